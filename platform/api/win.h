@@ -1,0 +1,391 @@
+// Window services: anchor blocks, queues, windows and classes, messages,
+// dialogs, presentation parameters, and the standard controls' messages.
+#pragma once
+
+#include "platform/api/types.h"
+
+// ---------------------------------------------------------------------------
+// Messages
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001             // mp1 control data, mp2 PCREATESTRUCT
+#define WM_DESTROY 0x0002
+#define WM_SHOW 0x0003               // mp1 TRUE when shown
+#define WM_MOVE 0x0004
+#define WM_SIZE 0x0005               // mp1 old (cx, cy), mp2 new (cx, cy)
+#define WM_CALCVALIDRECTS 0x0006     // returns CVR_ flags
+#define WM_PAINT 0x0007
+#define WM_ERASEBACKGROUND 0x0008    // mp1 HPS, mp2 PRECTL; TRUE: erase it
+#define WM_CLOSE 0x0009
+#define WM_QUIT 0x000A
+#define WM_TIMER 0x000B              // mp1 timer id
+#define WM_SETFOCUS 0x000C           // mp1 other window, mp2 TRUE gaining
+#define WM_ACTIVATE 0x000D           // mp1 TRUE active
+#define WM_CHAR 0x000E               // mp1 flags|repeat|scan, mp2 char|vkey
+#define WM_CONTROL 0x000F            // mp1 (id, notification), mp2 data
+#define WM_COMMAND 0x0010            // mp1 command id
+#define WM_INITDLG 0x0011            // mp1 focus window, mp2 create params
+#define WM_SETICON 0x0012            // mp1 HPOINTER
+#define WM_QUERYICON 0x0013
+#define WM_SETWINDOWPARAMS 0x0014    // mp1 PWNDPARAMS
+#define WM_QUERYWINDOWPARAMS 0x0015  // mp1 PWNDPARAMS
+#define WM_PRESPARAMCHANGED 0x0016   // mp1 attribute id
+#define WM_MOUSEMOVE 0x0020          // mp1 (x, y), mp2 (hit, KC_ flags)
+#define WM_BUTTON1DOWN 0x0021
+#define WM_BUTTON1UP 0x0022
+#define WM_BUTTON1DBLCLK 0x0023
+#define WM_BUTTON2DOWN 0x0024
+#define WM_BUTTON2UP 0x0025
+#define WM_BUTTON2DBLCLK 0x0026
+#define WM_BUTTON3DOWN 0x0027
+#define WM_BUTTON3UP 0x0028
+#define WM_BUTTON3DBLCLK 0x0029
+#define WM_BUTTON1TRIPLECLK 0x002A
+#define WM_MOUSEWHEEL 0x002B         // mp1 (x, y), mp2 (delta in notches, KC_ flags); + up
+#define WM_CONTEXTMENU 0x002C        // mp1 (x, y)
+#define WM_VSCROLL 0x0030
+#define WM_HSCROLL 0x0031
+#define WM_MINMAXFRAME 0x0032
+#define WM_USER 0x1000
+
+// Standard window ids and special handles.
+#define FID_CLIENT 0x8008
+#define HWND_DESKTOP (static_cast<HWND>(1))
+#define HWND_OBJECT (static_cast<HWND>(2))
+#define HWND_TOP (static_cast<HWND>(3))
+#define HWND_BOTTOM (static_cast<HWND>(4))
+
+// Window styles.  The high word is common to all classes, the low word the
+// class's own.
+#define WS_VISIBLE 0x80000000u
+#define WS_DISABLED 0x40000000u
+#define WS_CLIPCHILDREN 0x20000000u
+#define WS_CLIPSIBLINGS 0x10000000u
+#define WS_GROUP 0x00010000u
+#define WS_TABSTOP 0x00020000u
+
+// Frame creation flags (frame control data).
+#define FCF_TITLEBAR 0x00000001u
+#define FCF_SYSMENU 0x00000002u
+#define FCF_MENU 0x00000004u
+#define FCF_SIZEBORDER 0x00000008u
+#define FCF_MINBUTTON 0x00000010u
+#define FCF_MAXBUTTON 0x00000020u
+#define FCF_NOBYTEALIGN 0x00001000u
+#define FCF_ICON 0x00004000u
+
+// Multi-line edit styles.
+#define MLS_WORDWRAP 0x00000001u
+#define MLS_BORDER 0x00000002u
+#define MLS_VSCROLL 0x00000004u
+#define MLS_HSCROLL 0x00000008u
+#define MLS_READONLY 0x00000010u
+#define MLS_IGNORETAB 0x00000020u
+#define MLS_LIMITVSCROLL 0x00000080u
+
+// Entry field styles.
+#define ES_LEFT 0x00000000u
+#define ES_AUTOSCROLL 0x00000004u
+#define ES_MARGIN 0x00000008u
+#define ES_READONLY 0x00000010u
+#define ES_UNREADABLE 0x00000020u
+
+// WinSetWindowPos flags.
+#define SWP_SIZE 0x0001u
+#define SWP_MOVE 0x0002u
+#define SWP_ZORDER 0x0004u
+#define SWP_SHOW 0x0008u
+#define SWP_HIDE 0x0010u
+#define SWP_NOREDRAW 0x0020u
+#define SWP_NOADJUST 0x0040u
+#define SWP_ACTIVATE 0x0080u
+#define SWP_DEACTIVATE 0x0100u
+#define SWP_MINIMIZE 0x0400u
+#define SWP_MAXIMIZE 0x0800u
+#define SWP_RESTORE 0x1000u
+
+// WM_CALCVALIDRECTS results.
+#define CVR_ALIGNLEFT 0x0001u
+#define CVR_ALIGNBOTTOM 0x0002u
+#define CVR_ALIGNRIGHT 0x0004u
+#define CVR_ALIGNTOP 0x0008u
+#define CVR_REDRAW 0x0010u
+
+// WinQueryWindow relations.
+#define QW_NEXT 0
+#define QW_PREV 1
+#define QW_TOP 2
+#define QW_BOTTOM 3
+#define QW_OWNER 4
+#define QW_PARENT 5
+
+// Window words: the first user word, and the reserved ones below 0.
+#define QWL_USER 0
+#define QWL_STYLE (-1)
+#define QWS_ID (-2)
+
+// WM_CHAR.  mp1: flags (low word), repeat count (third byte), scan code
+// (high byte).  mp2 of a key: character code (low word, e.g. 0x0D for both
+// Enter keys, the unshifted ASCII letter for a letter key) and virtual key
+// (high word).  Text typed arrives in messages of its own with KC_CHAR and
+// without KC_VIRTUALKEY: mp2 is then the whole Unicode code point.  Key
+// releases carry KC_KEYUP; auto-repeat gives presses only, with
+// KC_PREVDOWN.
+// WM_CHAR flags (low word of mp1).
+#define KC_CHAR 0x0001
+#define KC_VIRTUALKEY 0x0002
+#define KC_SCANCODE 0x0004
+#define KC_SHIFT 0x0008
+#define KC_CTRL 0x0010
+#define KC_ALT 0x0020
+#define KC_KEYUP 0x0040
+#define KC_PREVDOWN 0x0080
+#define KC_COMPOSITE 0x0100
+
+// Virtual keys (high word of mp2).
+#define VK_BUTTON1 0x01
+#define VK_BUTTON2 0x02
+#define VK_BUTTON3 0x03
+#define VK_BACKSPACE 0x05
+#define VK_TAB 0x06
+#define VK_BACKTAB 0x07
+#define VK_NEWLINE 0x08
+#define VK_SHIFT 0x09
+#define VK_CTRL 0x0A
+#define VK_ALT 0x0B
+#define VK_ESC 0x0F
+#define VK_SPACE 0x10
+#define VK_PAGEUP 0x11
+#define VK_PAGEDOWN 0x12
+#define VK_END 0x13
+#define VK_HOME 0x14
+#define VK_LEFT 0x15
+#define VK_UP 0x16
+#define VK_RIGHT 0x17
+#define VK_DOWN 0x18
+#define VK_INSERT 0x1A
+#define VK_DELETE 0x1B
+#define VK_ENTER 0x1E  // the keypad's Enter
+#define VK_F1 0x20
+#define VK_F10 0x29
+#define VK_MENU VK_F10
+
+// Mouse hit-test and button state flags carried with mouse messages.
+#define HT_NORMAL 0
+
+// Presentation parameter attributes.
+#define PP_FOREGROUNDCOLOR 1u
+#define PP_BACKGROUNDCOLOR 2u
+#define PP_FONTNAMESIZE 3u
+#define PP_HILITEFOREGROUNDCOLOR 4u
+#define PP_HILITEBACKGROUNDCOLOR 5u
+
+// WinQueryPresParam options: without QPF_NOINHERIT the owners are searched.
+#define QPF_NOINHERIT 0x0001u
+
+// WNDPARAMS status flags.
+#define WPM_TEXT 0x0001u
+#define WPM_CCHTEXT 0x0002u
+
+// Resource types.
+#define RT_POINTER 1u
+#define RT_DIALOG 2u
+
+// Window class names of the standard controls.
+#define WC_FRAME (static_cast<PCSZ>("#FRAME"))
+#define WC_ENTRYFIELD (static_cast<PCSZ>("#ENTRYFIELD"))
+#define WC_MLE (static_cast<PCSZ>("#MLE"))
+
+// Multi-line edit messages.  IPT is a character position, a byte offset.
+typedef LONG IPT;
+#define MLM_SETTEXTLIMIT 0x01B0     // mp1 limit; returns error flag
+#define MLM_QUERYTEXTLIMIT 0x01B1
+#define MLM_SETSEL 0x01B2           // mp1 anchor, mp2 cursor
+#define MLM_QUERYSEL 0x01B3         // mp1 MLFQS_ kind
+#define MLM_INSERT 0x01B4           // mp1 PCSZ text; returns bytes inserted
+#define MLM_DELETE 0x01B5           // mp1 start, mp2 count; returns count
+#define MLM_LINEFROMCHAR 0x01B6     // mp1 position; returns line
+#define MLM_CHARFROMLINE 0x01B7     // mp1 line; returns position
+#define MLM_QUERYTEXTLENGTH 0x01B8
+#define MLM_QUERYLINECOUNT 0x01B9
+#define MLM_SETREADONLY 0x01BA
+#define MLM_QUERYREADONLY 0x01BB
+#define MLM_COPY 0x01BC
+#define MLM_SELECTALL 0x01BD        // ours: select the whole text
+#define MLM_QUERYFIRSTCHAR 0x01BE   // position of the first character shown
+#define MLM_SETFIRSTCHAR 0x01BF
+#define MLM_EXPORTTEXT 0x01C0       // ours: mp1 buffer, mp2 PULONG size in/out; the bytes from 0
+
+#define MLFQS_MINSEL 0
+#define MLFQS_MAXSEL 1
+#define MLFQS_ANCHORSEL 2
+#define MLFQS_CURSORSEL 3
+
+// Multi-line edit notifications (high word of WM_CONTROL's mp1).
+#define MLN_OVERFLOW 0x0001
+#define MLN_CHANGE 0x0002
+#define MLN_SETFOCUS 0x0003
+#define MLN_KILLFOCUS 0x0004
+
+// Overflow error indications.
+#define MLFEFR_TEXTLIMIT 0x0001u
+
+// The record a MLN_OVERFLOW notification carries in mp2.
+struct MLEOVERFLOW {
+    ULONG afErrInd;     // MLFEFR_ flags: what would overflow
+    LONG nBytesOver;    // bytes by which the text limit would be passed
+    LONG pixHorzOver;   // pixels past the right edge (0 here)
+    LONG pixVertOver;   // pixels past the bottom edge (0 here)
+};
+typedef MLEOVERFLOW* PMLEOVERFLOW;
+
+// Entry field messages.
+#define EM_QUERYCHANGED 0x0140
+#define EM_QUERYSEL 0x0141          // returns (min, max)
+#define EM_SETSEL 0x0142            // mp1 (min, max)
+#define EM_SETTEXTLIMIT 0x0143      // mp1 limit in bytes
+#define EM_CUT 0x0144
+#define EM_COPY 0x0145
+#define EM_CLEAR 0x0146
+#define EM_PASTE 0x0147
+#define EM_QUERYFIRSTCHAR 0x0148
+#define EM_SETFIRSTCHAR 0x0149
+#define EM_QUERYREADONLY 0x014A
+#define EM_SETREADONLY 0x014B
+#define EM_SETINSERTMODE 0x014C
+
+// Entry field notifications.
+#define EN_SETFOCUS 0x0001
+#define EN_KILLFOCUS 0x0002
+#define EN_CHANGE 0x0004
+#define EN_OVERFLOW 0x0020
+
+// ---------------------------------------------------------------------------
+// Records
+
+// A window's position, size and state, as WinQueryWindowPos returns it.
+struct SWP {
+    ULONG fl;               // SWP_ state flags (SWP_MINIMIZE, SWP_MAXIMIZE)
+    LONG cy;                // height
+    LONG cx;                // width
+    LONG y;                 // bottom edge, in the parent's coordinates
+    LONG x;                 // left edge
+    HWND hwndInsertBehind;  // the window below which it stands
+    HWND hwnd;              // the window itself
+    ULONG ulReserved1;
+    ULONG ulReserved2;
+};
+typedef SWP* PSWP;
+static_assert(sizeof(SWP) == 36);
+
+struct WNDPARAMS {
+    ULONG fsStatus;  // WPM_ flags: what is set or asked for
+    ULONG cchText;   // text length (set), buffer size (query)
+    PSZ pszText;     // the text
+};
+typedef WNDPARAMS* PWNDPARAMS;
+
+struct CREATESTRUCT {
+    PVOID pPresParams;
+    PVOID pCtlData;
+    ULONG id;
+    HWND hwndInsertBehind;
+    HWND hwndOwner;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
+    ULONG flStyle;
+    PCSZ pszText;
+    PCSZ pszClass;
+    HWND hwndParent;
+};
+typedef CREATESTRUCT* PCREATESTRUCT;
+
+struct QMSG {
+    HWND hwnd;
+    ULONG msg;
+    MPARAM mp1;
+    MPARAM mp2;
+    ULONG time;  // milliseconds since start-up
+    POINTL ptl;  // pointer position when it was queued
+    ULONG reserved;
+};
+typedef QMSG* PQMSG;
+
+// ---------------------------------------------------------------------------
+// Functions
+
+HAB WinInitialize(ULONG options);
+BOOL WinTerminate(HAB hab);
+// Why the last WinInitialize failed (for example, no display), in one line.
+PCSZ WinGetErrorText(HAB hab);
+HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
+BOOL WinDestroyMsgQueue(HMQ hmq);
+BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast);
+BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast, ULONG remove);
+MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
+// Safe from any thread.  FALSE when the window is gone or its queue is full.
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+#define PM_REMOVE 1u
+#define PM_NOREMOVE 0u
+
+BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP proc, ULONG style, ULONG cbWindowData);
+HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
+                     HWND owner, HWND insertBehind, ULONG id, PVOID ctlData, PVOID presParams);
+BOOL WinDestroyWindow(HWND hwnd);
+HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE hmod, ULONG idDlg, PVOID createParams);
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc);
+
+HWND WinWindowFromID(HWND parent, ULONG id);
+HWND WinQueryWindow(HWND hwnd, LONG relation);
+BOOL WinIsWindow(HAB hab, HWND hwnd);
+BOOL WinIsWindowVisible(HWND hwnd);
+BOOL WinShowWindow(HWND hwnd, BOOL show);
+BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl);
+BOOL WinSetWindowText(HWND hwnd, PCSZ text);
+LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR buffer);
+LONG WinQueryWindowTextLength(HWND hwnd);
+
+// Window words.  On this platform every word is wide enough for a pointer.
+BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG_PTR value);
+ULONG_PTR WinQueryWindowULong(HWND hwnd, LONG index);
+BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
+PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
+
+BOOL WinSetFocus(HWND desktop, HWND hwnd);
+HWND WinQueryFocus(HWND desktop);
+BOOL WinSetCapture(HWND desktop, HWND hwnd);
+HWND WinQueryCapture(HWND desktop);
+
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL includeChildren);
+BOOL WinUpdateWindow(HWND hwnd);
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
+BOOL WinEndPaint(HPS hps);
+HPS WinGetPS(HWND hwnd);
+BOOL WinReleasePS(HPS hps);
+
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG timeoutMs);
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
+
+// Presentation parameters: cb bytes of value for one attribute.
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, PVOID value);
+// Copies at most cbMax bytes into value and returns the size found, 0 when
+// none.  With options 0 the owners are searched too.  attrFound receives the
+// id found when not null.
+ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG attrFound, ULONG cbMax, PVOID value, ULONG options);
+BOOL WinRemovePresParam(HWND hwnd, ULONG id);
+
+HPOINTER WinLoadPointer(HWND desktop, HMODULE hmod, ULONG id);
+BOOL WinDestroyPointer(HPOINTER hptr);
+
+BOOL WinAlarm(HWND desktop, ULONG style);
+#define WA_WARNING 0
+#define WA_ERROR 2

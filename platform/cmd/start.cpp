@@ -1,0 +1,34 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cmd/child_launch.h"
+#include "platform/cmd/commands.h"
+#include "platform/cmd/program_search.h"
+#include "platform/cmd/report.h"
+
+int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& launch) {
+    // Output goes to a pipe, where C programs and Python would otherwise
+    // hold it back in full buffers until they exit.
+    setenv("PYTHONUNBUFFERED", "1", 1);
+    std::vector<std::string> argv;
+    if (auto stdbuf = find_on_path("stdbuf")) argv = {*stdbuf, "-oL", "-eL"};
+    argv.insert(argv.end(), command.begin(), command.end());
+
+    // Its own session: the command is hung up by its window, not by the
+    // terminal the program happened to be launched from.
+    launch.in_own_session();
+    int error = 0;
+    pid_t child = launch.launch(argv, &error);
+    if (child < 0) {
+        std::fprintf(stderr, "cmdproc: cannot start %s: %s\n", argv.front().c_str(), std::strerror(error));
+        return 1;
+    }
+    report_started_group(child);  // a session leader's pid is its process group
+    return 0;
+}
+
+int start_detached(const std::string& text) {
+    ChildLaunch launch;
+    return start_in_own_session({"/bin/sh", "-c", text}, launch);
+}

@@ -1,0 +1,7 @@
+// Translation of the C library's errno values into the platform's error codes.
+#pragma once
+
+#include "platform/api/dos.h"
+
+// The ERROR_ code that tells the caller what errno value err means.
+APIRET dos_error_from_errno(int err);

@@ -1,0 +1,93 @@
+// Drawing a run of text: characters left of the clip are passed over without
+// rendering (whole runs of ASCII at once for fonts whose ASCII shares one
+// advance), characters inside are blended in, and drawing stops at the
+// clip's right edge.  A long line costs what its visible part costs, plus a
+// cheap scan of the bytes before it.
+#include "platform/gpi/clip.h"
+#include "platform/gpi/font.h"
+#include "platform/gpi/text_scan.h"
+
+namespace gpi {
+
+namespace {
+// Mixes one channel of `over` into `under` at coverage 0..255.
+inline std::uint32_t Mix(std::uint32_t under, std::uint32_t over, std::uint32_t coverage, int shift) {
+    std::uint32_t u = (under >> shift) & 0xFF, o = (over >> shift) & 0xFF;
+    return ((o * coverage + u * (255 - coverage) + 127) / 255) << shift;
+}
+
+// Blends a glyph's coverage in `colour`, pen at (penX, baselineY) in surface pixels.
+void BlendGlyph(Surface& surface, const Box& clip, int penX, int baselineY, const Glyph& glyph, Colour colour) {
+    if (glyph.width == 0 || glyph.rows == 0) return;
+    int inkX = penX + glyph.left;
+    int fromX = std::max(inkX, clip.x0), toX = std::min(inkX + glyph.width, clip.x1);
+    // Row r of the bitmap (top first) is surface row topY - r.
+    int topY = baselineY + glyph.top - 1;
+    int fromRow = std::max(0, topY - (clip.y1 - 1)), toRow = std::min(glyph.rows, topY - clip.y0 + 1);
+    if (fromX >= toX || fromRow >= toRow) return;
+    for (int r = fromRow; r < toRow; ++r) {
+        std::uint32_t* row = surface.Row(topY - r);
+        const std::uint8_t* coverage = glyph.coverage.data() + std::size_t(r) * glyph.width - inkX;
+        for (int x = fromX; x < toX; ++x) {
+            std::uint32_t a = coverage[x];
+            if (a == 0) continue;
+            if (a == 255) {
+                row[x] = colour;
+            } else {
+                std::uint32_t under = row[x];
+                row[x] = Mix(under, colour, a, 16) | Mix(under, colour, a, 8) | Mix(under, colour, a, 0);
+            }
+        }
+    }
+}
+
+// One character at text[at]: ASCII straight, the rest decoded.
+inline Char NextChar(std::string_view text, std::size_t at) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    return byte < 0x80 ? Char{byte, 1} : DecodeChar(text.substr(at));
+}
+}  // namespace
+
+int DrawText(PS& ps, int x, int baselineY, std::string_view text, Colour colour) {
+    const Font* font = ps.font ? ps.font : DefaultFont();
+    if (!font || !ps.surface) return x;
+    Box clip = ClipBox(ps);
+    // The clip's left and right edges in window coordinates, where the pen is.
+    const int clipLeft = clip.x0 - ps.origin.x, clipRight = clip.x1 - ps.origin.x;
+    GlyphLookup glyphs(font);
+    int pen = x;
+    std::size_t at = 0;
+
+    // Characters whose ink ends at or before the clip's left edge.
+    while (at < text.size()) {
+        if (font->uniformAscii) {
+            // k printable ASCII characters are all left of the clip when the
+            // k-th one's ink, up to its advance plus the overhang, ends there.
+            long long room = (long long)clipLeft - font->inkRightOverhang - pen;
+            std::size_t fit = room > 0 ? std::size_t(room / font->asciiAdvance) : 0;
+            std::size_t run = PrintableAsciiPrefix(text.data() + at, std::min(fit, text.size() - at));
+            pen += int(run) * font->asciiAdvance;
+            at += run;
+            if (at == text.size()) break;
+        }
+        Char c = NextChar(text, at);
+        const Glyph& glyph = glyphs(c.codepoint);
+        bool inkLeftOfClip = glyph.width == 0 || pen + glyph.left + glyph.width <= clipLeft;
+        if (!inkLeftOfClip || pen + glyph.advance > clipLeft) break;
+        pen += glyph.advance;
+        at += c.bytes;
+    }
+
+    // Characters inside, until one starts past the right edge.
+    const int penX = ps.origin.x, baseline = baselineY + ps.origin.y;
+    while (at < text.size() && pen - font->inkLeftOverhang < clipRight) {
+        Char c = NextChar(text, at);
+        const Glyph& glyph = glyphs(c.codepoint);
+        BlendGlyph(*ps.surface, clip, pen + penX, baseline, glyph, colour);
+        pen += glyph.advance;
+        at += c.bytes;
+    }
+    return pen;
+}
+
+}  // namespace gpi

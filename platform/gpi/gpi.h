@@ -1,0 +1,99 @@
+// The graphics layer's interface inside the platform: framebuffers, fonts,
+// presentation spaces and drawing.  Coordinates are the platform's: origin
+// at the bottom left, y upwards; a framebuffer's row 0 is its bottom row.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/api/gpi.h"
+#include "platform/api/types.h"
+
+namespace gpi {
+
+// 0x00RRGGBB
+typedef std::uint32_t Colour;
+inline Colour ColourFromRGB(const RGB& rgb) { return (Colour(rgb.bRed) << 16) | (Colour(rgb.bGreen) << 8) | rgb.bBlue; }
+inline RGB RGBFromColour(Colour c) { return RGB{BYTE(c & 0xFF), BYTE((c >> 8) & 0xFF), BYTE((c >> 16) & 0xFF)}; }
+
+// The pixels of one top-level window.
+struct Surface {
+    int width = 0;                      // pixels
+    int height = 0;                     // pixels
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row 0 at the bottom
+    void Resize(int cx, int cy);        // contents undefined afterwards
+    std::uint32_t* Row(int y) { return pixels.data() + std::size_t(y) * std::size_t(width); }
+};
+
+// Dots per inch used to turn points into pixels (the host sets it).
+void SetDpi(int dpi);
+int Dpi();
+
+// A font at one size.  Fonts are cached and live as long as the process.
+struct Font;
+
+// "size.Face" (e.g. "10.DejaVu Sans Mono", "12.Courier", "9.Sans"): face
+// found with fontconfig, size in points.  nullptr when the string cannot be
+// parsed or no face at all can be loaded.
+Font* OpenFont(std::string_view nameSize);
+// The platform's default font: a monospace face.
+Font* DefaultFont();
+// The "size.Face" string the platform's default font answers to.
+const char* DefaultFontName();
+
+struct FontInfo {
+    std::string family;  // family name found
+    int points = 0;      // size asked for, points
+    int emHeight = 0;    // pixels
+    int ascender = 0;    // pixels above the baseline
+    int descender = 0;   // pixels below the baseline, positive
+    int lineHeight = 0;  // baseline to baseline, pixels
+    int averageWidth = 0;
+    int maxAdvance = 0;
+    bool monospace = false;
+};
+const FontInfo& Info(const Font* font);
+void FillMetrics(const Font* font, FONTMETRICS* metrics);
+
+// One displayed character of a byte string: UTF-8 decoded; a byte that is not
+// part of valid UTF-8 is its own character, drawn visibly (a replacement mark).
+struct Char {
+    std::uint32_t codepoint;  // the character, or 0xFFFD for an invalid byte
+    std::uint32_t bytes;      // how many bytes of the string it covers (1-4)
+};
+// Decodes one character at text[0].  An incomplete sequence at the very end
+// of the text counts as invalid bytes (a later append may heal it).
+Char DecodeChar(std::string_view text);
+// Horizontal advance of one character in pixels.
+int Advance(const Font* font, std::uint32_t codepoint);
+// Width of a byte string drawn as one run (no tabs or line breaks inside).
+int TextWidth(const Font* font, std::string_view text);
+
+// A presentation space: where and how drawing lands.
+struct PS {
+    Surface* surface = nullptr;  // the framebuffer drawn into
+    POINTL origin{0, 0};         // the window's bottom-left corner in the surface
+    RECTL clip{0, 0, 0, 0};      // drawing limit, in window coordinates
+    const Font* font = nullptr;  // current font (never null once made)
+    Colour colour = 0x000000;    // text colour
+};
+
+HPS CreatePS(const PS& ps);  // a handle for the API's functions
+PS* FromHandle(HPS hps);     // nullptr for an unknown handle
+void DestroyPS(HPS hps);
+
+// Drawing, all in the PS's window coordinates, clipped to ps.clip and the surface.
+void FillRect(PS& ps, const RECTL& rect, Colour colour);
+// Inverts (xor 0xFFFFFF) the pixels of rect: selections, cursors.
+void InvertRect(PS& ps, const RECTL& rect);
+// Draws text (no tabs or line breaks inside) with its baseline at y, from x;
+// returns the x behind the last character.  Characters wholly outside the
+// clip are skipped cheaply, so a long run costs what its visible part costs.
+int DrawText(PS& ps, int x, int baselineY, std::string_view text, Colour colour);
+// Copies the pixels of rect (window coordinates) by (dx, dy): scrolling.
+void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy);
+
+}  // namespace gpi

@@ -1,0 +1,32 @@
+// Measuring characters and runs of text.
+#include "platform/gpi/font.h"
+#include "platform/gpi/text_scan.h"
+
+namespace gpi {
+
+int Advance(const Font* font, std::uint32_t codepoint) {
+    if (!font) return 0;
+    GlyphLookup glyphs(font);
+    return glyphs(codepoint).advance;
+}
+
+int TextWidth(const Font* font, std::string_view text) {
+    if (!font) return 0;
+    GlyphLookup glyphs(font);
+    int width = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (font->uniformAscii) {
+            std::size_t run = PrintableAsciiPrefix(text.data() + at, text.size() - at);
+            width += int(run) * font->asciiAdvance;
+            at += run;
+            if (at == text.size()) break;
+        }
+        Char c = DecodeChar(text.substr(at));
+        width += glyphs(c.codepoint).advance;
+        at += c.bytes;
+    }
+    return width;
+}
+
+}  // namespace gpi

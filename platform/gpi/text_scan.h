@@ -1,0 +1,31 @@
+// Fast scanning of byte strings for runs of printable ASCII, which every
+// face draws from its prerendered table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace gpi {
+
+inline bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// How many of the first `limit` bytes at `text` are printable ASCII (0x20..0x7E)
+// before the first that is not.  Eight bytes at a time.
+inline std::size_t PrintableAsciiPrefix(const char* text, std::size_t limit) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    std::size_t count = 0;
+    while (count + 8 <= limit) {
+        std::uint64_t word;
+        std::memcpy(&word, text + count, 8);
+        std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;        // some byte < 0x20
+        std::uint64_t del = ((word ^ (ones * 0x7F)) - ones) & ~(word ^ (ones * 0x7F)) & highs;  // some byte == 0x7F
+        if ((word & highs) | below20 | del) break;
+        count += 8;
+    }
+    while (count < limit && IsPrintableAscii(static_cast<unsigned char>(text[count]))) ++count;
+    return count;
+}
+
+}  // namespace gpi

@@ -1,0 +1,20 @@
+// Which driver the process uses: chosen once, from PM_HOST.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/headless/headless_driver.h"
+#include "platform/host/host.h"
+#include "platform/host/sdl/sdl_driver.h"
+
+namespace host {
+
+Driver& Current() {
+    static Driver& driver = [] () -> Driver& {
+        const char* choice = std::getenv("PM_HOST");
+        if (choice && std::strcmp(choice, "headless") == 0) return headless::Instance();
+        return sdl::Instance();
+    }();
+    return driver;
+}
+
+}  // namespace host

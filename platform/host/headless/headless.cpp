@@ -1,0 +1,15 @@
+// The headless host's extras for tests, on the process's headless driver.
+#include "platform/host/headless/headless.h"
+
+#include "platform/host/headless/headless_driver.h"
+
+namespace host::headless {
+
+void SetScreen(int cx, int cy, int dpi) { Instance().SetScreen(cx, cy, dpi); }
+void Inject(const Event& event) { Instance().Inject(event); }
+WindowState State(WindowId w) { return Instance().State(w); }
+std::vector<WindowId> Windows() { return Instance().Windows(); }
+std::string Clipboard(bool primary) { return Instance().ClipboardText(primary); }
+int Beeps() { return Instance().Beeps(); }
+
+}  // namespace host::headless

@@ -1,0 +1,31 @@
+// The headless host's extras for tests: feeding events in and reading
+// windows back.  Usable only while host::Current() is the headless driver
+// (PM_HOST=headless, set before first use).
+#pragma once
+
+#include "platform/host/host.h"
+
+namespace host::headless {
+
+// Screen size and dpi the headless host reports (before Open); default 1920x1080, 96.
+void SetScreen(int cx, int cy, int dpi);
+// Queues an event as if the host had delivered it.  Safe from any thread.
+void Inject(const Event& event);
+// What the host knows of a window.
+struct WindowState {
+    bool exists = false;
+    bool visible = false;
+    std::string title;
+    Geometry geometry;
+    int iconWidth = 0, iconHeight = 0;
+    std::vector<std::uint32_t> icon;   // as given to SetIcon
+    gpi::Surface screen;               // the pixels presented so far
+    int presents = 0;                  // how many Present calls
+};
+WindowState State(WindowId w);
+std::vector<WindowId> Windows();      // existing windows, in creation order
+// Clipboard contents as last set (by the program or by Inject... see SetClipboardText).
+std::string Clipboard(bool primary);
+int Beeps();
+
+}  // namespace host::headless

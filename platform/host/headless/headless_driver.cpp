@@ -1,0 +1,202 @@
+#include "platform/host/headless/headless_driver.h"
+
+#include <algorithm>
+
+#include "platform/host/headless/termination_signals.h"
+
+namespace host::headless {
+
+HeadlessDriver& Instance() {
+    // Never destroyed: a signal handler may still reach it while the process exits.
+    static HeadlessDriver* driver = new HeadlessDriver;
+    return *driver;
+}
+
+HeadlessWindow* HeadlessDriver::Find(WindowId w) {
+    auto found = windows.find(w);
+    return found == windows.end() ? nullptr : &found->second;
+}
+
+bool HeadlessDriver::Open() {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        gpi::SetDpi(screenDpi);
+    }
+    CatchTerminationSignals(inbox);
+    return true;
+}
+
+void HeadlessDriver::Close() {
+    RestoreTerminationSignals();
+    inbox.Clear();
+    std::lock_guard<std::mutex> hold(lock);
+    windows.clear();
+    open = false;
+}
+
+int HeadlessDriver::ScreenWidth() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return screenWidth;
+}
+
+int HeadlessDriver::ScreenHeight() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return screenHeight;
+}
+
+int HeadlessDriver::Dpi() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return screenDpi;
+}
+
+WindowId HeadlessDriver::CreateWindow(const Geometry& where, const std::string& title) {
+    std::lock_guard<std::mutex> hold(lock);
+    const WindowId id = nextId++;
+    HeadlessWindow& window = windows[id];
+    window.state.exists = true;
+    window.state.title = title;
+    window.state.geometry = Geometry{where.x, where.y, where.cx, where.cy, false, false};
+    window.normal = window.state.geometry;
+    return id;
+}
+
+void HeadlessDriver::DestroyWindow(WindowId w) {
+    std::lock_guard<std::mutex> hold(lock);
+    windows.erase(w);
+}
+
+void HeadlessDriver::SetTitle(WindowId w, const std::string& title) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (HeadlessWindow* window = Find(w)) window->state.title = title;
+}
+
+void HeadlessDriver::SetIcon(WindowId w, int cx, int cy, const std::vector<std::uint32_t>& argb) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (HeadlessWindow* window = Find(w)) {
+        window->state.iconWidth = cx;
+        window->state.iconHeight = cy;
+        window->state.icon = argb;
+    }
+}
+
+void HeadlessDriver::SetGeometry(WindowId w, const Geometry& where) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (HeadlessWindow* window = Find(w)) {
+        window->state.geometry = Geometry{where.x, where.y, where.cx, where.cy, false, false};
+        window->normal = window->state.geometry;
+    }
+}
+
+Geometry HeadlessDriver::QueryGeometry(WindowId w) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(w);
+    return window ? window->state.geometry : Geometry{};
+}
+
+void HeadlessDriver::Show(WindowId w, bool show, bool) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (HeadlessWindow* window = Find(w)) window->state.visible = show;
+}
+
+void HeadlessDriver::SetMinimized(WindowId w) {
+    std::lock_guard<std::mutex> hold(lock);
+    // Like a window manager: the place and the maximized state stay for the restore.
+    if (HeadlessWindow* window = Find(w)) window->state.geometry.minimized = true;
+}
+
+void HeadlessDriver::SetMaximized(WindowId w) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(w);
+    if (!window) return;
+    Geometry& geometry = window->state.geometry;
+    if (!geometry.maximized && !geometry.minimized) window->normal = geometry;
+    // A window manager gives a maximized window the whole screen.
+    geometry = Geometry{0, 0, screenWidth, screenHeight, false, true};
+}
+
+void HeadlessDriver::Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(w);
+    if (!window) return;
+    gpi::Surface& screen = window->state.screen;
+    if (screen.width != surface.width || screen.height != surface.height) {
+        // A new size loses what was shown, as an X window does by default.
+        screen.width = surface.width;
+        screen.height = surface.height;
+        screen.pixels.assign(std::size_t(surface.width) * std::size_t(surface.height), 0);
+    }
+    const int left = std::max<int>(rect.xLeft, 0), right = std::min<int>(rect.xRight, surface.width);
+    const int bottom = std::max<int>(rect.yBottom, 0), top = std::min<int>(rect.yTop, surface.height);
+    for (int y = bottom; y < top && left < right; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(surface.width);
+        std::copy(surface.pixels.begin() + row + left, surface.pixels.begin() + row + right,
+                  screen.pixels.begin() + row + left);
+    }
+    ++window->state.presents;
+}
+
+bool HeadlessDriver::Wait(Event& event, int timeoutMs) { return inbox.Take(event, timeoutMs); }
+
+bool HeadlessDriver::Poll(Event& event) { return inbox.Take(event, 0); }
+
+void HeadlessDriver::WakeUp() { inbox.RequestWake(); }
+
+void HeadlessDriver::SetClipboardText(const std::string& text, bool primary) {
+    std::lock_guard<std::mutex> hold(lock);
+    (primary ? primarySelection : clipboard) = text;
+}
+
+std::string HeadlessDriver::ClipboardText(bool primary) {
+    std::lock_guard<std::mutex> hold(lock);
+    return primary ? primarySelection : clipboard;
+}
+
+void HeadlessDriver::Beep() {
+    std::lock_guard<std::mutex> hold(lock);
+    ++beeps;
+}
+
+void HeadlessDriver::SetScreen(int cx, int cy, int dpi) {
+    std::lock_guard<std::mutex> hold(lock);
+    screenWidth = cx;
+    screenHeight = cy;
+    screenDpi = dpi;
+}
+
+void HeadlessDriver::Inject(const Event& event) {
+    {
+        // The host knows of a move, resize or state change before the program hears of it.
+        std::lock_guard<std::mutex> hold(lock);
+        if (HeadlessWindow* window = Find(event.window)) {
+            Geometry& geometry = window->state.geometry;
+            if (event.kind == Event::Moved) geometry.x = event.x, geometry.y = event.y;
+            if (event.kind == Event::Resized) geometry.cx = event.cx, geometry.cy = event.cy;
+            if (event.kind == Event::StateChanged) {
+                geometry.minimized = event.minimized;
+                geometry.maximized = event.maximized;
+            }
+        }
+    }
+    inbox.Push(event);
+}
+
+WindowState HeadlessDriver::State(WindowId w) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(w);
+    return window ? window->state : WindowState{};
+}
+
+std::vector<WindowId> HeadlessDriver::Windows() {
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<WindowId> ids;
+    for (const auto& entry : windows) ids.push_back(entry.first);
+    return ids;
+}
+
+int HeadlessDriver::Beeps() {
+    std::lock_guard<std::mutex> hold(lock);
+    return beeps;
+}
+
+}  // namespace host::headless

@@ -1,0 +1,112 @@
+// Where windows really appear.  One small interface with two drivers: sdl/
+// (a real desktop window through SDL2) and headless/ (in memory, for tests).
+// Every coordinate here is the platform's: pixels, origin at the bottom left
+// of the screen; the drivers flip to their own and back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gpi/gpi.h"
+
+namespace host {
+
+typedef std::uintptr_t WindowId;  // the driver's own name for a window, 0 = none
+
+// A key as the window system sees it.
+struct Key {
+    unsigned vk = 0;          // VK_ code, 0 when the key has none
+    unsigned character = 0;   // character code: 0x0D Enter, 0x08 Backspace, 0x09 Tab, 0x1B Esc,
+                              // the unshifted ASCII for letters, digits, punctuation; 0 otherwise
+    unsigned scancode = 0;    // the host's scan code
+    bool up = false;          // a release
+    bool repeat = false;      // auto-repeat of a press
+    bool shift = false, ctrl = false, alt = false;  // modifier state
+};
+
+struct Event {
+    enum Kind {
+        None,
+        KeyEvent,      // key
+        TextInput,     // text: UTF-8 typed (after layouts, dead keys, input methods)
+        MouseButton,   // button 1 left, 2 right, 3 middle; x, y in window; down; clicks (1, 2, 3)
+        MouseMove,     // x, y
+        MouseWheel,    // x, y, wheel (+ up, notches)
+        Moved,         // x, y: the window's new bottom-left on the screen
+        Resized,       // cx, cy: the window's new size
+        StateChanged,  // minimized / maximized changed
+        Exposed,       // the host lost the pixels: present again
+        FocusGained,
+        FocusLost,
+        CloseRequest,  // the window manager's close button
+        Terminate,     // SIGTERM or SIGINT: close every window
+        Wake,          // WakeUp was called
+    };
+    Kind kind = None;
+    WindowId window = 0;
+    Key key;
+    std::string text;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    int button = 0;
+    bool down = false;
+    int clicks = 1;
+    int wheel = 0;
+    bool shift = false, ctrl = false, alt = false;  // modifiers with mouse events
+    bool minimized = false, maximized = false;
+};
+
+struct Geometry {
+    int x = 0, y = 0, cx = 0, cy = 0;  // bottom-left and size, platform coordinates
+    bool minimized = false;
+    bool maximized = false;
+};
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+    // false when the host cannot be used (no display); error() says why.
+    virtual bool Open() = 0;
+    virtual std::string Error() const = 0;
+    virtual void Close() = 0;
+
+    virtual int ScreenWidth() const = 0;
+    virtual int ScreenHeight() const = 0;
+    virtual int Dpi() const = 0;
+
+    // A top-level window, created hidden.
+    virtual WindowId CreateWindow(const Geometry& where, const std::string& title) = 0;
+    virtual void DestroyWindow(WindowId w) = 0;
+    virtual void SetTitle(WindowId w, const std::string& title) = 0;
+    // 32-bit 0xAARRGGBB pixels, row 0 at the top (an icon is a picture, not a surface).
+    virtual void SetIcon(WindowId w, int cx, int cy, const std::vector<std::uint32_t>& argb) = 0;
+    virtual void SetGeometry(WindowId w, const Geometry& where) = 0;  // move and size, restores min/max
+    virtual Geometry QueryGeometry(WindowId w) = 0;
+    virtual void Show(WindowId w, bool show, bool activate) = 0;
+    virtual void SetMinimized(WindowId w) = 0;
+    virtual void SetMaximized(WindowId w) = 0;
+    // Puts rect (surface coordinates, bottom-left origin) of the surface on the screen.
+    virtual void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) = 0;
+    // Text input (an input method) on or off for the window with the focus.
+    virtual void SetTextInput(WindowId w, bool on) = 0;
+
+    // Events.  Wait blocks up to timeoutMs (-1: for ever) and returns false
+    // when nothing came.  WakeUp is safe from any thread and from a signal
+    // handler, and makes a Wait in progress (or the next one) return a Wake.
+    virtual bool Wait(Event& event, int timeoutMs) = 0;
+    virtual bool Poll(Event& event) = 0;
+    virtual void WakeUp() = 0;
+
+    // Clipboard (primary false) and the X primary selection (primary true).
+    virtual void SetClipboardText(const std::string& text, bool primary) = 0;
+    virtual std::string ClipboardText(bool primary) = 0;
+
+    // Audible or visible alarm.
+    virtual void Beep() = 0;
+};
+
+// The driver in use: the headless one when PM_HOST=headless, else SDL.
+// Made on first use; lives for the process.
+Driver& Current();
+
+}  // namespace host

@@ -1,0 +1,77 @@
+// The SDL host: each top-level window is a real desktop window.
+#pragma once
+
+#include <SDL.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/sdl/wake_bridge.h"
+
+namespace host::sdl {
+
+// One host window.
+struct SdlWindow {
+    SDL_Window* window = nullptr;  // SDL's window
+    int toldX = 0, toldY = 0;      // bottom-left the program last set or heard of, platform coordinates
+    int toldCx = 0, toldCy = 0;    // size likewise: events that repeat it are dropped
+};
+
+class SdlDriver final : public Driver {
+public:
+    bool Open() override;
+    std::string Error() const override { return error; }
+    void Close() override;
+
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
+    int Dpi() const override;
+
+    WindowId CreateWindow(const Geometry& where, const std::string& title) override;
+    void DestroyWindow(WindowId w) override;
+    void SetTitle(WindowId w, const std::string& title) override;
+    void SetIcon(WindowId w, int cx, int cy, const std::vector<std::uint32_t>& argb) override;
+    void SetGeometry(WindowId w, const Geometry& where) override;
+    Geometry QueryGeometry(WindowId w) override;
+    void Show(WindowId w, bool show, bool activate) override;
+    void SetMinimized(WindowId w) override;
+    void SetMaximized(WindowId w) override;
+    void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
+    void SetTextInput(WindowId w, bool on) override;
+
+    bool Wait(Event& event, int timeoutMs) override;
+    bool Poll(Event& event) override;
+    void WakeUp() override;
+
+    void SetClipboardText(const std::string& text, bool primary) override;
+    std::string ClipboardText(bool primary) override;
+    void Beep() override;
+
+private:
+    SdlWindow* Find(WindowId w);  // nullptr for an unknown window
+    // Display 0's bounds in SDL's coordinates: the platform's screen.
+    static SDL_Rect ScreenBounds();
+    // The window's bottom-left in platform coordinates, from SDL's top-left.
+    static SDL_Point PlatformPosition(SDL_Window* window);
+    // Turns one SDL event into ours (more may go to pending); false when it means nothing here.
+    bool Translate(const SDL_Event& raw, Event& event);
+    bool TranslateWindowEvent(const SDL_WindowEvent& raw, Event& event);
+    // Fills x, y with the mouse position flipped to the window's bottom-left origin.
+    static void MousePosition(SDL_Window* window, int sdlX, int sdlY, Event& event);
+
+    bool open = false;                      // between a successful Open and Close
+    std::string error;                      // why Open failed
+    std::map<WindowId, SdlWindow> windows;  // by SDL window id
+    SDL_Window* waitAnchor = nullptr;       // hidden window SDL's wait blocks on when there is no other
+    Uint32 wakeEventType = 0;               // SDL event type of WakeUp
+    WakeBridge wakeBridge;                  // carries WakeUp to SDL's queue
+    std::deque<Event> pending;              // translated events not handed out yet
+};
+
+// The one SDL driver of the process (made on first use, never destroyed).
+SdlDriver& Instance();
+
+}  // namespace host::sdl

@@ -1,0 +1,170 @@
+// Waiting for SDL's events and turning them into the host's.
+//
+// Idle cost: SDL 2.26 blocks in the X connection (poll on its socket) inside
+// SDL_WaitEvent(Timeout) only while at least one SDL window exists; with none
+// it falls back to polling every millisecond.  So a wait with no window of the
+// program's makes a hidden 1x1 window first.  Measured in Xvfb: an idle
+// Wait(-1) over 3 s costs 0 ms of CPU with a window, 50 ms without.
+#include "platform/host/sdl/sdl_driver.h"
+#include "platform/host/sdl/sdl_keys.h"
+
+namespace host::sdl {
+
+bool SdlDriver::Poll(Event& event) { return Wait(event, 0); }
+
+bool SdlDriver::Wait(Event& event, int timeoutMs) {
+    if (!pending.empty()) {
+        event = std::move(pending.front());
+        pending.pop_front();
+        return true;
+    }
+    if (!open) return false;
+    if (windows.empty() && !waitAnchor) waitAnchor = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    const Uint64 deadline = SDL_GetTicks64() + Uint64(timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+        SDL_Event raw;
+        int got;
+        if (timeoutMs < 0) {
+            got = SDL_WaitEvent(&raw);
+        } else {
+            const Uint64 now = SDL_GetTicks64();
+            got = now < deadline ? SDL_WaitEventTimeout(&raw, int(deadline - now)) : SDL_PollEvent(&raw);
+        }
+        if (!got) return false;
+        if (Translate(raw, event)) return true;
+    }
+}
+
+void SdlDriver::MousePosition(SDL_Window* window, int sdlX, int sdlY, Event& event) {
+    int cx = 0, cy = 0;
+    SDL_GetWindowSize(window, &cx, &cy);
+    event.x = sdlX;
+    event.y = cy - 1 - sdlY;
+    const SDL_Keymod mod = SDL_GetModState();
+    event.shift = (mod & KMOD_SHIFT) != 0;
+    event.ctrl = (mod & KMOD_CTRL) != 0;
+    event.alt = (mod & KMOD_ALT) != 0;
+}
+
+bool SdlDriver::Translate(const SDL_Event& raw, Event& event) {
+    event = Event{};
+    if (raw.type == wakeEventType) {
+        wakeBridge.Taken();
+        event.kind = Event::Wake;
+        return true;
+    }
+    switch (raw.type) {
+    case SDL_QUIT:  // SDL's handlers of SIGINT and SIGTERM
+        event.kind = Event::Terminate;
+        return true;
+    case SDL_WINDOWEVENT:
+        return TranslateWindowEvent(raw.window, event);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (!Find(raw.key.windowID)) return false;
+        event.kind = Event::KeyEvent;
+        event.window = raw.key.windowID;
+        event.key = TranslateKey(raw.key);
+        return true;
+    case SDL_TEXTINPUT:
+        if (!Find(raw.text.windowID)) return false;
+        event.kind = Event::TextInput;
+        event.window = raw.text.windowID;
+        event.text = raw.text.text;
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        SdlWindow* window = Find(raw.button.windowID);
+        if (!window) return false;
+        switch (raw.button.button) {
+        case SDL_BUTTON_LEFT: event.button = 1; break;
+        case SDL_BUTTON_RIGHT: event.button = 2; break;
+        case SDL_BUTTON_MIDDLE: event.button = 3; break;
+        default: return false;  // side buttons mean nothing here
+        }
+        event.kind = Event::MouseButton;
+        event.window = raw.button.windowID;
+        event.down = raw.type == SDL_MOUSEBUTTONDOWN;
+        event.clicks = raw.button.clicks;
+        MousePosition(window->window, raw.button.x, raw.button.y, event);
+        return true;
+    }
+    case SDL_MOUSEMOTION: {
+        SdlWindow* window = Find(raw.motion.windowID);
+        if (!window) return false;
+        event.kind = Event::MouseMove;
+        event.window = raw.motion.windowID;
+        MousePosition(window->window, raw.motion.x, raw.motion.y, event);
+        return true;
+    }
+    case SDL_MOUSEWHEEL: {
+        SdlWindow* window = Find(raw.wheel.windowID);
+        if (!window || raw.wheel.y == 0) return false;
+        event.kind = Event::MouseWheel;
+        event.window = raw.wheel.windowID;
+        event.wheel = raw.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -raw.wheel.y : raw.wheel.y;
+        MousePosition(window->window, raw.wheel.mouseX, raw.wheel.mouseY, event);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool SdlDriver::TranslateWindowEvent(const SDL_WindowEvent& raw, Event& event) {
+    SdlWindow* window = Find(raw.windowID);
+    if (!window) return false;
+    event.window = raw.windowID;
+    switch (raw.event) {
+    case SDL_WINDOWEVENT_MOVED: {
+        const SDL_Point at = PlatformPosition(window->window);
+        if (at.x == window->toldX && at.y == window->toldY) return false;
+        window->toldX = at.x, window->toldY = at.y;
+        event.kind = Event::Moved;
+        event.x = at.x;
+        event.y = at.y;
+        return true;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        // SDL reports the program's own resizes too; only news is passed on.
+        // A new height moves the bottom-left even when the top-left stays.
+        const SDL_Point at = PlatformPosition(window->window);
+        if (at.x != window->toldX || at.y != window->toldY) {
+            window->toldX = at.x, window->toldY = at.y;
+            Event moved;
+            moved.kind = Event::Moved;
+            moved.window = raw.windowID;
+            moved.x = at.x;
+            moved.y = at.y;
+            pending.push_back(moved);
+        }
+        if (raw.data1 == window->toldCx && raw.data2 == window->toldCy) {
+            if (pending.empty()) return false;
+            event = std::move(pending.front());
+            pending.pop_front();
+            return true;
+        }
+        window->toldCx = raw.data1, window->toldCy = raw.data2;
+        event.kind = Event::Resized;
+        event.cx = raw.data1;
+        event.cy = raw.data2;
+        return true;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: {
+        const Uint32 flags = SDL_GetWindowFlags(window->window);
+        event.kind = Event::StateChanged;
+        event.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+        event.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        return true;
+    }
+    case SDL_WINDOWEVENT_EXPOSED: event.kind = Event::Exposed; return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: event.kind = Event::FocusGained; return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST: event.kind = Event::FocusLost; return true;
+    case SDL_WINDOWEVENT_CLOSE: event.kind = Event::CloseRequest; return true;
+    default: return false;
+    }
+}
+
+}  // namespace host::sdl

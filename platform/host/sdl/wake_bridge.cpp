@@ -1,0 +1,38 @@
+#include "platform/host/sdl/wake_bridge.h"
+
+namespace host::sdl {
+
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
+
+void WakeBridge::Start(Uint32 eventType) {
+    type = eventType;
+    stopping.store(false);
+    // A wake-up asked for while no SDL was running starts the first wait at once.
+    thread = std::thread([this] { Run(); });
+}
+
+void WakeBridge::Stop() {
+    if (!thread.joinable()) return;
+    stopping.store(true);
+    channel.Notify();
+    thread.join();
+    // Any event pushed is lost with SDL's queue.
+    wakePending.store(false);
+}
+
+void WakeBridge::Wake() noexcept {
+    if (!wakePending.exchange(true)) channel.Notify();
+}
+
+void WakeBridge::Run() {
+    for (;;) {
+        channel.WaitReadable(-1);
+        channel.Drain();
+        if (stopping.load()) return;
+        SDL_Event event{};
+        event.type = type;
+        SDL_PushEvent(&event);
+    }
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,60 @@
+// The caret: shown while the field has the focus, blinking, solid again on
+// every key and click.  After a while without input it stops blinking and
+// stays solid, so an idle field wakes nobody up; without the focus there is
+// no caret and no timer.
+#include "platform/pm/entryfield/state.h"
+
+namespace pm::entryfield {
+
+void InvalidateCaret(HWND hwnd, const EntryFieldState& s) {
+    RECTL r = CaretRect(LayoutOf(hwnd, s), s);
+    WinInvalidateRect(hwnd, &r, FALSE);
+}
+
+static void TextInput(HWND hwnd, EntryFieldState& s, bool on) {
+    if (on) {
+        Window* top = TopLevel(Find(hwnd));
+        if (!top || !top->hostWindow) return;
+        s.textInputHost = top->hostWindow;
+        Host().SetTextInput(s.textInputHost, true);
+    } else if (s.textInputHost) {
+        Host().SetTextInput(s.textInputHost, false);
+        s.textInputHost = 0;
+    }
+}
+
+void CaretFocus(HWND hwnd, EntryFieldState& s, bool gained) {
+    s.focused = gained;
+    s.caretOn = gained;
+    s.lastInput = Now();
+    s.blinking = gained;
+    if (gained) WinStartTimer(0, hwnd, kBlinkTimer, kBlinkMs);
+    else WinStopTimer(0, hwnd, kBlinkTimer);
+    TextInput(hwnd, s, gained);
+    InvalidateCaret(hwnd, s);
+}
+
+void CaretInput(HWND hwnd, EntryFieldState& s) {
+    if (!s.focused) return;
+    s.lastInput = Now();
+    if (!s.caretOn) {
+        s.caretOn = true;
+        InvalidateCaret(hwnd, s);
+    }
+    s.blinking = true;
+    WinStartTimer(0, hwnd, kBlinkTimer, kBlinkMs);  // restarts the phase
+}
+
+void CaretTick(HWND hwnd, EntryFieldState& s) {
+    if (!s.focused || ULONG(Now() - s.lastInput) >= kBlinkIdleStopMs) {
+        WinStopTimer(0, hwnd, kBlinkTimer);
+        s.blinking = false;
+        if (s.caretOn == s.focused) return;
+        s.caretOn = s.focused;
+    } else {
+        s.caretOn = !s.caretOn;
+    }
+    InvalidateCaret(hwnd, s);
+}
+
+}  // namespace pm::entryfield

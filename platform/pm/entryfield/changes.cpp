@@ -1,0 +1,32 @@
+// What follows every change of the line: scroll, repaint, tell the owner.
+// Nothing paints here; changes only invalidate, so many of them between two
+// frames cost one paint.
+#include "platform/pm/entryfield/state.h"
+
+namespace pm::entryfield {
+
+ULONG StyleOf(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w ? w->style : 0;
+}
+
+bool ReadOnly(HWND hwnd) { return (StyleOf(hwnd) & ES_READONLY) != 0; }
+
+void Moved(HWND hwnd, EntryFieldState& s) {
+    ScrollToCursor(hwnd, s);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void Edited(HWND hwnd, EntryFieldState& s, EditModel::Result r) {
+    Moved(hwnd, s);
+    if (r.changed) {
+        s.changed = true;
+        NotifyOwner(hwnd, EN_CHANGE, MPVOID);
+    }
+    if (r.overflow) {
+        WinAlarm(HWND_DESKTOP, WA_WARNING);
+        NotifyOwner(hwnd, EN_OVERFLOW, MPVOID);
+    }
+}
+
+}  // namespace pm::entryfield

@@ -1,0 +1,90 @@
+// The entry field's text, cursor and selection, without any window: what
+// every key, click and clipboard action does to the line.
+//
+// The text is UTF-8 bytes.  Cursor and anchor are byte offsets that always
+// lie on character boundaries; the selection is the range between them.  The
+// text limit counts bytes and is never exceeded, and an insertion that would
+// pass it keeps only the whole characters that fit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace pm::entryfield {
+
+// Pasted text made into one line: each line break (CR LF, LF or CR) and each
+// tab becomes a blank; other control characters are dropped.  An entry field
+// holds one line, so a multi-line paste arrives whole, its lines joined.
+std::string JoinLines(std::string_view pasted);
+
+class EditModel {
+public:
+    // Every line the field holds fits a 510-byte buffer with its zero.
+    static constexpr std::size_t kDefaultLimit = 509;
+
+    enum class Move { CharLeft, CharRight, WordLeft, WordRight, Home, End };
+
+    struct Result {
+        bool changed = false;   // the text is different
+        bool overflow = false;  // some or all of the new text did not fit the limit
+    };
+
+    const std::string& Text() const { return text_; }
+    std::size_t Cursor() const { return cursor_; }
+    std::size_t Anchor() const { return anchor_; }
+    bool HasSelection() const { return cursor_ != anchor_; }
+    std::size_t SelectionStart() const { return cursor_ < anchor_ ? cursor_ : anchor_; }
+    std::size_t SelectionEnd() const { return cursor_ < anchor_ ? anchor_ : cursor_; }
+    std::string_view SelectedText() const;
+
+    bool InsertMode() const { return insertMode_; }
+    void SetInsertMode(bool insert) { insertMode_ = insert; }
+
+    std::size_t Limit() const { return limit_; }
+    // A lower limit leaves longer text as it is; it only stops growth.
+    void SetLimit(std::size_t bytes) { limit_ = bytes; }
+
+    // Replaces the whole text (cut at the limit), cursor at the end, no selection.
+    Result SetText(std::string_view text);
+
+    // Positions are snapped back to a character boundary and into the text.
+    void Select(std::size_t anchor, std::size_t cursor);
+    void SelectAll() { Select(0, text_.size()); }
+    void SelectWordAt(std::size_t pos);
+    void PlaceCursor(std::size_t pos, bool extend);
+    // A move without extend from a selection first collapses it (Left/Right
+    // to its start/end).
+    void MoveCursor(Move move, bool extend);
+
+    // A typed character: replaces the selection, else in overwrite mode the
+    // character under the cursor; refused whole when it does not fit.
+    Result Type(std::uint32_t codepoint);
+    // Inserted bytes (a paste) replace the selection; what passes the limit
+    // is cut after the last whole character that fits.
+    Result Insert(std::string_view bytes);
+    Result Backspace();       // the selection, else the character before the cursor
+    Result Delete();          // the selection, else the character after the cursor
+    Result DeleteWordBack();  // the selection, else back to the start of the word
+    Result DeleteSelection();
+
+    // Word boundaries: a word is a run of alphanumerics or a run of other
+    // non-blank characters; blanks separate them.
+    std::size_t WordLeftOf(std::size_t pos) const;   // start of the word before pos
+    std::size_t WordRightOf(std::size_t pos) const;  // start of the next word after pos
+    std::pair<std::size_t, std::size_t> WordAt(std::size_t pos) const;  // the run covering pos
+
+private:
+    Result Replace(std::size_t from, std::size_t to, std::string_view with);
+    std::size_t Snap(std::size_t pos) const;
+
+    std::string text_;               // the line, UTF-8 bytes
+    std::size_t cursor_ = 0;         // where typing goes; the moving end of the selection
+    std::size_t anchor_ = 0;         // the fixed end of the selection (== cursor_: none)
+    bool insertMode_ = true;         // false: typing overwrites
+    std::size_t limit_ = kDefaultLimit;  // most bytes the text may grow to
+};
+
+}  // namespace pm::entryfield

@@ -1,0 +1,62 @@
+// The keyboard focus and the mouse capture.
+#include "platform/pm/registry.h"
+#include "platform/pm/window.h"
+
+namespace pm {
+
+namespace {
+HWND focus = 0;    // the window that gets keys
+HWND capture = 0;  // the window that gets the mouse, 0 for the one under it
+}  // namespace
+
+void ForgetFocusAndCapture(HWND hwnd) {
+    if (focus == hwnd) focus = 0;
+    if (capture == hwnd) capture = 0;
+    for (HWND h : TopLevelWindows())
+        if (Window* t = Find(h); t && t->focusChild == hwnd) t->focusChild = 0;
+}
+
+static void MoveFocus(HWND to) {
+    HWND from = focus;
+    if (from == to) return;
+    focus = to;
+    if (Window* w = Find(to))
+        if (Window* top = TopLevel(w)) top->focusChild = to;
+    if (Find(from)) WinSendMsg(from, WM_SETFOCUS, MPFROMHWND(to), MPFROMLONG(FALSE));
+    if (Find(to)) WinSendMsg(to, WM_SETFOCUS, MPFROMHWND(from), MPFROMLONG(TRUE));
+}
+
+// The frame became the active window: its remembered focus window gets the keys.
+void ActivateFrame(Window* top) {
+    WinSendMsg(top->hwnd, WM_ACTIVATE, MPFROMLONG(TRUE), MPVOID);
+    MoveFocus(top->focusChild && Find(top->focusChild) ? top->focusChild : top->hwnd);
+}
+
+// The host took the keyboard away: the focus window hears of it, and gets
+// the focus back when the frame is active again.
+void DeactivateFrame(Window* top) {
+    HWND keep = top->focusChild;
+    if (focus && TopLevel(Find(focus)) == top) MoveFocus(0);
+    top->focusChild = keep;
+    WinSendMsg(top->hwnd, WM_ACTIVATE, MPFROMLONG(FALSE), MPVOID);
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+BOOL WinSetFocus(HWND, HWND hwnd) {
+    if (hwnd && !Find(hwnd)) return FALSE;
+    MoveFocus(hwnd);
+    return TRUE;
+}
+
+HWND WinQueryFocus(HWND) { return focus; }
+
+BOOL WinSetCapture(HWND, HWND hwnd) {
+    if (hwnd && !Find(hwnd)) return FALSE;
+    capture = hwnd;
+    return TRUE;
+}
+
+HWND WinQueryCapture(HWND) { return capture; }

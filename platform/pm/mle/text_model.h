@@ -1,0 +1,103 @@
+// The text of a multi-line edit control, without any window: the bytes as
+// given (UTF-8 or anything else), an index of where each line starts, the
+// text limit and the selection.
+//
+// A line ends behind a line feed; a carriage return right before that line
+// feed belongs to the line's ending, a carriage return anywhere else is an
+// ordinary character.  So the index only needs the line feeds, and a CR LF
+// split across two insertions joins by itself.  A text ending in a line feed
+// has an empty last line behind it; an empty text has one empty line.
+//
+// Positions are byte offsets.  Every position handed in is clamped to the
+// text: past the end means the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pm::mle {
+
+// What one edit did: `removed` bytes at `position` were replaced by
+// `inserted` bytes.  Enough to carry any position across the edit.
+struct Edit {
+    std::size_t position = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+    std::size_t firstLine = 0;   // first line whose content changed
+    bool linesChanged = false;   // lines were added or removed
+};
+
+// Where a position that was at `pos` before the edit is afterwards.  A
+// position inside the removed bytes goes to the edit's start; one at the
+// edit's start stays in front of inserted text.
+std::size_t MapPosition(std::size_t pos, const Edit& edit);
+
+class TextModel {
+public:
+    static constexpr std::size_t kNoLimit = std::numeric_limits<std::int32_t>::max();
+
+    TextModel();
+
+    std::string_view Text() const { return text_; }
+    std::size_t Length() const { return text_.size(); }
+    std::size_t Clamp(std::size_t pos) const { return pos < text_.size() ? pos : text_.size(); }
+
+    // The limit only stops growth: a limit below the current length is
+    // kept, and edits that do not lengthen the text still go in.
+    std::size_t Limit() const { return limit_; }
+    void SetLimit(std::size_t limit) { limit_ = limit; }
+
+    std::size_t LineCount() const { return starts_.size(); }
+    // The line a position is on; the end (and anything past it) is on the last line.
+    std::size_t LineFromChar(std::size_t pos) const;
+    // First byte of a line; line must be below LineCount().
+    std::size_t LineStart(std::size_t line) const { return starts_[line]; }
+    // Where the line's characters end: before its LF or CR LF.
+    std::size_t LineContentEnd(std::size_t line) const;
+    // Start of the next line, or the text's length for the last line.
+    std::size_t LineEnd(std::size_t line) const;
+    std::string_view LineContent(std::size_t line) const;
+
+    std::size_t Anchor() const { return anchor_; }
+    std::size_t Cursor() const { return cursor_; }
+    std::size_t SelectionMin() const { return anchor_ < cursor_ ? anchor_ : cursor_; }
+    std::size_t SelectionMax() const { return anchor_ < cursor_ ? cursor_ : anchor_; }
+    std::string_view SelectedText() const;
+    void Select(std::size_t anchor, std::size_t cursor);
+
+    // Bytes by which replacing the selection with `length` bytes would take
+    // the text past its limit; 0 when it fits.
+    std::size_t Overflow(std::size_t length) const;
+    // Replaces the selection with text; the cursor (and anchor) end behind
+    // it.  Refuses (returns false, changes nothing) when Overflow() is not 0.
+    bool Insert(std::string_view text, Edit* edit = nullptr);
+    // Removes up to count bytes from start (both clamped); returns how many.
+    // The selection moves with the text.
+    std::size_t Delete(std::size_t start, std::size_t count, Edit* edit = nullptr);
+    // Replaces the whole text regardless of the limit; selection at 0.
+    void SetText(std::string_view text);
+
+    // A per-line slot for the view's measurement of the line (its width in
+    // pixels), -1 when unknown.  Every edit resets the slots of the lines
+    // whose content it changed, so a cached value always belongs to the
+    // line's current content.
+    int CachedWidth(std::size_t line) const { return widths_[line]; }
+    void SetCachedWidth(std::size_t line, int width) const { widths_[line] = width; }
+    void ForgetWidths() const;
+
+private:
+    void Replace(std::size_t pos, std::size_t removed, std::string_view text, Edit* edit);
+
+    std::string text_;                  // the bytes
+    std::vector<std::size_t> starts_;   // first byte of each line; starts_[0] == 0
+    mutable std::vector<int> widths_;   // one measurement slot per line, -1 unknown
+    std::size_t limit_ = kNoLimit;      // growth stops here
+    std::size_t anchor_ = 0;            // where the selection started
+    std::size_t cursor_ = 0;            // where it ends: the caret
+};
+
+}  // namespace pm::mle

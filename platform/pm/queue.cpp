@@ -1,0 +1,271 @@
+// Queues, posting and sending, and the order in which WinGetMsg serves
+// messages: input before posted messages, painting at least every frame
+// while posted messages keep coming, timers, then painting of what is left.
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "platform/pm/queue.h"
+#include "platform/pm/registry.h"
+#include "platform/pm/window.h"
+
+namespace pm {
+
+namespace {
+
+constexpr ULONG kFrameMs = 16;         // painting waits no longer than this under a flood
+constexpr ULONG kInputPollMs = 2;      // host events are looked at this often under a flood
+
+std::mutex queuesLock;                 // guards queues and mainQueue
+// Never destroyed: another thread may still post while the process exits.
+std::vector<std::unique_ptr<Queue>>& queues = *new std::vector<std::unique_ptr<Queue>>;
+Queue* mainQueue = nullptr;
+thread_local Queue* currentQueue = nullptr;
+HMQ nextHmq = 1;
+
+bool TakePosted(Queue* q, QMSG* msg) {
+    std::lock_guard g(q->lock);
+    if (q->posted.empty()) return false;
+    *msg = q->posted.front();
+    q->posted.pop_front();
+    if (msg->reserved) {
+        --q->foreignPosted;
+        q->roomFreed.notify_all();
+    }
+    msg->reserved = 0;
+    return true;
+}
+
+bool PostedWaiting(Queue* q) {
+    std::lock_guard g(q->lock);
+    return !q->posted.empty();
+}
+
+bool TakeQuit(Queue* q, QMSG* msg) {
+    std::lock_guard g(q->lock);
+    if (!q->quit || !q->posted.empty()) return false;
+    q->quit = false;
+    *msg = QMSG{0, WM_QUIT, MPVOID, MPVOID, Now(), {0, 0}, 0};
+    return true;
+}
+
+bool TakeTimer(Queue* q, QMSG* msg, ULONG now) {
+    for (auto& t : q->timers)
+        if (LONG(now - t.due) >= 0) {
+            t.due = now + t.period;
+            *msg = QMSG{t.hwnd, WM_TIMER, MPFROMLONG(t.id), MPVOID, now, {0, 0}, 0};
+            return true;
+        }
+    return false;
+}
+
+int NextTimerIn(Queue* q, ULONG now) {
+    int best = -1;
+    for (auto& t : q->timers) {
+        LONG d = LONG(t.due - now);
+        int ms = d < 0 ? 0 : int(d);
+        if (best < 0 || ms < best) best = ms;
+    }
+    return best;
+}
+
+}  // namespace
+
+Queue* CurrentQueue() { return currentQueue; }
+
+Queue* MainQueue() {
+    std::lock_guard g(queuesLock);
+    return mainQueue;
+}
+
+ULONG Now() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return ULONG(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+Queue* FindQueue(HMQ hmq) {
+    std::lock_guard g(queuesLock);
+    for (auto& q : queues)
+        if (q->hmq == hmq) return q.get();
+    return nullptr;
+}
+
+void StopTimersOf(HWND hwnd) {
+    if (Queue* q = CurrentQueue())
+        q->timers.erase(std::remove_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+                        q->timers.end());
+}
+
+// Puts a message at the end of a queue.  Messages from other threads count
+// against the queue's bound; the owner's own posts and WM_QUIT always fit.
+static BOOL PostToQueue(Queue* q, const QMSG& m) {
+    bool foreign = std::this_thread::get_id() != q->owner;
+    bool wake = false;
+    {
+        std::lock_guard g(q->lock);
+        if (m.msg == WM_QUIT) {
+            q->quit = true;
+        } else {
+            if (foreign && q->foreignPosted >= q->limit) return FALSE;
+            QMSG copy = m;
+            copy.reserved = foreign ? 1 : 0;
+            q->posted.push_back(copy);
+            if (foreign) ++q->foreignPosted;
+        }
+        wake = q->waiting;
+    }
+    if (wake) Host().WakeUp();
+    return TRUE;
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
+    if (currentQueue) return currentQueue->hmq;
+    auto q = std::make_unique<Queue>();
+    q->owner = std::this_thread::get_id();
+    if (cmsg > 0) q->limit = std::size_t(cmsg);
+    std::lock_guard g(queuesLock);
+    q->hmq = nextHmq++;
+    currentQueue = q.get();
+    if (!mainQueue) mainQueue = q.get();
+    queues.push_back(std::move(q));
+    return currentQueue->hmq;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+    Queue* q = FindQueue(hmq);
+    if (!q || q != currentQueue) return FALSE;
+    for (HWND h : TopLevelWindows())
+        if (Window* w = Find(h); w && w->queue == q) WinDestroyWindow(h);
+    // The queue record stays: another thread may still hold it for a post.
+    std::lock_guard g(q->lock);
+    q->posted.clear();
+    q->foreignPosted = 0;
+    q->limit = 0;  // refuse further posts from other threads
+    q->roomFreed.notify_all();
+    currentQueue = nullptr;
+    return TRUE;
+}
+
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Queue* q = hwnd ? QueueOfWindow(hwnd) : CurrentQueue();
+    if (!q) return FALSE;
+    return PostToQueue(q, QMSG{hwnd, msg, mp1, mp2, Now(), {0, 0}, 0});
+}
+
+BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Queue* q = FindQueue(hmq);
+    if (!q) return FALSE;
+    return PostToQueue(q, QMSG{0, msg, mp1, mp2, Now(), {0, 0}, 0});
+}
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Window* w = Find(hwnd);
+    if (!w || !w->proc) return MRESULT(nullptr);
+    return w->proc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
+    if (!pqmsg || !pqmsg->hwnd) return MRESULT(nullptr);
+    if (pqmsg->msg != WM_PAINT) return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+    // A procedure that leaves its window invalid must not get WM_PAINT for ever.
+    Window* w = Find(pqmsg->hwnd);
+    RECTL before = w ? w->invalid : RECTL{0, 0, 0, 0};
+    MRESULT r = WinSendMsg(pqmsg->hwnd, WM_PAINT, pqmsg->mp1, pqmsg->mp2);
+    w = Find(pqmsg->hwnd);
+    if (w && w->hasInvalid && w->invalid.xLeft == before.xLeft && w->invalid.yBottom == before.yBottom &&
+        w->invalid.xRight == before.xRight && w->invalid.yTop == before.yTop)
+        w->hasInvalid = false;
+    return r;
+}
+
+// One round of choosing the next message; false when nothing is there yet.
+static bool NextMessage(Queue* q, QMSG* msg) {
+    ULONG now = Now();
+    if (!q->input.empty()) {
+        *msg = q->input.front();
+        q->input.pop_front();
+        return true;
+    }
+    bool posted = PostedWaiting(q);
+    // Under a stream of posted messages, painting and input still get their turn.
+    if (posted && LONG(now - q->lastPaint) >= LONG(kFrameMs) && AnyInvalid() && PaintOne(q, msg)) return true;
+    if (posted && LONG(now - q->sliceStart) >= LONG(kInputPollMs)) {
+        q->sliceStart = now;
+        if (PumpHostEvents(q, 0) && !q->input.empty()) return NextMessage(q, msg);
+    }
+    if (TakePosted(q, msg)) return true;
+    if (TakeQuit(q, msg)) return true;
+    if (TakeTimer(q, msg, now)) return true;
+    if (PaintOne(q, msg)) return true;
+    q->lastPaint = now;
+    PresentAll();
+    return false;
+}
+
+BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
+    Queue* q = CurrentQueue();
+    if (!q || !pqmsg) return FALSE;
+    PumpHostEvents(q, 0);
+    for (;;) {
+        if (NextMessage(q, pqmsg)) return pqmsg->msg != WM_QUIT;
+        {
+            std::lock_guard g(q->lock);
+            if (!q->posted.empty() || q->quit) continue;
+            q->waiting = true;
+        }
+        int timeout = NextTimerIn(q, Now());
+        PumpHostEvents(q, timeout);
+        std::lock_guard g(q->lock);
+        q->waiting = false;
+    }
+}
+
+BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG, ULONG remove) {
+    Queue* q = CurrentQueue();
+    if (!q || !pqmsg) return FALSE;
+    PumpHostEvents(q, 0);
+    QMSG m;
+    if (!NextMessage(q, &m)) return FALSE;
+    *pqmsg = m;
+    if (!remove) {
+        // Only messages that can be put back are peeked without removing.
+        if (m.msg == WM_PAINT) return TRUE;
+        if (m.msg == WM_QUIT) {
+            std::lock_guard g(q->lock);
+            q->quit = true;
+            return TRUE;
+        }
+        std::lock_guard g(q->lock);
+        q->posted.push_front(m);
+    }
+    return TRUE;
+}
+
+ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG timeoutMs) {
+    Queue* q = CurrentQueue();
+    if (!q || !Find(hwnd)) return 0;
+    ULONG period = std::max<ULONG>(timeoutMs, 1);
+    for (auto& t : q->timers)
+        if (t.hwnd == hwnd && t.id == idTimer) {
+            t.period = period;
+            t.due = Now() + period;
+            return idTimer;
+        }
+    q->timers.push_back(Timer{hwnd, idTimer, period, Now() + period});
+    return idTimer;
+}
+
+BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
+    Queue* q = CurrentQueue();
+    if (!q) return FALSE;
+    auto before = q->timers.size();
+    q->timers.erase(std::remove_if(q->timers.begin(), q->timers.end(),
+                                   [&](const Timer& t) { return t.hwnd == hwnd && t.id == idTimer; }),
+                    q->timers.end());
+    return before != q->timers.size();
+}

@@ -1,0 +1,45 @@
+// Message queues: one per thread that makes one.  Shared by the files of pm/.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/api/win.h"
+
+namespace pm {
+
+struct Timer {
+    HWND hwnd;     // window that gets WM_TIMER
+    ULONG id;      // its id
+    ULONG period;  // milliseconds
+    ULONG due;     // next time it fires (Now())
+};
+
+struct Queue {
+    HMQ hmq = 0;                     // its handle
+    std::thread::id owner;           // the thread that made it
+    std::mutex lock;                 // guards posted and the flags below
+    std::deque<QMSG> posted;         // posted messages, oldest first
+    std::size_t foreignPosted = 0;   // of those, posted by other threads
+    std::size_t limit = 64;          // bound on foreignPosted
+    bool quit = false;               // WM_QUIT was posted
+    bool waiting = false;            // the owner sleeps in the host's wait
+    std::condition_variable roomFreed;  // signalled when posted messages are taken
+    std::deque<QMSG> input;          // input made from host events (owner thread only)
+    std::vector<Timer> timers;       // owner thread only
+    ULONG lastPaint = 0;             // when painting last ran
+    ULONG sliceStart = 0;            // when the current run of posted messages began
+};
+
+// The calling thread's queue, nullptr when it has none.
+Queue* CurrentQueue();
+// The queue of the main window thread (the first queue made).
+Queue* MainQueue();
+
+// Gathers host events into the queue's input; false when none came.
+bool PumpHostEvents(Queue* q, int timeoutMs);
+
+}  // namespace pm

@@ -1,0 +1,106 @@
+// The window manager's own view of windows, for the files of pm/ and the
+// standard controls.  Everything here runs on the thread that owns the
+// window, except where a comment says otherwise.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/api/win.h"
+#include "platform/gpi/gpi.h"
+#include "platform/host/host.h"
+
+namespace pm {
+
+struct Queue;
+
+struct WindowClass {
+    std::string name;    // as registered
+    PFNWP proc;          // the class's window procedure
+    ULONG style;         // class style bits
+    ULONG cbWindowData;  // bytes of window words asked for
+};
+
+struct Window {
+    HWND hwnd = 0;                      // its own handle
+    const WindowClass* cls = nullptr;   // its class
+    PFNWP proc = nullptr;               // current procedure (a subclass replaces it)
+    HWND parent = 0;                    // coordinates and clipping are the parent's
+    HWND owner = 0;                     // gets notifications; presentation parameters are inherited from it
+    std::vector<HWND> children;         // bottom to top
+    ULONG id = 0;                       // window id
+    ULONG style = 0;                    // WS_ and class style bits
+    LONG x = 0, y = 0, cx = 0, cy = 0;  // in the parent's coordinates
+    std::string text;                   // window text, for classes that keep none of their own
+    std::vector<ULONG_PTR> words;       // window words, QWL_USER first
+    std::map<ULONG, std::vector<BYTE>> presParams;  // attribute id -> value
+    bool hasInvalid = false;            // part of it waits to be painted
+    RECTL invalid{0, 0, 0, 0};          // that part (bounding box, window coordinates)
+    void* control = nullptr;            // a standard control's own state
+    Queue* queue = nullptr;             // the queue of the thread that made it
+    bool destroying = false;            // WM_DESTROY sent, handle about to go
+
+    // Top-level windows (children of the desktop) only.
+    host::WindowId hostWindow = 0;      // the host's window, 0 for none
+    gpi::Surface surface;               // what the window and its children look like
+    bool hasDirty = false;              // painted pixels not yet presented
+    RECTL dirty{0, 0, 0, 0};            // those pixels, surface coordinates
+    HWND focusChild = 0;                // the descendant that has the focus while active
+    bool minimized = false;             // the host shows it minimised
+    bool maximized = false;             // the host shows it maximised
+    LONG restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;  // place while neither
+    HPOINTER icon = 0;                  // its icon
+};
+
+// nullptr for a handle that names no window.  Owner thread only.
+Window* Find(HWND hwnd);
+// The top-level window a window belongs to (itself when top-level).
+Window* TopLevel(Window* w);
+// The window's bottom-left corner in its top-level window's surface.
+POINTL OriginInTopLevel(const Window* w);
+// The part of the window that can be seen: its rectangle clipped by every
+// ancestor, in its own coordinates; empty when it or an ancestor is hidden.
+RECTL VisibleRect(const Window* w);
+bool IsEmpty(const RECTL& r);
+RECTL Intersect(const RECTL& a, const RECTL& b);
+RECTL Union(const RECTL& a, const RECTL& b);
+
+// The window's font: its own or its owners' PP_FONTNAMESIZE, else the
+// platform's default.  Never null.
+const gpi::Font* WindowFont(HWND hwnd);
+// A colour presentation parameter of the window or its owners, else def.
+gpi::Colour WindowColour(HWND hwnd, ULONG ppId, gpi::Colour def);
+
+// Sends WM_CONTROL (id, code) with data to the window's owner.
+MRESULT NotifyOwner(HWND hwnd, USHORT code, MPARAM data);
+
+// The clipboard (primary false) and the X primary selection (primary true).
+void SetClipboardText(const std::string& text, bool primary);
+std::string ClipboardText(bool primary);
+
+// Milliseconds since start-up, monotonic.
+ULONG Now();
+
+// The host driver in use (opened by WinInitialize).
+host::Driver& Host();
+
+// The standard control classes, registered by WinInitialize.
+void RegisterFrameClass();
+void RegisterMleClass();
+void RegisterEntryFieldClass();
+
+// Context menu shared by the text controls: the platform's way to change
+// fonts and colours and to reach the clipboard.  Opens at (x, y) in the
+// window's coordinates; each choice reaches the window as WM_COMMAND with
+// one of the CMD_ ids below (the control handles the clipboard ones itself;
+// font and colour choices are applied by the menu through WinSetPresParam).
+enum : USHORT {
+    CMD_COPY = 0x7F01,
+    CMD_CUT,
+    CMD_PASTE,
+    CMD_SELECTALL,
+};
+
+}  // namespace pm

@@ -1,0 +1,64 @@
+// Little-endian numbers in byte buffers: bounds-checked reads for the
+// resource readers, appends for the compiler.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rc {
+
+// Reads numbers at offsets into a buffer it does not own.  Every read checks
+// the offset against the size and fails instead of reading past it.
+class LittleEndianReader {
+public:
+    LittleEndianReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+
+    size_t size() const { return size_; }
+    const unsigned char* data() const { return data_; }
+
+    // True when count bytes starting at offset lie inside the buffer.
+    bool holds(size_t offset, size_t count) const { return offset <= size_ && count <= size_ - offset; }
+
+    bool u16(size_t offset, uint16_t& value) const {
+        if (!holds(offset, 2)) return false;
+        value = static_cast<uint16_t>(data_[offset] | data_[offset + 1] << 8);
+        return true;
+    }
+
+    bool u32(size_t offset, uint32_t& value) const {
+        uint16_t low = 0, high = 0;
+        if (!u16(offset, low) || !u16(offset + 2, high)) return false;
+        value = static_cast<uint32_t>(low) | static_cast<uint32_t>(high) << 16;
+        return true;
+    }
+
+    bool s16(size_t offset, int16_t& value) const {
+        uint16_t raw = 0;
+        if (!u16(offset, raw)) return false;
+        value = static_cast<int16_t>(raw);
+        return true;
+    }
+
+private:
+    const unsigned char* data_;  // first byte of the buffer
+    size_t size_;                // bytes readable at data_
+};
+
+inline void append_u16(std::vector<unsigned char>& out, uint16_t value) {
+    out.push_back(static_cast<unsigned char>(value & 0xFF));
+    out.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+inline void append_u32(std::vector<unsigned char>& out, uint32_t value) {
+    append_u16(out, static_cast<uint16_t>(value & 0xFFFF));
+    append_u16(out, static_cast<uint16_t>(value >> 16));
+}
+
+// Overwrites the two bytes at offset, which must exist.
+inline void store_u16(std::vector<unsigned char>& out, size_t offset, uint16_t value) {
+    out[offset] = static_cast<unsigned char>(value & 0xFF);
+    out[offset + 1] = static_cast<unsigned char>(value >> 8);
+}
+
+}  // namespace rc

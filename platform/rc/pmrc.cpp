@@ -1,0 +1,101 @@
+// pmrc: compiles a resource script into a C++ source file for the program.
+//
+//   pmrc [-I DIR]... -o OUT.cpp [--depfile OUT.d] SCRIPT.rc
+//
+// The depfile lists every file the script read (headers, icons), so the
+// build reruns pmrc when any of them changes.  Nothing is written on error.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/rc/compiler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int usage() {
+    std::fprintf(stderr, "usage: pmrc [-I DIR]... -o OUT.cpp [--depfile OUT.d] SCRIPT.rc\n");
+    return 2;
+}
+
+// Writes beside the target and renames, so a reader never sees half a file.
+bool write_file(const std::string& path, const std::string& content) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << content;
+        if (!out.flush()) return false;
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    return !error;
+}
+
+// Make syntax: spaces and '#' in paths need a backslash, '$' doubles.
+std::string make_escaped(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == ' ' || c == '#') out += '\\';
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out;
+}
+
+std::string absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> includeDirs;
+    std::string output, depfile, script;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "-I") {
+            std::string dir;
+            if (!value(dir)) return usage();
+            includeDirs.push_back(dir);
+        } else if (arg.rfind("-I", 0) == 0) {
+            includeDirs.push_back(arg.substr(2));
+        } else if (arg == "-o") {
+            if (!value(output)) return usage();
+        } else if (arg == "--depfile") {
+            if (!value(depfile)) return usage();
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usage();
+        } else if (script.empty()) {
+            script = arg;
+        } else {
+            return usage();
+        }
+    }
+    if (script.empty() || output.empty()) return usage();
+
+    try {
+        const rc::CompiledScript compiled = rc::compile_script(script, includeDirs);
+        if (!write_file(output, rc::generate_source(compiled, script))) {
+            std::fprintf(stderr, "pmrc: cannot write %s\n", output.c_str());
+            return 1;
+        }
+        if (!depfile.empty()) {
+            std::string rule = make_escaped(absolute(output)) + ":";
+            for (const std::string& file : compiled.files) rule += " \\\n  " + make_escaped(absolute(file));
+            if (!write_file(depfile, rule + "\n")) {
+                std::fprintf(stderr, "pmrc: cannot write %s\n", depfile.c_str());
+                return 1;
+            }
+        }
+    } catch (const rc::CompileError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

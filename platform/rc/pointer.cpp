@@ -1,0 +1,55 @@
+// Decoding a compiled pointer (layout in pointer_format.h) into pixels for
+// the host: top row first, 0xAARRGGBB, transparent where the masks say so.
+#include "platform/rc/little_endian.h"
+#include "platform/rc/pointer_format.h"
+#include "platform/rc/resources.h"
+
+namespace {
+
+using namespace pointer_format;
+
+bool bit_at(const unsigned char* row, size_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
+
+unsigned nibble_at(const unsigned char* row, size_t x) { return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F; }
+
+}  // namespace
+
+bool DecodePointer(const unsigned char* data, size_t size, Icon& out) {
+    if (data == nullptr) return false;
+    const rc::LittleEndianReader bytes(data, size);
+    if (size < kHeaderSize || data[0] != 'C' || data[1] != 'I') return false;
+    uint16_t cx = 0, cy = 0, bitCount = 0, xHotspot = 0, yHotspot = 0;
+    if (!bytes.u16(kCx, cx) || !bytes.u16(kCy, cy) || !bytes.u16(kBitCountField, bitCount) ||
+        !bytes.u16(kXHotspot, xHotspot) || !bytes.u16(kYHotspot, yHotspot))
+        return false;
+    if (bitCount != kBitCount || cx == 0 || cy == 0 || xHotspot >= cx || yHotspot >= cy) return false;
+    // The exact size bounds everything below, including the pixel vector.
+    if (size != total_size(cx, cy)) return false;
+
+    uint32_t palette[kPaletteEntries];
+    for (size_t i = 0; i < kPaletteEntries; ++i) {
+        const unsigned char* bgr = data + kPaletteOffset + 3 * i;
+        palette[i] = 0xFF000000u | static_cast<uint32_t>(bgr[2]) << 16 | static_cast<uint32_t>(bgr[1]) << 8 | bgr[0];
+    }
+
+    const size_t maskRow = mask_row_bytes(cx);
+    const size_t colourRow = colour_row_bytes(cx);
+    const unsigned char* andMask = data + kMasksOffset;
+    const unsigned char* colours = andMask + 2 * maskRow * cy;  // the XOR mask between is not needed:
+                                                                // both AND=1 cases show transparent
+    Icon result;
+    result.cx = cx;
+    result.cy = cy;
+    result.xHotspot = xHotspot;
+    result.yHotspot = yHotspot;
+    result.argb.resize(static_cast<size_t>(cx) * cy);
+    for (size_t top = 0; top < cy; ++top) {
+        const size_t stored = cy - 1 - top;  // bitmaps are stored bottom row first
+        const unsigned char* andRow = andMask + stored * maskRow;
+        const unsigned char* pixelRow = colours + stored * colourRow;
+        for (size_t x = 0; x < cx; ++x)
+            result.argb[top * cx + x] = bit_at(andRow, x) ? 0u : palette[nibble_at(pixelRow, x)];
+    }
+    out = std::move(result);
+    return true;
+}

@@ -1,0 +1,95 @@
+// mervolat: a console window for a command.  Makes two pipes the process's
+// standard handles, opens the window, hands the command to the command
+// processor and serves the window until it is closed.
+#include <cstring>
+
+#include "window/console.h"
+
+HFILE hfOutRead = 0;
+HFILE hfOutWrite = 0;
+HFILE hfInRead = 0;
+HFILE hfInWrite = 0;
+
+#define COMMAND_PREFIX "start "
+#define CCH_COMMAND_PREFIX 6
+#define CB_COMMAND_MIN 256
+#define HF_NEW 0xFFFFFFFFu
+
+// A start-up failure: one line on the standard error the program was started with.
+static int StartupFailed(HFILE hfError, PCSZ pszWhat, PCSZ pszWhy) {
+    ULONG cbWritten;
+    PCSZ apsz[] = {"mervolat: ", pszWhat, pszWhy && *pszWhy ? ": " : "", pszWhy ? pszWhy : "", "\n"};
+    for (PCSZ psz : apsz) DosWrite(hfError, psz, ULONG(strlen(psz)), &cbWritten);
+    return 1;
+}
+
+// The command: "start " and the argument text, held whole however long.
+static PSZ BuildCommand(int argc) {
+    PCSZ pszArgs = "";
+    PTIB ptib;
+    PPIB ppib;
+    if (argc > 1 && DosGetInfoBlocks(&ptib, &ppib) == NO_ERROR && ppib->pib_pchcmd)
+        pszArgs = ppib->pib_pchcmd + strlen(ppib->pib_pchcmd) + 1;
+    size_t cb = CCH_COMMAND_PREFIX + strlen(pszArgs) + 1;
+    if (cb < CB_COMMAND_MIN) cb = CB_COMMAND_MIN;
+    PSZ pszCommand = static_cast<PSZ>(calloc(cb, 1));
+    if (!pszCommand) return nullptr;
+    strcpy(pszCommand, COMMAND_PREFIX);
+    strcat(pszCommand, pszArgs);
+    return pszCommand;
+}
+
+static BOOL MakeStandardHandles(void) {
+    HFILE hfStdIn = 0, hfStdOut = 1, hfStdErr = 2;
+    if (DosDupHandle(hfInRead, &hfStdIn) == NO_ERROR && DosDupHandle(hfOutWrite, &hfStdOut) == NO_ERROR &&
+        DosDupHandle(hfOutWrite, &hfStdErr) == NO_ERROR)
+        return TRUE;
+    DosClose(hfOutRead);
+    DosClose(hfOutWrite);
+    DosClose(hfInRead);
+    DosClose(hfInWrite);
+    return FALSE;
+}
+
+int main(int argc, char* argv[], char* envp[]) {
+    (void)argv;
+    (void)envp;
+    HAB hab = 0;
+    HMQ hmq = 0;
+    QMSG qmsg;
+    int rc = 0;
+
+    // Failures are told where the user started us, not into our own pipes.
+    HFILE hfError = HF_NEW;
+    if (DosDupHandle(2, &hfError) != NO_ERROR) hfError = 2;
+
+    PSZ szCommand = BuildCommand(argc);
+    if (!szCommand) return StartupFailed(hfError, "out of memory", nullptr);
+
+    if (DosCreatePipe(&hfOutRead, &hfOutWrite, 16384) != NO_ERROR)
+        return StartupFailed(hfError, "cannot create the output pipe", nullptr);
+    if (DosCreatePipe(&hfInRead, &hfInWrite, 16384) != NO_ERROR)
+        return StartupFailed(hfError, "cannot create the input pipe", nullptr);
+    if (!MakeStandardHandles()) return StartupFailed(hfError, "cannot make the pipes the standard handles", nullptr);
+
+    hab = WinInitialize(0);
+    if (!hab) return StartupFailed(hfError, "cannot open a window", WinGetErrorText(0));
+
+    hmq = WinCreateMsgQueue(hab, 0);
+    if (!hmq) {
+        rc = StartupFailed(hfError, "cannot create the message queue", nullptr);
+    } else if (!WinRegisterClass(hab, CLIENT_CLASS, ClientWndProc, 0, 0)) {
+        rc = StartupFailed(hfError, "cannot register the window class", nullptr);
+    } else if (!WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE,
+                           szCommand + CCH_COMMAND_PREFIX)) {
+        rc = StartupFailed(hfError, "cannot create the console window", nullptr);
+    } else {
+        system(szCommand);
+        while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
+    }
+
+    if (hmq) WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    free(szCommand);
+    return rc;
+}

@@ -1,0 +1,219 @@
+// Drawing into a surface: rectangles and text, always inside the clip.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gpi/gpi.h"
+
+namespace {
+
+constexpr gpi::Colour white = 0xFFFFFF, black = 0x000000;
+
+// A surface with a window inside it at an offset, clipped to part of the window.
+class DrawTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        surface.Resize(160, 80);
+        Paint(white);
+        ps.surface = &surface;
+        ps.origin = POINTL{10, 5};
+        ps.clip = RECTL{20, 10, 120, 60};  // window coordinates: surface x 30..130, y 15..65
+        ps.font = gpi::OpenFont("12.DejaVu Sans Mono");
+        ASSERT_NE(ps.font, nullptr);
+    }
+    void Paint(gpi::Colour colour) { surface.pixels.assign(surface.pixels.size(), colour); }
+    // Is the surface pixel (x, y) inside the window rectangle r?
+    bool Inside(const RECTL& r, int x, int y) const {
+        int wx = x - ps.origin.x, wy = y - ps.origin.y;
+        return wx >= r.xLeft && wx < r.xRight && wy >= r.yBottom && wy < r.yTop;
+    }
+    std::uint32_t At(int x, int y) { return surface.Row(y)[x]; }
+    // Pixels that are not white, outside the window rectangle r.
+    int InkOutside(const RECTL& r) {
+        int ink = 0;
+        for (int y = 0; y < surface.height; ++y)
+            for (int x = 0; x < surface.width; ++x) ink += At(x, y) != white && !Inside(r, x, y);
+        return ink;
+    }
+    int InkInside(const RECTL& r) {
+        int ink = 0;
+        for (int y = 0; y < surface.height; ++y)
+            for (int x = 0; x < surface.width; ++x) ink += At(x, y) != white && Inside(r, x, y);
+        return ink;
+    }
+
+    gpi::Surface surface;
+    gpi::PS ps;
+};
+
+TEST_F(DrawTest, GlyphInkStaysInItsBoxAndInTheClip) {
+    const gpi::FontInfo& info = gpi::Info(ps.font);
+    const int x = 40, baseline = 30;
+    for (const char* text : {"W", "g", "|", "\xc3\x89", "\xef\xbf\xbd", "\x01", "\xff"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        Paint(white);
+        int end = gpi::DrawText(ps, x, baseline, text, black);
+        EXPECT_EQ(end - x, gpi::TextWidth(ps.font, text));
+        RECTL box{x, baseline - info.descender, end, baseline + info.ascender};
+        EXPECT_GT(InkInside(box), 0) << "visible";
+        EXPECT_EQ(InkOutside(box), 0);
+    }
+    // Half the glyph outside the clip: nothing lands outside it.
+    Paint(white);
+    gpi::DrawText(ps, ps.clip.xLeft - 3, ps.clip.yTop - 4, "WWW", black);
+    EXPECT_EQ(InkOutside(ps.clip), 0);
+    EXPECT_GT(InkInside(ps.clip), 0);
+}
+
+TEST_F(DrawTest, CoverageBlendsTextColourWithWhatIsBelow) {
+    Paint(0xFF0000);
+    gpi::DrawText(ps, 40, 30, "@Wg", 0x0000FF);
+    int edges = 0;
+    for (std::uint32_t pixel : surface.pixels) {
+        std::uint32_t red = pixel >> 16, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+        ASSERT_EQ(green, 0u);
+        ASSERT_NEAR(int(red + blue), 255, 1) << std::hex << pixel;
+        edges += red != 0 && blue != 0;
+    }
+    EXPECT_GT(edges, 0) << "anti-aliased edges";
+}
+
+TEST_F(DrawTest, RunsMeasureAsTheirCharactersAndDrawAsTheyMeasure) {
+    // ASCII, controls, 2-, 3- and 4-byte characters, invalid bytes, a character
+    // the face lacks (from another face or a box) and one no face has.
+    const std::string text = "ab\tc\x1b[m \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xff\xe2\x82 \xe4\xb8\xad \xf4\x8f\xbf\xbd|";
+    for (const char* name : {"12.DejaVu Sans Mono", "11.DejaVu Sans"}) {
+        SCOPED_TRACE(name);
+        ps.font = gpi::OpenFont(name);
+        int sum = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            gpi::Char c = gpi::DecodeChar(std::string_view(text).substr(at));
+            int advance = gpi::Advance(ps.font, c.codepoint);
+            if (c.codepoint < 0x20 || c.codepoint == 0xFFFD || c.codepoint == 0x10FFFD) EXPECT_GT(advance, 0) << c.codepoint;
+            sum += advance;
+            at += c.bytes;
+        }
+        EXPECT_EQ(gpi::TextWidth(ps.font, text), sum);
+        ps.clip = RECTL{-1000, -1000, 100000, 100000};
+        EXPECT_EQ(gpi::DrawText(ps, 3, 20, text, black), 3 + sum);
+    }
+}
+
+TEST_F(DrawTest, MissingCharactersAndControlsAreVisible) {
+    ps.clip = RECTL{0, 0, 150, 75};
+    for (const char* text : {"\x07", "\x7f", "\xf4\x8f\xbf\xbd", "\xe4\xb8\xad", "\x80"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        Paint(white);
+        gpi::DrawText(ps, 10, 20, text, black);
+        EXPECT_GT(InkInside(ps.clip), 3);
+    }
+}
+
+struct RectCase {
+    const char* what;
+    RECTL rect;
+};
+
+const RectCase rectCases[] = {
+    {"inside the clip", {30, 20, 50, 40}},
+    {"over the clip's left and bottom", {-5, -5, 40, 30}},
+    {"over every edge and the surface", {-100, -100, 1000, 1000}},
+    {"left of the window", {-30, 20, -10, 40}},
+    {"beyond the surface", {200, 20, 300, 40}},
+    {"empty", {40, 40, 40, 50}},
+    {"inverted", {50, 50, 40, 40}},
+};
+
+class RectTest : public DrawTest, public testing::WithParamInterface<RectCase> {};
+
+TEST_P(RectTest, FillAndInvertTouchOnlyRectInsideClip) {
+    const RECTL& rect = GetParam().rect;
+    for (int y = 0; y < surface.height; ++y)
+        for (int x = 0; x < surface.width; ++x) surface.Row(y)[x] = std::uint32_t(y * 1000 + x);
+    std::vector<std::uint32_t> before = surface.pixels;
+    auto affected = [&](int x, int y) { return Inside(rect, x, y) && Inside(ps.clip, x, y); };
+
+    gpi::InvertRect(ps, rect);
+    for (int y = 0; y < surface.height; ++y)
+        for (int x = 0; x < surface.width; ++x)
+            ASSERT_EQ(At(x, y), before[y * surface.width + x] ^ (affected(x, y) ? 0xFFFFFF : 0)) << x << "," << y;
+    gpi::FillRect(ps, rect, 0x123456);
+    for (int y = 0; y < surface.height; ++y)
+        for (int x = 0; x < surface.width; ++x)
+            ASSERT_EQ(At(x, y), affected(x, y) ? 0x123456 : before[y * surface.width + x]) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RectTest, testing::ValuesIn(rectCases),
+                         [](const testing::TestParamInfo<RectCase>& info) { return std::to_string(info.index); });
+
+struct ScrollCase {
+    RECTL rect;
+    int dx, dy;
+};
+
+class ScrollTest : public DrawTest, public testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollTest, MovesPixelsWithinRectAndClip) {
+    const ScrollCase& c = GetParam();
+    for (int y = 0; y < surface.height; ++y)
+        for (int x = 0; x < surface.width; ++x) surface.Row(y)[x] = std::uint32_t(y * 1000 + x);
+    std::vector<std::uint32_t> before = surface.pixels;
+    auto inArea = [&](int x, int y) { return Inside(c.rect, x, y) && Inside(ps.clip, x, y); };
+
+    gpi::ScrollRect(ps, c.rect, c.dx, c.dy);
+    for (int y = 0; y < surface.height; ++y)
+        for (int x = 0; x < surface.width; ++x) {
+            bool moved = inArea(x, y) && inArea(x - c.dx, y - c.dy);
+            std::uint32_t expected = moved ? before[(y - c.dy) * surface.width + (x - c.dx)] : before[y * surface.width + x];
+            ASSERT_EQ(At(x, y), expected) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScrollTest,
+                         testing::Values(ScrollCase{{20, 10, 120, 60}, 0, 7},      // up, overlapping
+                                         ScrollCase{{20, 10, 120, 60}, 0, -7},     // down, overlapping
+                                         ScrollCase{{20, 10, 120, 60}, 5, 0},      // right, inside rows
+                                         ScrollCase{{20, 10, 120, 60}, -5, 0},     // left
+                                         ScrollCase{{30, 15, 90, 50}, -3, 4},      // diagonal
+                                         ScrollCase{{0, 0, 150, 75}, 2, -2},       // wider than the clip
+                                         ScrollCase{{20, 10, 120, 60}, 0, 500},    // past everything
+                                         ScrollCase{{20, 10, 120, 60}, 0, 0}));
+
+// One long line scrolled sideways in a narrow clip: only the clip changes,
+// and it shows what drawing just the visible part there shows.
+TEST_F(DrawTest, LongLineDrawsOnlyItsVisiblePart) {
+    std::string line;
+    while (line.size() < 100 * 1024) line += "0123456789 abcdefghijklmnopqrstuvwxyz ABC \xc3\xa9\x1b \xe2\x82\xac|";
+    ps.clip = RECTL{30, 10, 110, 60};
+    const int baseline = 30;
+    for (const char* name : {"12.DejaVu Sans Mono", "11.DejaVu Sans"}) {
+        ps.font = gpi::OpenFont(name);
+        int total = gpi::TextWidth(ps.font, line);
+        for (int scroll : {0, 1234, total / 2 + 5, total - 60}) {
+            SCOPED_TRACE(std::string(name) + " scrolled " + std::to_string(scroll));
+            Paint(white);
+            int end = gpi::DrawText(ps, ps.clip.xLeft - scroll, baseline, line, black);
+            EXPECT_GE(end, std::min(ps.clip.xRight, ps.clip.xLeft - scroll + total));
+            EXPECT_EQ(InkOutside(ps.clip), 0);
+            EXPECT_GT(InkInside(ps.clip), 0);
+            std::vector<std::uint32_t> whole = surface.pixels;
+
+            // The same pixels from a piece that starts a little left of the clip.
+            std::size_t from = 0;
+            int pen = ps.clip.xLeft - scroll;
+            while (from < line.size()) {
+                gpi::Char c = gpi::DecodeChar(std::string_view(line).substr(from));
+                int advance = gpi::Advance(ps.font, c.codepoint);
+                if (pen + advance * 4 > ps.clip.xLeft) break;
+                pen += advance;
+                from += c.bytes;
+            }
+            Paint(white);
+            gpi::DrawText(ps, pen, baseline, std::string_view(line).substr(from, 200), black);
+            EXPECT_TRUE(surface.pixels == whole);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The text model against a plain reference: a string, with the lines found
+// by scanning it each time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/pm/mle/text_model.h"
+
+namespace {
+
+using pm::mle::TextModel;
+
+struct Reference {
+    std::string text;
+    std::size_t anchor = 0, cursor = 0, limit = TextModel::kNoLimit;
+
+    std::size_t Clamp(std::size_t p) const { return std::min(p, text.size()); }
+    std::size_t Min() const { return std::min(anchor, cursor); }
+    std::size_t Max() const { return std::max(anchor, cursor); }
+    std::vector<std::size_t> Starts() const {
+        std::vector<std::size_t> s{0};
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') s.push_back(i + 1);
+        return s;
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size()) {
+                lines.push_back(text.substr(start));
+            } else if (text[i] == '\n') {
+                std::size_t end = (i > start && text[i - 1] == '\r') ? i - 1 : i;
+                lines.push_back(text.substr(start, end - start));
+                start = i + 1;
+            }
+        }
+        return lines;
+    }
+    std::size_t Overflow(std::size_t n) const {
+        std::size_t after = text.size() - (Max() - Min()) + n;
+        return (after > limit && after > text.size()) ? after - limit : 0;
+    }
+    bool Insert(const std::string& s) {
+        if (Overflow(s.size())) return false;
+        std::size_t at = Min();
+        text.replace(at, Max() - at, s);
+        anchor = cursor = at + s.size();
+        return true;
+    }
+    std::size_t Delete(std::size_t start, std::size_t count) {
+        start = Clamp(start);
+        count = std::min(count, text.size() - start);
+        auto move = [&](std::size_t p) { return p <= start ? p : p < start + count ? start : p - count; };
+        text.erase(start, count);
+        anchor = move(anchor);
+        cursor = move(cursor);
+        return count;
+    }
+};
+
+struct Op {
+    enum Kind { Insert, Delete, Select, Limit } kind;
+    std::string text;
+    std::size_t a = 0, b = 0;
+};
+Op Ins(std::string s) { return {Op::Insert, std::move(s)}; }
+Op Del(std::size_t start, std::size_t count) { return {Op::Delete, {}, start, count}; }
+Op Sel(std::size_t anchor, std::size_t cursor) { return {Op::Select, {}, anchor, cursor}; }
+Op Lim(std::size_t limit) { return {Op::Limit, {}, limit}; }
+
+// Applies op to both and reports whether they agreed on its result.
+void Apply(const Op& op, TextModel& model, Reference& ref) {
+    switch (op.kind) {
+    case Op::Insert:
+        ASSERT_EQ(model.Overflow(op.text.size()), ref.Overflow(op.text.size()));
+        ASSERT_EQ(model.Insert(op.text), ref.Insert(op.text));
+        break;
+    case Op::Delete: ASSERT_EQ(model.Delete(op.a, op.b), ref.Delete(op.a, op.b)); break;
+    case Op::Select:
+        model.Select(op.a, op.b);
+        ref.anchor = ref.Clamp(op.a);
+        ref.cursor = ref.Clamp(op.b);
+        break;
+    case Op::Limit:
+        model.SetLimit(op.a);
+        ref.limit = op.a;
+        break;
+    }
+}
+
+// Every query of the model answers as the reference does.
+void ExpectSame(const TextModel& model, const Reference& ref) {
+    ASSERT_EQ(model.Text(), ref.text);
+    ASSERT_EQ(model.Anchor(), ref.anchor);
+    ASSERT_EQ(model.Cursor(), ref.cursor);
+    ASSERT_EQ(model.SelectedText(), ref.text.substr(ref.Min(), ref.Max() - ref.Min()));
+    auto starts = ref.Starts();
+    auto lines = ref.Lines();
+    ASSERT_EQ(model.LineCount(), starts.size());
+    for (std::size_t l = 0; l < starts.size(); ++l) {
+        ASSERT_EQ(model.LineStart(l), starts[l]) << "line " << l;
+        ASSERT_EQ(model.LineEnd(l), l + 1 < starts.size() ? starts[l + 1] : ref.text.size());
+        ASSERT_EQ(model.LineContent(l), lines[l]) << "line " << l;
+    }
+    for (std::size_t p = 0; p <= ref.text.size() + 2; ++p) {
+        std::size_t line = std::upper_bound(starts.begin(), starts.end(), p) - starts.begin() - 1;
+        ASSERT_EQ(model.LineFromChar(p), line) << "position " << p;
+    }
+}
+
+struct Case {
+    const char* name;
+    std::vector<Op> ops;
+    std::vector<std::string> lines;  // expected afterwards
+    std::size_t anchor, cursor;      // expected afterwards
+};
+
+const Case kCases[] = {
+    {"CR LF split across two insertions ends one line", {Ins("one\r"), Ins("\ntwo")}, {"one", "two"}, 8, 8},
+    {"CR alone is a character", {Ins("a\rb")}, {"a\rb"}, 3, 3},
+    {"LF at the end leaves an empty last line", {Ins("a\n")}, {"a", ""}, 2, 2},
+    {"deleting a LF joins the lines", {Ins("ab\ncd"), Del(2, 1)}, {"abcd"}, 4, 4},
+    {"deleting the LF of a CR LF leaves the CR as a character", {Ins("a\r\nb"), Del(2, 1)}, {"a\rb"}, 3, 3},
+    {"inserting between CR and LF", {Ins("a\r\nb"), Sel(2, 2), Ins("x")}, {"a\rx", "b"}, 3, 3},
+    {"a delete past the end stops at the end", {Ins("abc"), Del(1, 100)}, {"a"}, 1, 1},
+    {"insert replaces the selection, cursor behind it",
+     {Ins("hello world"), Sel(6, 11), Ins("there")}, {"hello there"}, 11, 11},
+    {"selection past the end lands at the end", {Ins("abc"), Sel(100, 1)}, {"abc"}, 3, 1},
+    {"a limit below the length blocks growth only",
+     {Ins("abcdef"), Lim(3), Ins("x"), Sel(0, 2), Ins("y")}, {"ycdef"}, 1, 1},
+    {"deleting in front moves the selection", {Ins("0123456789"), Sel(5, 8), Del(0, 3), Del(1, 3)}, {"3789"}, 1, 2},
+    {"deleting over the selection collapses it to the gap", {Ins("0123456789"), Sel(8, 3), Del(2, 7)}, {"019"}, 2, 2},
+    {"lines ending CR LF and LF mixed", {Ins("a\r\nb\nc\r\n")}, {"a", "b", "c", ""}, 8, 8},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class TextModelCase : public testing::TestWithParam<Case> {};
+
+TEST_P(TextModelCase, MatchesReferenceAndExpectation) {
+    TextModel model;
+    Reference ref;
+    for (const Op& op : GetParam().ops) {
+        ASSERT_NO_FATAL_FAILURE(Apply(op, model, ref));
+        ASSERT_NO_FATAL_FAILURE(ExpectSame(model, ref));
+    }
+    std::vector<std::string> lines;
+    for (std::size_t l = 0; l < model.LineCount(); ++l) lines.emplace_back(model.LineContent(l));
+    EXPECT_EQ(lines, GetParam().lines);
+    EXPECT_EQ(model.Anchor(), GetParam().anchor);
+    EXPECT_EQ(model.Cursor(), GetParam().cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextModelCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+
+TEST(TextModel, OverflowCountsTheBytesPastTheLimit) {
+    TextModel model;
+    model.SetLimit(10);
+    ASSERT_TRUE(model.Insert("12345678"));
+    EXPECT_EQ(model.Overflow(2), 0u);
+    EXPECT_EQ(model.Overflow(5), 3u);
+    model.Select(0, 4);  // replacing 4 bytes makes room for 4 more
+    EXPECT_EQ(model.Overflow(6), 0u);
+    EXPECT_EQ(model.Overflow(7), 1u);
+    EXPECT_FALSE(model.Insert("1234567"));
+    EXPECT_EQ(model.Text(), "12345678");
+}
+
+// Random edits with a fixed seed; also checks that a cached line width never
+// survives a change of its line's content.
+TEST(TextModel, RandomEditsMatchReference) {
+    const char* pieces[] = {"a", "bc", "\n", "\r", "\r\n", "\t", "\xC3\xA9", "\xC3", "\xA9", "xyz\nuv", "\n\n"};
+    std::mt19937 random(20240607);
+    auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    for (int run = 0; run < 30; ++run) {
+        TextModel model;
+        Reference ref;
+        for (int step = 0; step < 300; ++step) {
+            std::size_t len = ref.text.size();
+            Op op;
+            switch (below(10)) {
+            case 0: case 1: case 2: case 3: {
+                std::string s;
+                for (std::size_t n = below(4); n-- > 0;) s += pieces[below(std::size(pieces))];
+                op = Ins(s);
+                break;
+            }
+            case 4: case 5: op = Del(below(len + 3), below(8)); break;
+            case 6: case 7: op = Sel(below(len + 3), below(len + 3)); break;
+            case 8: op = Lim(below(3) == 0 ? TextModel::kNoLimit : below(80) + 10); break;
+            default: op = Del(0, below(len / 2 + 1)); break;  // trimming from the front
+            }
+            // Slots say which content they were measured for.
+            std::hash<std::string_view> hash;
+            for (std::size_t l = 0; l < model.LineCount(); ++l)
+                model.SetCachedWidth(l, int(hash(model.LineContent(l)) & 0x3FFFFFFF));
+            ASSERT_NO_FATAL_FAILURE(Apply(op, model, ref));
+            ASSERT_NO_FATAL_FAILURE(ExpectSame(model, ref)) << "run " << run << " step " << step;
+            for (std::size_t l = 0; l < model.LineCount(); ++l) {
+                int w = model.CachedWidth(l);
+                if (w == -1) continue;
+                ASSERT_EQ(w, int(hash(model.LineContent(l)) & 0x3FFFFFFF)) << "stale width, line " << l;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Ids and private messages shared by the console window's parts.
+#pragma once
+
+#include "platform/api/platform.h"
+
+#define ID_CONSOLE 100  // dialog template, frame id and icon
+#define ID_OUTPUT 101   // the output pane
+#define ID_INPUT 102    // the input line
+
+#define UM_OUTPUT (WM_USER + 2000)        // mp1: heap text chunk the receiver frees
+#define UM_LOADSETTINGS (WM_USER + 2001)  // apply settings, install the input subclass
+#define UM_CHECKFONT (WM_USER + 2002)     // input line: check its font height
+
+#define CLIENT_CLASS "Mervolat Class"
+
+// The two pipes, set once at start-up before any other thread exists.
+extern HFILE hfOutRead;   // output pipe, read by the output reader
+extern HFILE hfOutWrite;  // output pipe, standard output and error
+extern HFILE hfInRead;    // input pipe, standard input
+extern HFILE hfInWrite;   // input pipe, written by the input line
+
+MRESULT ConsoleDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void OutputReaderThread(void* arg);
+
+// Output pane handling.
+#define OUTPUT_TEXT_LIMIT 16484  // one hundred bytes more than the largest chunk
+MRESULT AppendOutput(HWND hwndClient, PCHAR pchChunk);
+MRESULT TrimOutput(HWND hwndClient, PMLEOVERFLOW pOverflow);
+
+// Input line handling.
+void InstallInputSubclass(HWND hwndClient);
+
+// Layout of the two controls in the client.
+void LayoutConsole(HWND hwndClient);

@@ -1,0 +1,105 @@
+// The input line: Enter released sends the line, with a line feed, to the
+// command's standard input; a change of the line's font re-lays out the
+// window.  Lines the command has not read yet wait here, in order, so the
+// window never blocks on a full pipe.
+#include "window/console.h"
+
+#define CB_LINE 512
+#define CCH_LINE_QUERY 510
+#define CB_PENDING_MAX (1024 * 1024)
+#define ID_INPUT_RETRY_TIMER 1
+#define INPUT_RETRY_MS 20
+
+static LONG lInputEmHeight = 0;
+
+static PCHAR pchPending = nullptr;  // bytes typed that the pipe has not taken yet
+static ULONG cbPending = 0;
+
+static MRESULT PassOn(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    PFNWP pfnOldInputProc = reinterpret_cast<PFNWP>(WinQueryWindowULong(hwnd, QWL_USER));
+    return pfnOldInputProc(hwnd, msg, mp1, mp2);
+}
+
+// Writes what the pipe takes without waiting; the rest stays pending.
+static void FlushPending(HWND hwnd) {
+    ULONG cbWritten = 0;
+    if (cbPending) {
+        APIRET rc = DosWrite(hfInWrite, pchPending, cbPending, &cbWritten);
+        if (rc == ERROR_BROKEN_PIPE) cbWritten = cbPending;  // nobody will ever read it
+        if (cbWritten) {
+            memmove(pchPending, pchPending + cbWritten, cbPending - cbWritten);
+            cbPending -= cbWritten;
+        }
+    }
+    if (cbPending) WinStartTimer(0, hwnd, ID_INPUT_RETRY_TIMER, INPUT_RETRY_MS);
+    else WinStopTimer(0, hwnd, ID_INPUT_RETRY_TIMER);
+}
+
+static BOOL QueueLine(PCSZ pszLine, ULONG cbLine) {
+    if (cbPending + cbLine > CB_PENDING_MAX) return FALSE;
+    if (!pchPending) pchPending = static_cast<PCHAR>(malloc(CB_PENDING_MAX));
+    if (!pchPending) return FALSE;
+    memcpy(pchPending + cbPending, pszLine, cbLine);
+    cbPending += cbLine;
+    return TRUE;
+}
+
+static MRESULT SubmitLine(HWND hwnd) {
+    CHAR achLine[CB_LINE];
+    memset(achLine, 0, sizeof achLine);
+    WinQueryWindowText(hwnd, CCH_LINE_QUERY, achLine);
+    strcat(achLine, "\n");
+    // A command that reads nothing for long enough fills what we keep: the
+    // line is refused and stays in the field instead of being lost.
+    if (!QueueLine(achLine, ULONG(strlen(achLine)))) {
+        WinAlarm(HWND_DESKTOP, WA_ERROR);
+        return MRFROMLONG(0);
+    }
+    WinSetWindowText(hwnd, "");
+    FlushPending(hwnd);
+    return MRFROMLONG(0);
+}
+
+static MRESULT CheckFont(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    FONTMETRICS fm;
+    HPS hps = WinGetPS(hwnd);
+    fm.lEmHeight = lInputEmHeight;
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    WinReleasePS(hps);
+    if (fm.lEmHeight != lInputEmHeight) {
+        lInputEmHeight = fm.lEmHeight;
+        WinPostMsg(WinQueryWindow(hwnd, QW_OWNER), WM_SIZE, MPVOID, MPVOID);
+    }
+    return PassOn(hwnd, UM_CHECKFONT, mp1, mp2);
+}
+
+static BOOL IsEnterRelease(MPARAM mp1, MPARAM mp2) {
+    return (SHORT1FROMMP(mp1) & KC_KEYUP) && CHAR1FROMMP(mp2) == 0x0D;
+}
+
+MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_PAINT:
+        WinPostMsg(hwnd, UM_CHECKFONT, MPVOID, MPVOID);
+        return PassOn(hwnd, msg, mp1, mp2);
+    case WM_CHAR:
+        if (IsEnterRelease(mp1, mp2)) return SubmitLine(hwnd);
+        return PassOn(hwnd, msg, mp1, mp2);
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) != ID_INPUT_RETRY_TIMER) return PassOn(hwnd, msg, mp1, mp2);
+        FlushPending(hwnd);
+        return MRFROMLONG(0);
+    case UM_CHECKFONT:
+        return CheckFont(hwnd, mp1, mp2);
+    default:
+        return PassOn(hwnd, msg, mp1, mp2);
+    }
+}
+
+void InstallInputSubclass(HWND hwndClient) {
+    HWND hwndInput = WinWindowFromID(hwndClient, ID_INPUT);
+    // The field's writes must never wait: the command may not be reading.
+    DosSetNPHState(hfInWrite, NP_NOWAIT);
+    PFNWP pfnOldInputProc = WinSubclassWindow(hwndInput, InputSubclassProc);
+    WinSetWindowULong(hwndInput, QWL_USER, reinterpret_cast<ULONG_PTR>(pfnOldInputProc));
+}

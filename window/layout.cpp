@@ -1,0 +1,22 @@
+// The output pane above the input line; the input line exactly one em high.
+#include "window/console.h"
+
+void LayoutConsole(HWND hwndClient) {
+    SWP swpClient;
+    SWP swpInput;
+    FONTMETRICS fm;
+    HWND hwndInput = WinWindowFromID(hwndClient, ID_INPUT);
+    HWND hwndOutput = WinWindowFromID(hwndClient, ID_OUTPUT);
+
+    WinQueryWindowPos(hwndClient, &swpClient);
+    if (!WinQueryWindowPos(hwndInput, &swpInput)) return;
+    // Metrics that cannot be read leave the line at the height it has.
+    fm.lEmHeight = swpInput.cy;
+    HPS hps = WinGetPS(hwndInput);
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    WinReleasePS(hps);
+    LONG h = fm.lEmHeight;
+
+    WinSetWindowPos(hwndInput, HWND_TOP, 0, 0, swpClient.cx, h, SWP_SIZE | SWP_MOVE);
+    WinSetWindowPos(hwndOutput, HWND_TOP, 0, h + 1, swpClient.cx, swpClient.cy - h - 1, SWP_SIZE | SWP_MOVE);
+}
