@@ -1,19 +1,23 @@
 // Drawing a run of text: characters left of the clip are passed over without
-// rendering (whole runs of ASCII at once for fonts whose ASCII shares one
-// advance), characters inside are blended in, and drawing stops at the
+// rendering (ASCII by table, whole runs at once for fonts whose ASCII shares
+// one advance), characters inside are blended in, and drawing stops at the
 // clip's right edge.  A long line costs what its visible part costs, plus a
 // cheap scan of the bytes before it.
 #include "platform/gpi/clip.h"
 #include "platform/gpi/font.h"
 #include "platform/gpi/text_scan.h"
+#include "platform/gpi/utf8.h"
 
 namespace gpi {
 
 namespace {
-// Mixes one channel of `over` into `under` at coverage 0..255.
-inline std::uint32_t Mix(std::uint32_t under, std::uint32_t over, std::uint32_t coverage, int shift) {
-    std::uint32_t u = (under >> shift) & 0xFF, o = (over >> shift) & 0xFF;
-    return ((o * coverage + u * (255 - coverage) + 127) / 255) << shift;
+// Mixes `over` into `under` at coverage 0..255, red and blue in one multiply,
+// green in another (coverage scaled to 0..256 so that 255 is all `over`).
+inline std::uint32_t Mix(std::uint32_t under, std::uint32_t over, std::uint32_t coverage) {
+    std::uint32_t a = coverage + (coverage >> 7), b = 256 - a;
+    std::uint32_t redBlue = (((over & 0xFF00FF) * a + (under & 0xFF00FF) * b) >> 8) & 0xFF00FF;
+    std::uint32_t green = (((over & 0x00FF00) * a + (under & 0x00FF00) * b) >> 8) & 0x00FF00;
+    return redBlue | green;
 }
 
 // Blends a glyph's coverage in `colour`, pen at (penX, baselineY) in surface pixels.
@@ -30,12 +34,10 @@ void BlendGlyph(Surface& surface, const Box& clip, int penX, int baselineY, cons
         const std::uint8_t* coverage = glyph.coverage.data() + std::size_t(r) * glyph.width - inkX;
         for (int x = fromX; x < toX; ++x) {
             std::uint32_t a = coverage[x];
-            if (a == 0) continue;
             if (a == 255) {
                 row[x] = colour;
-            } else {
-                std::uint32_t under = row[x];
-                row[x] = Mix(under, colour, a, 16) | Mix(under, colour, a, 8) | Mix(under, colour, a, 0);
+            } else if (a != 0) {
+                row[x] = Mix(row[x], colour, a);
             }
         }
     }
@@ -44,7 +46,7 @@ void BlendGlyph(Surface& surface, const Box& clip, int penX, int baselineY, cons
 // One character at text[at]: ASCII straight, the rest decoded.
 inline Char NextChar(std::string_view text, std::size_t at) {
     unsigned char byte = static_cast<unsigned char>(text[at]);
-    return byte < 0x80 ? Char{byte, 1} : DecodeChar(text.substr(at));
+    return byte < 0x80 ? Char{byte, 1} : DecodeUtf8(text.data() + at, text.size() - at);
 }
 }  // namespace
 
@@ -63,13 +65,25 @@ int DrawText(PS& ps, int x, int baselineY, std::string_view text, Colour colour)
         if (font->uniformAscii) {
             // k printable ASCII characters are all left of the clip when the
             // k-th one's ink, up to its advance plus the overhang, ends there.
-            long long room = (long long)clipLeft - font->inkRightOverhang - pen;
-            std::size_t fit = room > 0 ? std::size_t(room / font->asciiAdvance) : 0;
-            std::size_t run = PrintableAsciiPrefix(text.data() + at, std::min(fit, text.size() - at));
+            // Runs are measured first and divided only when they reach into
+            // the clip, so text with many short runs costs no division each.
+            const int limit = clipLeft - font->inkRightOverhang;
+            std::size_t run = PrintableAsciiPrefix(text.data() + at, std::min<std::size_t>(text.size() - at, 1024));
+            if ((long long)pen + (long long)run * font->asciiAdvance > limit)
+                run = pen >= limit ? 0 : std::size_t(unsigned(limit - pen) / unsigned(font->asciiAdvance));
             pen += int(run) * font->asciiAdvance;
             at += run;
-            if (at == text.size()) break;
+        } else {
+            // Each printable ASCII character's advance from the table.
+            const long long limit = (long long)clipLeft - font->inkRightOverhang;
+            while (at < text.size()) {
+                unsigned char byte = static_cast<unsigned char>(text[at]);
+                if (!IsPrintableAscii(byte) || pen + font->ascii[byte].advance > limit) break;
+                pen += font->ascii[byte].advance;
+                ++at;
+            }
         }
+        if (at == text.size()) break;
         Char c = NextChar(text, at);
         const Glyph& glyph = glyphs(c.codepoint);
         bool inkLeftOfClip = glyph.width == 0 || pen + glyph.left + glyph.width <= clipLeft;

@@ -94,13 +94,24 @@ class GlyphLookup {
     explicit GlyphLookup(const Font* font) : font_(font), hold_(FontLock(), std::defer_lock) {}
     const Glyph& operator()(std::uint32_t codepoint) {
         if (codepoint < 128) return font_->ascii[codepoint];
-        if (!hold_.owns_lock()) hold_.lock();
-        return OtherGlyph(font_, codepoint);
+        if (!hold_.owns_lock()) {
+            hold_.lock();
+            recent_.fill(Recent{});
+        }
+        // Text beyond ASCII repeats its characters: most finds end here, not in the map.
+        Recent& recent = recent_[codepoint % recent_.size()];
+        if (recent.codepoint != codepoint) recent = Recent{codepoint, &OtherGlyph(font_, codepoint)};
+        return *recent.glyph;
     }
 
   private:
+    struct Recent {
+        std::uint32_t codepoint = 0;    // 0 never gets here: it is ASCII
+        const Glyph* glyph = nullptr;
+    };
     const Font* font_;                   // the font looked in
     std::unique_lock<std::mutex> hold_;  // FontLock(), once needed
+    std::array<Recent, 64> recent_;      // glyphs found lately, by code point modulo 64; valid once hold_ is taken
 };
 
 // Renders one glyph of `face` at its current size; false when the face has no

@@ -22,9 +22,15 @@ Font* OpenFont(std::string_view nameSize) {
     int dpi = Dpi();
     // By the name asked for (fontconfig ignores case), and by the file found,
     // so "12.Courier" and the face it resolves to share one Font (synthetic
-    // bold or slant make a face of their own).
-    static std::map<std::tuple<std::string, int, int>, Font*> byRequest;
-    static std::map<std::tuple<std::string, int, bool, bool, int, int>, Font*> byFile;
+    // bold or slant make a face of their own).  Never destroyed: fonts stay
+    // valid until the process is gone, even for threads still drawing at exit.
+    struct Cache {
+        std::map<std::tuple<std::string, int, int>, Font*> byRequest;                    // (face, points, dpi)
+        std::map<std::tuple<std::string, int, bool, bool, int, int>, Font*> byFile;      // (file, index, bold, slant, points, dpi)
+    };
+    static Cache& cache = *new Cache;
+    auto& byRequest = cache.byRequest;
+    auto& byFile = cache.byFile;
     std::lock_guard<std::mutex> hold(FontLock());
     auto requestKey = std::make_tuple(Lowered(request.face), request.points, dpi);
     if (auto found = byRequest.find(requestKey); found != byRequest.end()) return found->second;

@@ -10,7 +10,8 @@ namespace gpi {
 namespace {
 // Faces loaded only to draw characters another face lacks, by (file, face index, pixel size).
 FT_Face FallbackFace(const FaceFile& file, int pixelSize) {
-    static std::map<std::tuple<std::string, int, int>, FT_Face> faces;
+    // Kept to the end of the process, like the fonts that use them.
+    static auto& faces = *new std::map<std::tuple<std::string, int, int>, FT_Face>;
     auto key = std::make_tuple(file.path, file.index, pixelSize);
     auto found = faces.find(key);
     if (found != faces.end()) return found->second;

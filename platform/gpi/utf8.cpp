@@ -1,44 +1,8 @@
-// Decoding one character of UTF-8, strictly: overlong forms, surrogates and
-// code points past U+10FFFF are invalid, and each invalid byte is a
-// character of its own (shown as U+FFFD).
-#include "platform/gpi/gpi.h"
+// DecodeChar for callers outside the drawing loops.
+#include "platform/gpi/utf8.h"
 
 namespace gpi {
 
-namespace {
-constexpr Char invalidByte{0xFFFD, 1};
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-}  // namespace
-
-Char DecodeChar(std::string_view text) {
-    if (text.empty()) return invalidByte;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    unsigned char lead = bytes[0];
-    if (lead < 0x80) return Char{lead, 1};
-    std::uint32_t length;
-    std::uint32_t codepoint;
-    unsigned char secondLow = 0x80, secondHigh = 0xBF;  // the second byte's range narrows for some leads
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, codepoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, codepoint = lead & 0x0F;
-        if (lead == 0xE0) secondLow = 0xA0;   // below: overlong
-        if (lead == 0xED) secondHigh = 0x9F;  // above: surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, codepoint = lead & 0x07;
-        if (lead == 0xF0) secondLow = 0x90;   // below: overlong
-        if (lead == 0xF4) secondHigh = 0x8F;  // above: past U+10FFFF
-    } else {
-        return invalidByte;  // a continuation byte, C0/C1 (always overlong) or F5..FF
-    }
-    if (text.size() < length) return invalidByte;
-    if (bytes[1] < secondLow || bytes[1] > secondHigh) return invalidByte;
-    for (std::uint32_t i = 1; i < length; ++i) {
-        if (!IsContinuation(bytes[i])) return invalidByte;
-        codepoint = (codepoint << 6) | (bytes[i] & 0x3F);
-    }
-    return Char{codepoint, length};
-}
+Char DecodeChar(std::string_view text) { return DecodeUtf8(text.data(), text.size()); }
 
 }  // namespace gpi

@@ -89,7 +89,7 @@ bool ProfileStore::open() {
     if (db) return true;
     if (path.empty()) path = profile_path_from_environment();
     if (path.empty()) {
-        complain("cannot find the user profile: neither USER_INI nor HOME is set");
+        complain("user profile: nowhere to keep it: neither USER_INI nor HOME is set");
         return false;
     }
     // More than one round only when the file was damaged or replaced under us.

@@ -49,7 +49,7 @@ struct IconImage {
 };
 
 // Reads an icon source file:
-//   # comment lines and blank lines anywhere
+//   # a comment, on a line of its own or after anything; blank lines anywhere
 //   colour K RRGGBB     up to 16 lines: a one-character key and its colour
 //   pixels              then 32 rows of 32 keys, top row first; '.' is transparent
 // Throws CompileError naming the line at fault.

@@ -18,8 +18,8 @@ public:
 
     // Reads the item at cursor and, after it, its subtree; moves cursor past them.
     bool read_tree(size_t& cursor, DialogItem& item) {
-        // Every item must lie before the lowest data offset seen so far, so
-        // items and strings can never overlap.
+        // Items lie before all data: stop at the first one that runs into
+        // data already referred to, instead of reading strings as items.
         if (cursor > dataStart_ || kItemSize > dataStart_ - cursor) return false;
         const size_t at = cursor;
         uint16_t status, children, cchClass, offClass, cchText, offText, id, offPres, offCtl;

@@ -48,8 +48,8 @@ IconImage read_icon_source(const std::string& path) {
     std::string line;
     while (std::getline(in, line)) {
         const SourceLocation where{path, ++lineNumber};
-        const std::string text = trimmed(line);
-        if (text.empty() || text[0] == '#') continue;
+        const std::string text = trimmed(line.substr(0, line.find('#')));  // '#' is never a key
+        if (text.empty()) continue;
 
         if (!inPixels) {
             std::istringstream words(text);

@@ -34,9 +34,10 @@ bool DecodePointer(const unsigned char* data, size_t size, Icon& out) {
 
     const size_t maskRow = mask_row_bytes(cx);
     const size_t colourRow = colour_row_bytes(cx);
+    // The XOR mask between the two is not read: where AND is 1 the pixel is
+    // transparent whatever XOR says, and where AND is 0 XOR plays no part.
     const unsigned char* andMask = data + kMasksOffset;
-    const unsigned char* colours = andMask + 2 * maskRow * cy;  // the XOR mask between is not needed:
-                                                                // both AND=1 cases show transparent
+    const unsigned char* colours = andMask + 2 * maskRow * cy;
     Icon result;
     result.cx = cx;
     result.cy = cy;

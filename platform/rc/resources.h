@@ -39,6 +39,8 @@ struct DialogItem {
     ULONG id = 0;                        // window id
     std::vector<unsigned char> ctlData;  // the whole control data record, its size word first; empty when none
     std::vector<DialogItem> children;    // windows created inside this one, in template order
+
+    bool operator==(const DialogItem&) const = default;
 };
 
 struct DialogTemplate {
@@ -47,6 +49,8 @@ struct DialogTemplate {
     USHORT status = 0;             // template status
     USHORT focusItem = 0xFFFF;     // index in template order of the item to focus first, 0xFFFF for none
     std::vector<DialogItem> roots; // the top-level windows (normally one frame)
+
+    bool operator==(const DialogTemplate&) const = default;
 };
 
 // Reads a compiled dialog template.  Every size, count and offset is checked

@@ -73,7 +73,6 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) 
             dup2(output_pipe[1], STDERR_FILENO);
         }
         for (int fd : options.pass_on) fcntl(fd, F_SETFD, 0);
-        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
         execve(argument_pointers[0], argument_pointers.data(), environment_pointers.data());
         _exit(127);
     }

@@ -25,11 +25,10 @@ struct EnvironmentChange {
 };
 
 struct ChildOptions {
-    std::vector<EnvironmentChange> environment;  // applied to a copy of ours
-    bool pipe_input = false;                     // stdin from Child::input
-    bool pipe_output = false;                    // stdout and stderr into Child::output
-    std::vector<int> pass_on;                    // further fds, same numbers, inheritable
-    std::filesystem::path directory;             // working directory; empty: ours
+    std::vector<EnvironmentChange> environment{};  // applied to a copy of ours
+    bool pipe_input = false;                       // stdin from Child::input
+    bool pipe_output = false;                      // stdout and stderr into Child::output
+    std::vector<int> pass_on{};                    // further fds, same numbers, inheritable
 };
 
 // A started program; killed and reaped on destruction if still running.

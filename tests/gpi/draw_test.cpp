@@ -59,6 +59,19 @@ TEST_F(DrawTest, GlyphInkStaysInItsBoxAndInTheClip) {
         EXPECT_GT(InkInside(box), 0) << "visible";
         EXPECT_EQ(InkOutside(box), 0);
     }
+    // Upright: "T" is wide at its top and has nothing below the baseline; "g" has.
+    auto inkInRow = [&](int windowY) { return InkInside(RECTL{x - 5, windowY, x + 30, windowY + 1}); };
+    Paint(white);
+    gpi::DrawText(ps, x, baseline, "T", black);
+    int top = baseline + info.ascender, bottom = baseline;
+    while (top > baseline && inkInRow(top) == 0) --top;
+    while (bottom < top && inkInRow(bottom) == 0) ++bottom;
+    EXPECT_EQ(bottom, baseline) << "T stands on the baseline";
+    EXPECT_GT(inkInRow(top), inkInRow(bottom)) << "T's bar is at its top";
+    Paint(white);
+    gpi::DrawText(ps, x, baseline, "g", black);
+    EXPECT_GT(InkInside(RECTL{x - 5, baseline - info.descender, x + 30, baseline}), 0) << "g descends";
+
     // Half the glyph outside the clip: nothing lands outside it.
     Paint(white);
     gpi::DrawText(ps, ps.clip.xLeft - 3, ps.clip.yTop - 4, "WWW", black);
@@ -90,11 +103,14 @@ TEST_F(DrawTest, RunsMeasureAsTheirCharactersAndDrawAsTheyMeasure) {
         for (std::size_t at = 0; at < text.size();) {
             gpi::Char c = gpi::DecodeChar(std::string_view(text).substr(at));
             int advance = gpi::Advance(ps.font, c.codepoint);
-            if (c.codepoint < 0x20 || c.codepoint == 0xFFFD || c.codepoint == 0x10FFFD) EXPECT_GT(advance, 0) << c.codepoint;
+            if (c.codepoint < 0x20 || c.codepoint == 0xFFFD || c.codepoint == 0x10FFFD) {
+                EXPECT_GT(advance, 0) << c.codepoint;
+            }
             sum += advance;
             at += c.bytes;
         }
         EXPECT_EQ(gpi::TextWidth(ps.font, text), sum);
+        surface.Resize(500, 80);
         ps.clip = RECTL{-1000, -1000, 100000, 100000};
         EXPECT_EQ(gpi::DrawText(ps, 3, 20, text, black), 3 + sum);
     }
@@ -190,6 +206,13 @@ TEST_F(DrawTest, LongLineDrawsOnlyItsVisiblePart) {
     for (const char* name : {"12.DejaVu Sans Mono", "11.DejaVu Sans"}) {
         ps.font = gpi::OpenFont(name);
         int total = gpi::TextWidth(ps.font, line);
+        int sum = 0;
+        for (std::size_t at = 0; at < line.size();) {
+            gpi::Char c = gpi::DecodeChar(std::string_view(line).substr(at));
+            sum += gpi::Advance(ps.font, c.codepoint);
+            at += c.bytes;
+        }
+        ASSERT_EQ(total, sum) << name;
         for (int scroll : {0, 1234, total / 2 + 5, total - 60}) {
             SCOPED_TRACE(std::string(name) + " scrolled " + std::to_string(scroll));
             Paint(white);

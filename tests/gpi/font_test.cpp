@@ -31,7 +31,9 @@ TEST_P(FontNameTest, OpensOnlyWellFormedNames) {
     const NameCase& c = GetParam();
     gpi::Font* font = gpi::OpenFont(c.name);
     EXPECT_EQ(font != nullptr, c.opens) << c.name;
-    if (font) EXPECT_EQ(gpi::Info(font).points, std::stoi(c.name)) << c.name;
+    if (font) {
+        EXPECT_EQ(gpi::Info(font).points, std::stoi(c.name)) << c.name;
+    }
 }
 
 const NameCase nameCases[] = {
@@ -156,6 +158,23 @@ TEST_F(FontTest, MetricsAreConsistent) {
     }
     EXPECT_TRUE(gpi::Info(gpi::OpenFont("10.DejaVu Sans Mono")).monospace);
     EXPECT_FALSE(gpi::Info(gpi::OpenFont("10.DejaVu Sans")).monospace);
+}
+
+TEST(FontThreads, OpeningAndMeasuringFromManyThreadsAgrees) {
+    // Every thread asks for the same fonts and for characters no one has
+    // rendered yet, so they race for the cache and the glyphs.
+    const std::string text = "x\xc3\xa6\xc5\x93\xe2\x84\x96\xe2\x85\xab\xe4\xb9\x9d\xf0\x9f\x82\xa1";
+    std::vector<int> widths(6, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([t, &text, &widths] {
+            gpi::Font* font = gpi::OpenFont(t % 2 ? "17.DejaVu Serif" : "17.DejaVu Serif Bold");
+            widths[t] = font ? gpi::TextWidth(font, text) : 0;
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 2; t < 6; ++t) EXPECT_EQ(widths[t], widths[t % 2]);
+    EXPECT_GT(widths[0], 0);
+    EXPECT_EQ(widths[1], gpi::TextWidth(gpi::OpenFont("17.DejaVu Serif"), text));
 }
 
 TEST(GpiQueryFontMetrics, CopiesAtMostWhatWasAskedForOfThePSFont) {

@@ -2,7 +2,7 @@
 // or start afresh, quietly, and the user's old bytes are kept.
 #include <grp.h>
 
-#include <regex>
+#include <cctype>
 
 #include "tests/prf/profile_fixture.h"
 
@@ -15,6 +15,22 @@ std::vector<std::string> files_set_aside(const std::string& dir) {
         if (entry.path().filename().string().starts_with("user.ini.corrupt-")) found.push_back(entry.path().string());
     std::sort(found.begin(), found.end());
     return found;
+}
+
+// "user.ini.corrupt-YYYYmmdd-HHMMSS", perhaps with "-N" after it.
+bool is_aside_name(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string prefix = "user.ini.corrupt-";
+    const std::string shape = "dddddddd-dddddd";
+    if (!name.starts_with(prefix) || name.size() < prefix.size() + shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = name[prefix.size() + i];
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[i]) return false;
+    }
+    const std::string rest = name.substr(prefix.size() + shape.size());
+    if (rest.empty()) return true;
+    return rest.size() > 1 && rest[0] == '-' &&
+           std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 struct Damage {
@@ -44,7 +60,6 @@ void damage_a_page(const std::string& profile) {
 class DamagedProfile : public ProfileTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedProfile, IsMovedAsideWithOneLineAndAFreshOneWorks) {
-    const std::regex aside_name(".*/user\\.ini\\.corrupt-[0-9]{8}-[0-9]{6}(-[0-9]+)?");
     std::vector<std::string> kept;  // the damaged bytes of each round
     for (int round = 0; round < 2; ++round) {
         prf::reset_profile_for_tests();
@@ -68,7 +83,7 @@ TEST_P(DamagedProfile, IsMovedAsideWithOneLineAndAFreshOneWorks) {
         EXPECT_EQ(count_lines(said), 1) << said;
         bool named = false;
         for (std::size_t i = 0; i < aside.size(); ++i) {
-            EXPECT_TRUE(std::regex_match(aside[i], aside_name)) << aside[i];
+            EXPECT_TRUE(is_aside_name(aside[i])) << aside[i];
             named = named || said.find(aside[i] + " ") != std::string::npos;
         }
         EXPECT_TRUE(named) << "the line names where the file went: " << said;

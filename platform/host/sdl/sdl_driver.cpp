@@ -2,6 +2,7 @@
 #include "platform/host/sdl/sdl_driver.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace host::sdl {
 
@@ -21,8 +22,15 @@ bool SdlDriver::Open() {
     // SDL_QUIT then only comes from SIGINT/SIGTERM (SDL's own handlers); a close
     // button is a CloseRequest, even on the last window.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Only a desktop will do: without one SDL would fall back to its invisible
+    // "offscreen" driver.  Wayland only where there is one (it complains
+    // otherwise).  SDL_VIDEODRIVER in the environment still wins.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "x11,wayland" : "x11");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot open the display: ") + SDL_GetError();
+        const char* display = std::getenv("DISPLAY");
+        error = std::string("cannot open the display: ") + SDL_GetError() +
+                (display && *display ? std::string(" (DISPLAY=") + display + ")" : std::string(" (DISPLAY is not set)"));
         return false;
     }
     wakeEventType = SDL_RegisterEvents(1);
@@ -69,6 +77,9 @@ void SdlDriver::SetClipboardText(const std::string& text, bool primary) {
     // SDL keeps the text and hands it to other programs while we pump events.
     if (primary) SDL_SetPrimarySelectionText(text.c_str());
     else SDL_SetClipboardText(text.c_str());
+    // SDL leaves the ownership request in Xlib's buffer; pumping sends it, so a
+    // paste in another program right now finds us (the events stay queued).
+    SDL_PumpEvents();
 }
 
 std::string SdlDriver::ClipboardText(bool primary) {

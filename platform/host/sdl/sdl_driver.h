@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <deque>
 #include <map>
 #include <string>
@@ -18,6 +19,12 @@ struct SdlWindow {
     SDL_Window* window = nullptr;  // SDL's window
     int toldX = 0, toldY = 0;      // bottom-left the program last set or heard of, platform coordinates
     int toldCx = 0, toldCy = 0;    // size likewise: events that repeat it are dropped
+};
+
+// What the press of a key reported.
+struct PressedKey {
+    unsigned vk = 0;         // its virtual key
+    unsigned character = 0;  // its character code
 };
 
 class SdlDriver final : public Driver {
@@ -69,6 +76,7 @@ private:
     Uint32 wakeEventType = 0;               // SDL event type of WakeUp
     WakeBridge wakeBridge;                  // carries WakeUp to SDL's queue
     std::deque<Event> pending;              // translated events not handed out yet
+    std::array<PressedKey, SDL_NUM_SCANCODES> pressedKeys{};  // the last press of each key, by scancode
 };
 
 // The one SDL driver of the process (made on first use, never destroyed).

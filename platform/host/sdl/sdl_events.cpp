@@ -65,6 +65,17 @@ bool SdlDriver::Translate(const SDL_Event& raw, Event& event) {
         event.kind = Event::KeyEvent;
         event.window = raw.key.windowID;
         event.key = TranslateKey(raw.key);
+        if (event.key.scancode < pressedKeys.size()) {
+            // A release names the key its press named, whatever the modifiers did
+            // in between (shift let go before Tab, Num Lock toggled).
+            PressedKey& pressed = pressedKeys[event.key.scancode];
+            if (!event.key.up) {
+                pressed = PressedKey{event.key.vk, event.key.character};
+            } else if (pressed.vk || pressed.character) {
+                event.key.vk = pressed.vk, event.key.character = pressed.character;
+                pressed = PressedKey{};
+            }
+        }
         return true;
     case SDL_TEXTINPUT:
         if (!Find(raw.text.windowID)) return false;

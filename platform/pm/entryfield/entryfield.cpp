@@ -69,7 +69,7 @@ MRESULT QueryParams(const EntryFieldState& s, WNDPARAMS* wp) {
 
 MRESULT Command(HWND hwnd, EntryFieldState& s, USHORT id) {
     switch (id) {
-    case CMD_COPY: Copy(s); break;
+    case CMD_COPY: Copy(hwnd, s); break;
     case CMD_CUT: Cut(hwnd, s); break;
     case CMD_PASTE: Paste(hwnd, s, false); break;
     case CMD_SELECTALL:
@@ -139,8 +139,8 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         CaretTick(hwnd, s);
         return MRFROMLONG(0);
     case WM_CHAR:
-        if (HandleFontZoomKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
-        return OnChar(hwnd, s, mp1, mp2);
+        if (HandleFontZoomKey(hwnd, mp1, mp2) || LONGFROMMR(OnChar(hwnd, s, mp1, mp2))) return MRFROMLONG(TRUE);
+        break;  // the default procedure hands the key to the owner
     case WM_MOUSEWHEEL:
         if (HandleFontZoomWheel(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
         break;
@@ -162,7 +162,7 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(was);
     }
     case EM_QUERYSEL:
-        return MRFROM2SHORT(USHORT(s.model.SelectionStart()), USHORT(s.model.SelectionEnd()));
+        return MPFROM2SHORT(USHORT(s.model.SelectionStart()), USHORT(s.model.SelectionEnd()));
     case EM_SETSEL:
         s.model.Select(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
         Moved(hwnd, s);
@@ -174,7 +174,7 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Cut(hwnd, s);
         return MRFROMLONG(TRUE);
     case EM_COPY:
-        Copy(s);
+        Copy(hwnd, s);
         return MRFROMLONG(TRUE);
     case EM_CLEAR:
         if (!ReadOnly(hwnd)) Edited(hwnd, s, s.model.DeleteSelection());

@@ -36,10 +36,10 @@ MRESULT OnButton3Down(HWND hwnd, EntryFieldState& s, MPARAM mp1);
 bool OnMouseMove(HWND hwnd, EntryFieldState& s, MPARAM mp1);
 
 // clipboard.cpp: the clipboard and the X primary selection.
-void Copy(EntryFieldState& s);
+void Copy(HWND hwnd, const EntryFieldState& s);
 void Cut(HWND hwnd, EntryFieldState& s);
 void Paste(HWND hwnd, EntryFieldState& s, bool primary);
-void OfferPrimary(const EntryFieldState& s);  // a mouse selection becomes the primary selection
+void OfferPrimary(HWND hwnd, const EntryFieldState& s);  // a mouse selection becomes the primary selection
 
 // caret.cpp: the blinking caret.
 constexpr ULONG kBlinkTimer = 1;
@@ -64,8 +64,10 @@ Layout LayoutOf(HWND hwnd, const EntryFieldState& s);
 int AdvanceAt(const Layout& l, const EntryFieldState& s, std::size_t pos);
 // Pixels from the text's start to the boundary pos.
 int XOf(const Layout& l, const EntryFieldState& s, std::size_t pos);
-// The boundary nearest to window x.
+// The boundary nearest to window x (where a click puts the cursor).
 std::size_t HitTest(const Layout& l, const EntryFieldState& s, LONG x);
+// The start of the character drawn at window x (the last one past the end).
+std::size_t CharUnder(const Layout& l, const EntryFieldState& s, LONG x);
 RECTL CaretRect(const Layout& l, const EntryFieldState& s);
 // Scrolls (ES_AUTOSCROLL) so that the cursor can be seen and no more of the
 // area than needed stays empty behind the text's end.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "platform/pm/mle/text_model.h"
 #include "platform/pm/window.h"
@@ -109,12 +110,16 @@ void Paste(MleState& s);
 void OfferPrimarySelection(MleState& s);
 
 // ---- words and lines (mle_layout.cpp) ----------------------------------------
+// The word (or run of blanks, or single other character) at pos, within its line.
+std::pair<std::size_t, std::size_t> WordAround(const MleState& s, std::size_t pos);
 std::size_t WordStart(const MleState& s, std::size_t pos);
 std::size_t WordEnd(const MleState& s, std::size_t pos);
 std::size_t PreviousChar(const MleState& s, std::size_t pos);
 std::size_t NextChar(const MleState& s, std::size_t pos);
 
 // ---- message handlers ------------------------------------------------------
+MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // mle.cpp
+MRESULT OnMleMessage(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2);  // mle_messages.cpp
 void Paint(MleState& s);                                         // mle_paint.cpp
 MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2);             // mle_keys.cpp
 MRESULT OnMouse(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2);  // mle_mouse.cpp

@@ -1,0 +1,93 @@
+// Drawing text: a full output pane, and one 100 KB line seen through a
+// 1000-pixel clip at its start and near its end (which should cost about
+// what a short line costs).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/gpi/gpi.h"
+
+namespace {
+
+constexpr int paneColumns = 120, paneRows = 50;
+
+struct Pane {
+    gpi::Surface surface;
+    gpi::PS ps;
+    explicit Pane(const gpi::Font* font, int width, int height) {
+        surface.Resize(width, height);
+        ps.surface = &surface;
+        ps.clip = RECTL{0, 0, width, height};
+        ps.font = font;
+    }
+};
+
+std::string OutputLine(int row) {
+    std::string line = "-rw-r--r-- 1 user user " + std::to_string(40960 + row * 37) + " Mar  3 12:" +
+                       std::to_string(10 + row % 50) + " build/platform/gpi/CMakeFiles/object_" + std::to_string(row) + ".o";
+    while (line.size() < std::size_t(paneColumns)) line += " trailing-words";
+    line.resize(paneColumns);
+    return line;
+}
+
+void BM_DrawPane(benchmark::State& state) {
+    const gpi::Font* font = gpi::DefaultFont();
+    const gpi::FontInfo& info = gpi::Info(font);
+    Pane pane(font, paneColumns * info.averageWidth, paneRows * info.lineHeight);
+    std::vector<std::string> lines;
+    for (int row = 0; row < paneRows; ++row) lines.push_back(OutputLine(row));
+    for (auto _ : state) {
+        gpi::FillRect(pane.ps, pane.ps.clip, 0xFFFFFF);
+        for (int row = 0; row < paneRows; ++row)
+            gpi::DrawText(pane.ps, 0, pane.surface.height - (row + 1) * info.lineHeight + info.descender, lines[row], 0x000000);
+        benchmark::DoNotOptimize(pane.surface.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * paneColumns * paneRows);
+}
+BENCHMARK(BM_DrawPane)->Unit(benchmark::kMicrosecond);
+
+std::string LongLine(bool mixed) {
+    std::string piece = mixed ? "caf\xc3\xa9 \xe2\x82\xac 12 \xe4\xb8\xad\xe6\x96\x87 abc " : "0123456789 abcdefghijklmnopqrstuvwxyz ";
+    std::string line;
+    while (line.size() < 100 * 1024) line += piece;
+    return line;
+}
+
+// range(0): kilobytes of the line left of the clip; range(1): mixed text;
+// range(2): a proportional face.
+void BM_DrawLongLine(benchmark::State& state) {
+    const gpi::Font* font = state.range(2) ? gpi::OpenFont("10.DejaVu Sans") : gpi::DefaultFont();
+    Pane pane(font, 1000, gpi::Info(font).lineHeight);
+    std::string line = LongLine(state.range(1) != 0);
+    std::size_t skipBytes = std::size_t(state.range(0)) * 1024;
+    int scroll = gpi::TextWidth(font, std::string_view(line).substr(0, skipBytes));
+    for (auto _ : state) {
+        gpi::FillRect(pane.ps, pane.ps.clip, 0xFFFFFF);
+        benchmark::DoNotOptimize(gpi::DrawText(pane.ps, -scroll, gpi::Info(font).descender, line, 0x000000));
+    }
+}
+BENCHMARK(BM_DrawLongLine)
+    ->ArgNames({"skipKB", "mixed", "proportional"})
+    ->Args({0, 0, 0})
+    ->Args({99, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({99, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({99, 0, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The yardstick for the long line: a line that just fills the clip.
+void BM_DrawShortLine(benchmark::State& state) {
+    const gpi::Font* font = gpi::DefaultFont();
+    Pane pane(font, 1000, gpi::Info(font).lineHeight);
+    std::string line = LongLine(false).substr(0, std::size_t(1000 / gpi::Info(font).averageWidth));
+    for (auto _ : state) {
+        gpi::FillRect(pane.ps, pane.ps.clip, 0xFFFFFF);
+        benchmark::DoNotOptimize(gpi::DrawText(pane.ps, 0, gpi::Info(font).descender, line, 0x000000));
+    }
+}
+BENCHMARK(BM_DrawShortLine)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

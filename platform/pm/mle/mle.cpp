@@ -1,0 +1,112 @@
+// The multi-line edit control's window procedure: its life (create,
+// destroy, size, focus, presentation parameters) and where every other
+// message goes.
+#include <algorithm>
+
+#include "platform/pm/mle/mle_state.h"
+
+namespace pm::mle {
+
+MleState* StateOf(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w ? static_cast<MleState*>(w->control) : nullptr;
+}
+
+namespace {
+
+MRESULT Create(HWND hwnd, MPARAM mp2) {
+    Window* w = Find(hwnd);
+    if (!w) return MRFROMLONG(TRUE);  // refuse
+    auto* s = new MleState;
+    s->hwnd = hwnd;
+    s->readOnly = (w->style & MLS_READONLY) != 0;
+    w->control = s;
+    MeasureFont(*s);
+    const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    if (create && create->pszText && *create->pszText) {
+        s->text.SetText(create->pszText);
+        s->text.Select(0, 0);
+    }
+    return MRFROMLONG(FALSE);
+}
+
+void Destroy(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) return;
+    auto* s = static_cast<MleState*>(w->control);
+    w->control = nullptr;
+    if (s && s->autoscrolling) WinStopTimer(0, hwnd, kAutoscrollTimer);
+    if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
+    delete s;
+}
+
+// The view after a size change: a view that showed the end still does.
+void Resized(MleState& s, MPARAM oldSize) {
+    std::size_t lines = s.text.LineCount();
+    std::size_t oldPage = PageLinesFor(s, SHORT(SHORT2FROMMP(oldSize)));
+    bool showedEnd = s.firstLine <= lines - 1 && lines - 1 - s.firstLine < oldPage;
+    std::size_t first = s.firstLine;
+    std::size_t page = PageLines(s);
+    if (showedEnd) first = std::max(first, lines > page ? lines - page : 0);
+    s.firstLine = std::min(first, MaxFirstLine(s));
+    if (s.xOffset > 0) s.xOffset = std::min(s.xOffset, MaxXOffset(s));
+    WinInvalidateRect(s.hwnd, nullptr, FALSE);
+}
+
+void Focus(MleState& s, bool gained) {
+    s.focused = gained;
+    std::size_t line = s.text.LineFromChar(s.text.Cursor());
+    InvalidateLines(s, line, line);
+    NotifyOwner(s.hwnd, gained ? MLN_SETFOCUS : MLN_KILLFOCUS, MPVOID);
+}
+
+}  // namespace
+
+MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CREATE) return Create(hwnd, mp2);
+    MleState* s = StateOf(hwnd);
+    if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    switch (msg) {
+    case WM_DESTROY: Destroy(hwnd); return MRFROMLONG(0);
+    case WM_PAINT: Paint(*s); return MRFROMLONG(0);
+    case WM_ERASEBACKGROUND: return MRFROMLONG(FALSE);
+    case WM_CALCVALIDRECTS: return MRFROMLONG(CVR_REDRAW);
+    case WM_SIZE: Resized(*s, mp1); return MRFROMLONG(0);
+    case WM_SETFOCUS: Focus(*s, LONGFROMMP(mp2) != FALSE); return MRFROMLONG(0);
+    case WM_PRESPARAMCHANGED:
+        MeasureFont(*s);
+        ScrollTo(*s, s->firstLine, s->xOffset);
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return MRFROMLONG(0);
+    case WM_TIMER:
+        if (LONGFROMMP(mp1) != kAutoscrollTimer) break;
+        OnAutoscrollTimer(*s);
+        return MRFROMLONG(0);
+    case WM_CHAR: return OnChar(*s, mp1, mp2);
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1UP:
+    case WM_BUTTON1DBLCLK:
+    case WM_BUTTON1TRIPLECLK:
+    case WM_BUTTON3DOWN:
+    case WM_MOUSEMOVE:
+    case WM_MOUSEWHEEL: return OnMouse(*s, msg, mp1, mp2);
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case CMD_COPY: CopySelection(*s); return MRFROMLONG(0);
+        case CMD_CUT: CutSelection(*s); return MRFROMLONG(0);
+        case CMD_PASTE: Paste(*s); return MRFROMLONG(0);
+        case CMD_SELECTALL: SetSelection(*s, 0, s->text.Length(), false); return MRFROMLONG(0);
+        default: break;
+        }
+        break;
+    default:
+        if ((msg >= MLM_SETTEXTLIMIT && msg <= MLM_EXPORTTEXT) || msg == WM_SETWINDOWPARAMS || msg == WM_QUERYWINDOWPARAMS)
+            return OnMleMessage(*s, msg, mp1, mp2);
+        break;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace pm::mle
+
+void pm::RegisterMleClass() { WinRegisterClass(0, WC_MLE, pm::mle::MleWndProc, 0, 0); }

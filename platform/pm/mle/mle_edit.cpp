@@ -1,0 +1,92 @@
+// Changing the text and the selection, and what that does to the view: a
+// view that showed the end follows new text, any other keeps showing the
+// same text (even when lines above it go), and only the rows that changed
+// are invalidated.  Nothing is drawn here.
+#include <algorithm>
+#include <climits>
+
+#include "platform/pm/mle/mle_state.h"
+
+namespace pm::mle {
+
+namespace {
+
+struct ViewBefore {
+    bool showedEnd;       // the last line was in view: follow the end
+    std::size_t topChar;  // first character of the top line: keep it in view otherwise
+};
+
+ViewBefore Remember(const MleState& s) { return {ShowsEnd(s), s.text.LineStart(s.firstLine)}; }
+
+void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
+    std::size_t oldFirst = s.firstLine;
+    int oldOffset = s.xOffset;
+    std::size_t first = s.text.LineFromChar(MapPosition(before.topChar, edit));
+    if (before.showedEnd) {
+        std::size_t lines = s.text.LineCount(), page = PageLines(s);
+        first = std::max(first, lines > page ? lines - page : 0);
+    }
+    s.firstLine = std::min(first, MaxFirstLine(s));
+    if (s.xOffset > 0) s.xOffset = std::min(s.xOffset, MaxXOffset(s));
+
+    if (s.firstLine != oldFirst || s.xOffset != oldOffset) {
+        WinInvalidateRect(s.hwnd, nullptr, FALSE);
+    } else {
+        InvalidateLines(s, edit.firstLine, edit.linesChanged ? s.text.LineCount() + PageLines(s) : edit.firstLine);
+        InvalidateBars(s);
+    }
+    if (edit.removed || edit.inserted) NotifyOwner(s.hwnd, MLN_CHANGE, MPVOID);
+}
+
+}  // namespace
+
+std::size_t InsertText(MleState& s, std::string_view text) {
+    // Ask the owner to make room for as long as it does; it usually deletes
+    // old text, which moves the selection.  The overflow shrinks with every
+    // retry that helped, so this ends.
+    HWND hwnd = s.hwnd;
+    for (std::size_t over = s.text.Overflow(text.size()); over != 0;) {
+        MLEOVERFLOW info{MLFEFR_TEXTLIMIT, LONG(std::min<std::size_t>(over, LONG_MAX)), 0, 0};
+        bool retry = LONGFROMMR(NotifyOwner(hwnd, MLN_OVERFLOW, &info)) != FALSE;
+        if (StateOf(hwnd) != &s || !retry) return 0;  // gone, or the owner said drop it
+        std::size_t now = s.text.Overflow(text.size());
+        if (now >= over) return 0;  // the owner made no room
+        over = now;
+    }
+    ViewBefore before = Remember(s);
+    Edit edit;
+    if (!s.text.Insert(text, &edit)) return 0;
+    AfterEdit(s, before, edit);
+    return text.size();
+}
+
+std::size_t DeleteText(MleState& s, std::size_t start, std::size_t count) {
+    ViewBefore before = Remember(s);
+    Edit edit;
+    std::size_t deleted = s.text.Delete(start, count, &edit);
+    if (deleted) AfterEdit(s, before, edit);
+    return deleted;
+}
+
+void SetWholeText(MleState& s, std::string_view text) {
+    s.text.Select(0, s.text.Length());
+    InsertText(s, text);
+    s.text.Select(0, 0);
+    s.firstLine = 0;
+    s.xOffset = 0;
+    WinInvalidateRect(s.hwnd, nullptr, FALSE);
+}
+
+void SetSelection(MleState& s, std::size_t anchor, std::size_t cursor, bool show) {
+    const TextModel& t = s.text;
+    std::size_t oldFrom = t.LineFromChar(t.SelectionMin()), oldTo = t.LineFromChar(t.SelectionMax());
+    std::size_t oldAnchor = t.Anchor(), oldCursor = t.Cursor();
+    s.text.Select(anchor, cursor);
+    if (t.Anchor() != oldAnchor || t.Cursor() != oldCursor) {
+        InvalidateLines(s, oldFrom, oldTo);
+        InvalidateLines(s, t.LineFromChar(t.SelectionMin()), t.LineFromChar(t.SelectionMax()));
+    }
+    if (show) ShowCursor(s);
+}
+
+}  // namespace pm::mle

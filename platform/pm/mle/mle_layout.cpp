@@ -1,0 +1,248 @@
+// Where things are: the control's areas, line rows, the x of a position and
+// the position at an x.  Widths are measured from the whole line's bytes,
+// never per inserted chunk, so a character split across two insertions is
+// measured (and drawn) whole once its rest arrives.
+#include <algorithm>
+
+#include "platform/pm/mle/mle_state.h"
+
+namespace pm::mle {
+
+namespace {
+
+// The part inside the border of a window cx by cy.
+RECTL Inner(const MleState& s, LONG cx, LONG cy) {
+    Window* w = Find(s.hwnd);
+    LONG border = (w && (w->style & MLS_BORDER)) ? 1 : 0;
+    RECTL r{border, border, std::max(border, cx - border), std::max(border, cy - border)};
+    return r;
+}
+
+ULONG Style(const MleState& s) {
+    Window* w = Find(s.hwnd);
+    return w ? w->style : 0;
+}
+
+RECTL TextAreaOf(const MleState& s, RECTL inner) {
+    ULONG style = Style(s);
+    if (style & MLS_VSCROLL) inner.xRight = std::max(inner.xLeft, inner.xRight - kScrollBarSize);
+    if (style & MLS_HSCROLL) inner.yBottom = std::min(inner.yTop, inner.yBottom + kScrollBarSize);
+    return inner;
+}
+
+bool IsWordByte(unsigned char c) { return c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Calls step(width) for each character of a line's content, tabs going to
+// the next stop; stops early when step returns false.
+template <typename Step>
+void WalkCharacters(const MleState& s, std::string_view content, Step step) {
+    int x = 0;
+    std::size_t at = 0;
+    while (at < content.size()) {
+        int width;
+        std::size_t bytes;
+        if (content[at] == '\t') {
+            width = NextTabStop(s, x) - x;
+            bytes = 1;
+        } else {
+            gpi::Char c = gpi::DecodeChar(content.substr(at));
+            width = gpi::Advance(s.font, c.codepoint);
+            bytes = c.bytes;
+        }
+        if (!step(at, x, width)) return;
+        x += width;
+        at += bytes;
+    }
+}
+
+// Width of bytes of one line, tabs expanded; runs between tabs measured at once.
+int RunWidth(const MleState& s, std::string_view content) {
+    int x = 0;
+    for (;;) {
+        std::size_t tab = content.find('\t');
+        x += gpi::TextWidth(s.font, content.substr(0, tab));
+        if (tab == std::string_view::npos) return x;
+        x = NextTabStop(s, x);
+        content.remove_prefix(tab + 1);
+    }
+}
+
+}  // namespace
+
+bool MeasureFont(MleState& s) {
+    const gpi::Font* font = WindowFont(s.hwnd);
+    if (font == s.font) return false;
+    s.font = font;
+    const gpi::FontInfo& info = gpi::Info(font);
+    int inkHeight = info.ascender + info.descender;
+    s.lineHeight = std::max({1, info.lineHeight, inkHeight});
+    s.ascender = info.ascender + (s.lineHeight - inkHeight) / 2;
+    s.averageWidth = std::max(1, info.averageWidth);
+    s.tabWidth = 8 * s.averageWidth;
+    s.text.ForgetWidths();
+    return true;
+}
+
+RECTL ClientRect(const MleState& s) {
+    Window* w = Find(s.hwnd);
+    return w ? RECTL{0, 0, w->cx, w->cy} : RECTL{0, 0, 0, 0};
+}
+
+RECTL TextArea(const MleState& s) {
+    RECTL client = ClientRect(s);
+    return TextAreaOf(s, Inner(s, client.xRight, client.yTop));
+}
+
+RECTL VerticalBar(const MleState& s) {
+    if (!(Style(s) & MLS_VSCROLL)) return RECTL{0, 0, 0, 0};
+    RECTL client = ClientRect(s);
+    RECTL inner = Inner(s, client.xRight, client.yTop);
+    RECTL text = TextAreaOf(s, inner);
+    return RECTL{text.xRight, text.yBottom, inner.xRight, inner.yTop};
+}
+
+RECTL HorizontalBar(const MleState& s) {
+    if (!(Style(s) & MLS_HSCROLL)) return RECTL{0, 0, 0, 0};
+    RECTL client = ClientRect(s);
+    RECTL inner = Inner(s, client.xRight, client.yTop);
+    RECTL text = TextAreaOf(s, inner);
+    return RECTL{inner.xLeft, inner.yBottom, text.xRight, text.yBottom};
+}
+
+std::size_t PageLinesFor(const MleState& s, LONG height) {
+    RECTL client = ClientRect(s);
+    RECTL text = TextAreaOf(s, Inner(s, client.xRight, height));
+    return std::size_t(std::max<LONG>(1, (text.yTop - text.yBottom) / s.lineHeight));
+}
+
+std::size_t PageLines(const MleState& s) { return PageLinesFor(s, ClientRect(s).yTop); }
+
+std::size_t MaxFirstLine(const MleState& s) {
+    std::size_t lines = s.text.LineCount();
+    if (!(Style(s) & MLS_LIMITVSCROLL)) return lines - 1;
+    std::size_t page = PageLines(s);
+    return lines > page ? lines - page : 0;
+}
+
+bool ShowsEnd(const MleState& s) {
+    std::size_t last = s.text.LineCount() - 1;
+    return s.firstLine <= last && last - s.firstLine < PageLines(s);
+}
+
+int NextTabStop(const MleState& s, int x) { return (x / s.tabWidth + 1) * s.tabWidth; }
+
+int LineWidth(const MleState& s, std::size_t line) {
+    int width = s.text.CachedWidth(line);
+    if (width >= 0) return width;
+    width = RunWidth(s, s.text.LineContent(line));
+    s.text.SetCachedWidth(line, width);
+    return width;
+}
+
+int ContentWidth(const MleState& s) {
+    int widest = 0;
+    for (std::size_t line = 0, n = s.text.LineCount(); line < n; ++line) widest = std::max(widest, LineWidth(s, line));
+    return kMargin + widest + kCaretWidth + 1;
+}
+
+int MaxXOffset(const MleState& s) {
+    RECTL text = TextArea(s);
+    return std::max(0, ContentWidth(s) - LONG(text.xRight - text.xLeft));
+}
+
+int XOfPosition(const MleState& s, std::size_t pos) {
+    std::size_t line = s.text.LineFromChar(pos);
+    std::size_t start = s.text.LineStart(line);
+    std::size_t end = std::min(s.text.Clamp(pos), s.text.LineContentEnd(line));
+    return RunWidth(s, s.text.Text().substr(start, end - start));
+}
+
+std::size_t PositionAtX(const MleState& s, std::size_t line, int x) {
+    std::string_view content = s.text.LineContent(line);
+    std::size_t found = content.size();
+    WalkCharacters(s, content, [&](std::size_t at, int left, int width) {
+        if (x < left + (width + 1) / 2) {
+            found = at;
+            return false;
+        }
+        return true;
+    });
+    return s.text.LineStart(line) + found;
+}
+
+LONG LineTop(const MleState& s, std::size_t line) {
+    long rows = long(line) - long(s.firstLine);
+    return TextArea(s).yTop - LONG(rows * s.lineHeight);
+}
+
+std::size_t PositionAtPoint(const MleState& s, LONG x, LONG y) {
+    RECTL text = TextArea(s);
+    long below = long(text.yTop) - 1 - y;  // pixels under the view's top row
+    long row = below >= 0 ? below / s.lineHeight : -((-below + s.lineHeight - 1) / s.lineHeight);
+    long line = std::clamp<long>(long(s.firstLine) + row, 0, long(s.text.LineCount()) - 1);
+    return PositionAtX(s, std::size_t(line), x - text.xLeft - kMargin + s.xOffset);
+}
+
+std::size_t PreviousChar(const MleState& s, std::size_t pos) {
+    std::string_view t = s.text.Text();
+    pos = s.text.Clamp(pos);
+    if (pos == 0) return 0;
+    if (pos >= 2 && t[pos - 1] == '\n' && t[pos - 2] == '\r') return pos - 2;
+    // The character that ends exactly here, when valid UTF-8 does.
+    for (std::size_t back = 2; back <= 4 && back <= pos; ++back) {
+        if ((static_cast<unsigned char>(t[pos - back + 1]) & 0xC0) != 0x80) break;
+        if (gpi::DecodeChar(t.substr(pos - back)).bytes == back) return pos - back;
+    }
+    return pos - 1;
+}
+
+std::size_t NextChar(const MleState& s, std::size_t pos) {
+    std::string_view t = s.text.Text();
+    if (pos >= t.size()) return t.size();
+    if (t[pos] == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n') return pos + 2;
+    return pos + gpi::DecodeChar(t.substr(pos)).bytes;
+}
+
+// Ctrl+Left: back over blanks and punctuation, then to the start of the word.
+std::size_t WordStart(const MleState& s, std::size_t pos) {
+    std::string_view t = s.text.Text();
+    pos = s.text.Clamp(pos);
+    while (pos > 0 && !IsWordByte(static_cast<unsigned char>(t[pos - 1]))) --pos;
+    while (pos > 0 && IsWordByte(static_cast<unsigned char>(t[pos - 1]))) --pos;
+    return pos;
+}
+
+// Ctrl+Right: past the rest of the word, then to the start of the next one.
+std::size_t WordEnd(const MleState& s, std::size_t pos) {
+    std::string_view t = s.text.Text();
+    pos = s.text.Clamp(pos);
+    while (pos < t.size() && IsWordByte(static_cast<unsigned char>(t[pos]))) ++pos;
+    while (pos < t.size() && !IsWordByte(static_cast<unsigned char>(t[pos]))) ++pos;
+    return pos;
+}
+
+std::pair<std::size_t, std::size_t> WordAround(const MleState& s, std::size_t pos) {
+    std::size_t line = s.text.LineFromChar(pos);
+    std::size_t start = s.text.LineStart(line), end = s.text.LineContentEnd(line);
+    std::string_view t = s.text.Text();
+    pos = std::min(s.text.Clamp(pos), end);
+    if (pos == end) {
+        if (pos == start) return {pos, pos};
+        --pos;  // past the line's end: the last character's word
+    }
+    auto same = [&](unsigned char c) {
+        unsigned char here = static_cast<unsigned char>(t[pos]);
+        if (IsWordByte(here)) return IsWordByte(c);
+        if (IsBlank(here)) return IsBlank(c);
+        return false;
+    };
+    if (!IsWordByte(static_cast<unsigned char>(t[pos])) && !IsBlank(static_cast<unsigned char>(t[pos])))
+        return {pos, NextChar(s, pos)};
+    std::size_t from = pos, to = pos + 1;
+    while (from > start && same(static_cast<unsigned char>(t[from - 1]))) --from;
+    while (to < end && same(static_cast<unsigned char>(t[to]))) ++to;
+    return {from, to};
+}
+
+}  // namespace pm::mle

@@ -1,0 +1,147 @@
+// WM_PAINT: only the invalid rectangle, only the lines that cross it, and of
+// a long line only what lies in view (gpi passes over the bytes left of the
+// clip cheaply).  Selected text is drawn in the highlight colours, the caret
+// only while the control has the focus, and the scroll bars in a plain flat
+// look: a light track and a darker thumb.
+#include <algorithm>
+
+#include "platform/pm/mle/mle_state.h"
+
+namespace pm::mle {
+
+namespace {
+
+constexpr gpi::Colour kTrack = 0xF0F0F0;
+constexpr gpi::Colour kThumb = 0xC1C1C1;
+constexpr gpi::Colour kThumbPressed = 0x8F8F8F;
+constexpr gpi::Colour kBorder = 0x9A9A9A;
+constexpr LONG kThumbInset = 3;  // pixels between the thumb and the track's long edges
+
+struct Colours {
+    gpi::Colour text, background, selectedText, selectedBackground;
+};
+
+Colours ColoursOf(const MleState& s) {
+    return Colours{WindowColour(s.hwnd, PP_FOREGROUNDCOLOR, 0x000000), WindowColour(s.hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF),
+                   WindowColour(s.hwnd, PP_HILITEFOREGROUNDCOLOR, 0xFFFFFF),
+                   WindowColour(s.hwnd, PP_HILITEBACKGROUNDCOLOR, 0x3874D8)};
+}
+
+// One line's row, its top at window y `top`.
+void DrawLine(const MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colours& colours) {
+    const TextModel& t = s.text;
+    LONG bottom = top - s.lineHeight, baseline = top - s.ascender;
+    const LONG lineX = TextArea(s).xLeft + kMargin - s.xOffset;
+    const LONG clipRight = ps.clip.xRight;
+    std::size_t start = t.LineStart(line);
+    std::string_view content = t.LineContent(line);
+    // The selection within this line's characters, and whether it goes on past the line's end.
+    std::size_t from = std::clamp(t.SelectionMin(), start, start + content.size()) - start;
+    std::size_t to = std::clamp(t.SelectionMax(), start, start + content.size()) - start;
+    bool endingSelected = line + 1 < t.LineCount() && t.SelectionMax() > start + content.size() &&
+                          t.SelectionMin() <= start + content.size();
+
+    LONG x = lineX;
+    std::size_t pos = 0;
+    while (pos < content.size() && x < clipRight) {
+        bool selected = pos >= from && pos < to;
+        if (content[pos] == '\t') {
+            LONG next = lineX + NextTabStop(s, x - lineX);
+            if (selected) gpi::FillRect(ps, RECTL{x, bottom, next, top}, colours.selectedBackground);
+            x = next;
+            ++pos;
+            continue;
+        }
+        // A run up to the next tab or selection edge.
+        std::size_t end = std::min(content.find('\t', pos), content.size());
+        if (pos < from) end = std::min(end, from);
+        else if (pos < to) end = std::min(end, to);
+        std::string_view piece = content.substr(pos, end - pos);
+        if (selected) {
+            LONG width = gpi::TextWidth(s.font, piece);
+            gpi::FillRect(ps, RECTL{x, bottom, x + width, top}, colours.selectedBackground);
+            gpi::DrawText(ps, x, baseline, piece, colours.selectedText);
+            x += width;
+        } else {
+            x = gpi::DrawText(ps, x, baseline, piece, colours.text);
+        }
+        pos = end;
+    }
+    if (endingSelected && x < clipRight)
+        gpi::FillRect(ps, RECTL{x, bottom, x + std::max(2, s.averageWidth / 2), top}, colours.selectedBackground);
+
+    if (s.focused && t.LineFromChar(t.Cursor()) == line) {
+        LONG caret = lineX + XOfPosition(s, t.Cursor()) - kCaretWidth / 2;
+        gpi::FillRect(ps, RECTL{caret, bottom, caret + kCaretWidth, top}, colours.text);
+    }
+}
+
+void DrawBars(const MleState& s, gpi::PS& ps, const RECTL& paint) {
+    RECTL vertical = VerticalBar(s), horizontal = HorizontalBar(s);
+    if (!IsEmpty(vertical) && !IsEmpty(Intersect(vertical, paint))) {
+        gpi::FillRect(ps, vertical, kTrack);
+        Thumb t = VerticalThumb(s);
+        if (t.shown)
+            gpi::FillRect(ps,
+                          RECTL{vertical.xLeft + kThumbInset, vertical.yTop - t.start - t.length,
+                                vertical.xRight - kThumbInset, vertical.yTop - t.start},
+                          s.drag == Drag::VerticalThumb ? kThumbPressed : kThumb);
+    }
+    if (!IsEmpty(horizontal) && !IsEmpty(Intersect(horizontal, paint))) {
+        gpi::FillRect(ps, horizontal, kTrack);
+        Thumb t = HorizontalThumb(s);
+        if (t.shown)
+            gpi::FillRect(ps,
+                          RECTL{horizontal.xLeft + t.start, horizontal.yBottom + kThumbInset,
+                                horizontal.xLeft + t.start + t.length, horizontal.yTop - kThumbInset},
+                          s.drag == Drag::HorizontalThumb ? kThumbPressed : kThumb);
+    }
+    if (!IsEmpty(vertical) && !IsEmpty(horizontal))
+        gpi::FillRect(ps, RECTL{vertical.xLeft, horizontal.yBottom, vertical.xRight, horizontal.yTop}, kTrack);
+}
+
+void DrawBorder(const MleState& s, gpi::PS& ps) {
+    Window* w = Find(s.hwnd);
+    if (!w || !(w->style & MLS_BORDER)) return;
+    RECTL r = ClientRect(s);
+    gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, kBorder);
+    gpi::FillRect(ps, RECTL{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, kBorder);
+    gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xLeft + 1, r.yTop}, kBorder);
+    gpi::FillRect(ps, RECTL{r.xRight - 1, r.yBottom, r.xRight, r.yTop}, kBorder);
+}
+
+}  // namespace
+
+void Paint(MleState& s) {
+    RECTL paint{0, 0, 0, 0};
+    HPS hps = WinBeginPaint(s.hwnd, 0, &paint);
+    gpi::PS* ps = gpi::FromHandle(hps);
+    if (!ps) {
+        WinEndPaint(hps);
+        return;
+    }
+    if (MeasureFont(s)) ScrollTo(s, s.firstLine, s.xOffset);  // a new font: keep the view in range
+    ps->font = s.font;
+    Colours colours = ColoursOf(s);
+
+    RECTL text = TextArea(s);
+    RECTL area = Intersect(paint, text);
+    if (!IsEmpty(area)) {
+        RECTL whole = ps->clip;
+        ps->clip = Intersect(whole, text);
+        gpi::FillRect(*ps, area, colours.background);
+        std::size_t firstRow = std::size_t((text.yTop - area.yTop) / s.lineHeight);
+        std::size_t lastRow = std::size_t((text.yTop - 1 - area.yBottom) / s.lineHeight);
+        for (std::size_t row = firstRow; row <= lastRow; ++row) {
+            std::size_t line = s.firstLine + row;
+            if (line >= s.text.LineCount()) break;
+            DrawLine(s, *ps, line, LineTop(s, line), colours);
+        }
+        ps->clip = whole;
+    }
+    DrawBars(s, *ps, paint);
+    DrawBorder(s, *ps);
+    WinEndPaint(hps);
+}
+
+}  // namespace pm::mle

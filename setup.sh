@@ -1,0 +1,43 @@
+#!/bin/sh
+# Sets mervolat up on a fresh Debian machine: installs what is missing,
+# builds, and then either opens the window on a demo command (default) or
+# runs every test (--test).
+#
+#   ./setup.sh            build and open the demo window
+#   ./setup.sh --test     build and run all tests (unit, headless, Xvfb)
+set -eu
+cd "$(dirname "$0")"
+
+mode=run
+case "${1:-}" in
+  --test) mode=test ;;
+  "" ) ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
+
+packages="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
+  libsqlite3-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev coreutils python3"
+if [ "$mode" = test ]; then
+  packages="$packages xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick"
+fi
+
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+
+if [ "$mode" = test ]; then
+  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+else
+  exec build/mervolat 'echo "mervolat demo: type a line and press Enter; cat numbers it."; cat -n'
+fi

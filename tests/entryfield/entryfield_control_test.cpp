@@ -1,0 +1,278 @@
+// The entry field as a program meets it, on the headless host: a frame, a
+// client that owns the field and records what the field tells it, and the
+// pixels the host was given.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/api/platform.h"
+#include "platform/host/headless/headless.h"
+#include "platform/pm/window.h"
+#include "tests/entryfield/surface_picture.h"
+
+namespace {
+
+constexpr ULONG kFieldId = 42;
+constexpr LONG kFieldX = 10, kFieldY = 10, kFieldCx = 300, kFieldCy = 28;
+
+std::vector<USHORT> notifications;  // EN_ codes the owner got from the field
+std::vector<USHORT> keysAtOwner;    // virtual keys of WM_CHAR presses the field passed on
+
+MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_CONTROL:
+        if (SHORT1FROMMP(mp1) == kFieldId) notifications.push_back(SHORT2FROMMP(mp1));
+        return MRFROMLONG(0);
+    case WM_CHAR:
+        if (!(SHORT1FROMMP(mp1) & KC_KEYUP)) keysAtOwner.push_back(SHORT2FROMMP(mp2));
+        return MRFROMLONG(FALSE);
+    case WM_ERASEBACKGROUND: return MRFROMLONG(TRUE);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+int Count(USHORT code) { return int(std::count(notifications.begin(), notifications.end(), code)); }
+
+class EntryField : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("PM_HOST", "headless", 1);
+        ASSERT_NE(WinInitialize(0), 0u);
+        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        ASSERT_TRUE(WinRegisterClass(0, "EntryFieldOwner", OwnerProc, 0, 0));
+    }
+
+    void SetUp() override {
+        notifications.clear();
+        keysAtOwner.clear();
+        ULONG fcf = FCF_TITLEBAR;
+        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "entry field", 0, 100, 100, 320, 48, 0, HWND_TOP, 1, &fcf,
+                                nullptr);
+        owner = WinCreateWindow(frame, "EntryFieldOwner", "", WS_VISIBLE, 0, 0, 320, 48, frame, HWND_TOP, FID_CLIENT,
+                                nullptr, nullptr);
+        field = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN | ES_AUTOSCROLL, kFieldX, kFieldY,
+                                kFieldCx, kFieldCy, owner, HWND_TOP, kFieldId, nullptr, nullptr);
+        ASSERT_NE(field, 0u);
+        WinShowWindow(frame, TRUE);
+        WinSetFocus(HWND_DESKTOP, field);
+        Pump();
+        notifications.clear();
+    }
+    void TearDown() override { WinDestroyWindow(frame); }
+
+    static void Pump() {
+        QMSG qmsg;
+        while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+    }
+    // Pumps until the condition holds; false after a generous timeout.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < give_up) {
+            Pump();
+            if (done()) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    ULONG Send(ULONG flags, MPARAM mp2) {
+        return LONGFROMMR(WinSendMsg(field, WM_CHAR, MPFROMLONG(flags | (1u << 16)), mp2));
+    }
+    // Text as the host delivers it: a key press (scan code, unshifted ASCII)
+    // and then the character typed.
+    void Type(const std::u32string& text) {
+        for (char32_t c : text) {
+            if (c < 0x80) Send(KC_SCANCODE, MPFROM2SHORT(USHORT(c), 0));
+            Send(KC_CHAR, MPFROMLONG(ULONG(c)));
+        }
+    }
+    ULONG Key(USHORT vk, ULONG modifiers = 0) { return Send(KC_VIRTUALKEY | KC_SCANCODE | modifiers, MPFROM2SHORT(0, vk)); }
+    ULONG Ctrl(char letter) { return Send(KC_SCANCODE | KC_CTRL, MPFROM2SHORT(USHORT(letter), 0)); }
+    void Click(ULONG msg, LONG x, ULONG modifiers = 0) {
+        WinSendMsg(field, msg, MPFROM2SHORT(USHORT(x), USHORT(kFieldCy / 2)), MPFROM2SHORT(HT_NORMAL, USHORT(modifiers)));
+    }
+    // Window x of the boundary before the index-th character (the default font is monospace).
+    LONG XOfChar(int index) const {
+        const int advance = gpi::Advance(pm::WindowFont(field), 'm');
+        return 3 + index * advance + 1;
+    }
+
+    std::string Text() const {
+        char buffer[2048];
+        WinQueryWindowText(field, sizeof buffer, buffer);
+        return buffer;
+    }
+
+    host::WindowId HostWindow() const { return pm::Find(frame)->hostWindow; }
+    gpi::Surface Screen() const { return host::headless::State(HostWindow()).screen; }
+    // The field's pixels as last presented, bottom row first.
+    std::vector<std::uint32_t> FieldPixels() const {
+        gpi::Surface screen = Screen();
+        std::vector<std::uint32_t> out;
+        for (LONG y = kFieldY; y < kFieldY + kFieldCy && y < screen.height; ++y)
+            for (LONG x = kFieldX; x < kFieldX + kFieldCx && x < screen.width; ++x)
+                out.push_back(screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)]);
+        return out;
+    }
+    std::uint32_t PixelInField(LONG x, LONG y) const {
+        gpi::Surface screen = Screen();
+        return screen.pixels[std::size_t(kFieldY + y) * std::size_t(screen.width) + std::size_t(kFieldX + x)];
+    }
+    // Set ENTRYFIELD_PICTURE to a file name to look at what the field drew.
+    void Picture(const char* suffix) const {
+        if (const char* base = std::getenv("ENTRYFIELD_PICTURE"))
+            entryfield_test::WritePng(std::string(base) + suffix + ".png", Screen());
+    }
+
+    HWND frame = 0, owner = 0, field = 0;
+};
+
+TEST_F(EntryField, TypedCodePointsBecomeUtf8AndEachChangeIsTold) {
+    Type(U"hello wörld");
+    EXPECT_EQ(Text(), "hello wörld");
+    EXPECT_EQ(WinQueryWindowTextLength(field), LONG(std::strlen("hello wörld")));
+    EXPECT_EQ(Count(EN_CHANGE), 11);
+    // Control characters and Ctrl/Alt chords are not text.
+    Send(KC_CHAR, MPFROMLONG(0x07));
+    Send(KC_CHAR | KC_ALT, MPFROMLONG('x'));
+    EXPECT_EQ(Text(), "hello wörld");
+}
+
+TEST_F(EntryField, HostTextAndKeysReachTheFocusedField) {
+    WinSetWindowText(field, "grüße ");
+    host::Event text;
+    text.kind = host::Event::TextInput;
+    text.window = HostWindow();
+    text.text = "aus köln";
+    host::headless::Inject(text);
+    host::Event backspace;
+    backspace.kind = host::Event::KeyEvent;
+    backspace.window = HostWindow();
+    backspace.key.vk = VK_BACKSPACE;
+    backspace.key.character = 0x08;
+    host::headless::Inject(backspace);
+    ASSERT_TRUE(PumpUntil([&] { return Text() == "grüße aus köl"; })) << Text();
+}
+
+TEST_F(EntryField, QueryGivesAWholeLineOrStopsBeforeACharacter) {
+    const std::string line = std::string(507, 'a') + "ö";  // 509 bytes, the default limit
+    WinSetWindowText(field, line.c_str());
+    char buffer[510];
+    EXPECT_EQ(WinQueryWindowText(field, sizeof buffer, buffer), 509);
+    EXPECT_EQ(std::string(buffer), line);
+    EXPECT_EQ(WinQueryWindowText(field, 509, buffer), 507);  // no room for the ö: none of it
+    EXPECT_EQ(std::string(buffer), std::string(507, 'a'));
+    EXPECT_EQ(WinQueryWindowTextLength(field), 509);
+}
+
+TEST_F(EntryField, TypingOrPastingPastTheLimitStopsAndBeeps) {
+    const std::string full(509, 'x');
+    WinSetWindowText(field, full.c_str());
+    notifications.clear();
+    int beeps = host::headless::Beeps();
+    Type(U"y");
+    EXPECT_EQ(Text(), full);
+    EXPECT_EQ(host::headless::Beeps(), beeps + 1);
+    EXPECT_EQ(Count(EN_OVERFLOW), 1);
+
+    WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMLONG(8), MPVOID);
+    WinSetWindowText(field, "abcdef");
+    pm::SetClipboardText("gö€", false);
+    notifications.clear();
+    beeps = host::headless::Beeps();
+    EXPECT_EQ(Ctrl('v'), ULONG(TRUE));
+    EXPECT_EQ(Text(), "abcdefg");  // the ö would need the 8th and a 9th byte
+    EXPECT_EQ(host::headless::Beeps(), beeps + 1);
+    EXPECT_EQ(Count(EN_CHANGE), 1);
+    EXPECT_EQ(Count(EN_OVERFLOW), 1);
+}
+
+TEST_F(EntryField, ClipboardCutCopyPasteRoundTrip) {
+    WinSetWindowText(field, "one two three");
+    Key(VK_HOME);
+    Key(VK_RIGHT, KC_CTRL | KC_SHIFT);  // "one "
+    EXPECT_EQ(Ctrl('x'), ULONG(TRUE));
+    EXPECT_EQ(Text(), "two three");
+    EXPECT_EQ(host::headless::Clipboard(false), "one ");
+    Key(VK_END);
+    Key(VK_INSERT, KC_SHIFT);
+    EXPECT_EQ(Text(), "two threeone ");
+    Ctrl('a');
+    Key(VK_INSERT, KC_CTRL);
+    EXPECT_EQ(host::headless::Clipboard(false), "two threeone ");
+    Key(VK_HOME, KC_SHIFT);  // from the end: the whole line again
+    Key(VK_DELETE, KC_SHIFT);
+    EXPECT_EQ(Text(), "");
+    pm::SetClipboardText("first\nsecond\r\nthird", false);
+    Ctrl('v');
+    EXPECT_EQ(Text(), "first second third");  // one line: breaks became blanks
+}
+
+TEST_F(EntryField, MouseSelectionIsThePrimaryAndTheMiddleButtonPastesIt) {
+    WinSetWindowText(field, "hello world");
+    Click(WM_BUTTON1DOWN, XOfChar(0));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), field);
+    WinSendMsg(field, WM_MOUSEMOVE, MPFROM2SHORT(USHORT(XOfChar(5)), 5), MPFROM2SHORT(HT_NORMAL, 0));
+    Click(WM_BUTTON1UP, XOfChar(5));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+    EXPECT_EQ(host::headless::Clipboard(true), "hello");
+
+    Click(WM_BUTTON1DBLCLK, XOfChar(8));
+    EXPECT_EQ(host::headless::Clipboard(true), "world");
+    Click(WM_BUTTON3DOWN, XOfChar(0));
+    EXPECT_EQ(Text(), "worldhello world");
+    // Shift+click extends from where the cursor was left.
+    Click(WM_BUTTON1DOWN, XOfChar(16), KC_SHIFT);
+    Click(WM_BUTTON1UP, XOfChar(16));
+    EXPECT_EQ(host::headless::Clipboard(true), "hello world");
+}
+
+TEST_F(EntryField, KeysItLeavesGoToTheOwnerAndReleasesAreNotConsumed) {
+    WinSetWindowText(field, "abc");
+    EXPECT_EQ(Send(KC_VIRTUALKEY | KC_SCANCODE | KC_KEYUP, MPFROM2SHORT(0x0D, VK_NEWLINE)), ULONG(FALSE));
+    EXPECT_EQ(Send(KC_VIRTUALKEY | KC_SCANCODE | KC_KEYUP, MPFROM2SHORT(0, VK_LEFT)), ULONG(FALSE));
+    const std::vector<USHORT> passedOn{VK_NEWLINE, VK_ENTER, VK_TAB, VK_ESC, VK_UP, VK_DOWN, VK_F1 + 4};
+    for (USHORT vk : passedOn) EXPECT_EQ(Key(vk), ULONG(FALSE)) << vk;
+    EXPECT_EQ(keysAtOwner, passedOn);
+    EXPECT_EQ(Text(), "abc");
+    EXPECT_EQ(Key(VK_LEFT), ULONG(TRUE));  // handled keys stay with the field
+    EXPECT_EQ(keysAtOwner, passedOn);
+}
+
+TEST_F(EntryField, FontChangeRepaintsTheField) {
+    WinSetWindowText(field, "Abc");
+    Pump();
+    const std::vector<std::uint32_t> before = FieldPixels();
+    const int presents = host::headless::State(HostWindow()).presents;
+    const char* font = "18.DejaVu Sans Mono";
+    WinSetPresParam(field, PP_FONTNAMESIZE, ULONG(std::strlen(font) + 1), const_cast<char*>(font));
+    EXPECT_TRUE(pm::Find(field)->hasInvalid);
+    Pump();
+    EXPECT_GT(host::headless::State(HostWindow()).presents, presents);
+    EXPECT_NE(FieldPixels(), before);
+    Picture("-font");
+}
+
+TEST_F(EntryField, CaretShowsWhileFocusedAndGoesWithTheFocus) {
+    // An empty field: the caret is the bar at the text's start, inside the margin.
+    auto caretDrawn = [&] { return PixelInField(3, kFieldCy / 2) == 0x000000; };
+    ASSERT_TRUE(PumpUntil(caretDrawn));
+    Type(U"Type here ▸ grüße");
+    Key(VK_HOME);
+    Key(VK_RIGHT, KC_SHIFT | KC_CTRL);
+    Pump();
+    Picture("-focused");
+    WinSetFocus(HWND_DESKTOP, owner);
+    Key(VK_END);  // keys sent straight to it still work, but show no caret
+    ASSERT_TRUE(PumpUntil([&] { return !caretDrawn(); }));
+    Picture("-unfocused");
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// Writes a window's pixels as a PNG, to look at what a test drew.
+#pragma once
+
+#include <string>
+
+#include "platform/gpi/gpi.h"
+
+namespace entryfield_test {
+
+// Uncompressed PNG (stored deflate blocks): small code, no library.  Row 0
+// of the surface is its bottom row; the picture is the right way up.
+bool WritePng(const std::string& path, const gpi::Surface& surface);
+
+}  // namespace entryfield_test

@@ -1,0 +1,367 @@
+// The SDL host on a real (virtual) X server: where windows land, what they
+// show, and what the keyboard, the mouse, the window manager's requests and
+// the clipboard bring in.  Every X fact is read with the X tools, as another
+// program on the desktop would see it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "platform/api/win.h"
+#include "platform/host/host.h"
+#include "xvfb_server.h"
+
+namespace {
+
+using host_test::Finish;
+using host_test::Spawn;
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+
+class SdlHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        unsetenv("PM_HOST");
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xclip", "import"})
+            if (!host_test::Installed(tool)) {
+                skipWhy = std::string(tool) + " is not installed";
+                return;
+            }
+        std::string why;
+        if (!server.Start(kScreenWidth, kScreenHeight, why)) {
+            startError = why;
+            return;
+        }
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");  // the X server of the tests, whatever the desktop is
+        if (!host::Current().Open()) startError = host::Current().Error();
+    }
+
+    static void TearDownTestSuite() {
+        host::Current().Close();
+        server.Stop();
+    }
+
+    void SetUp() override {
+        if (!skipWhy.empty()) GTEST_SKIP() << skipWhy;
+        ASSERT_EQ(startError, "");
+        backlog.clear();
+    }
+
+    void TearDown() override {
+        for (host::WindowId w : made) driver.DestroyWindow(w);
+        made.clear();
+    }
+
+    // A window, shown and holding the keyboard focus.
+    host::WindowId ShownWindow(const std::string& title, const host::Geometry& where) {
+        const host::WindowId w = driver.CreateWindow(where, title);
+        made.push_back(w);
+        driver.Show(w, true, true);
+        EXPECT_TRUE(WaitFor([&](const host::Event& e) { return e.kind == host::Event::FocusGained && e.window == w; }))
+            << "no focus for " << title;
+        return w;
+    }
+
+    // The next event, from what was pumped while a tool ran, else from the host.
+    bool Next(host::Event& event, int timeoutMs) {
+        if (!backlog.empty()) {
+            event = backlog.front();
+            backlog.pop_front();
+            return true;
+        }
+        return driver.Wait(event, timeoutMs);
+    }
+
+    // Takes events until one matches (true) or 10 s pass.
+    bool WaitFor(const std::function<bool(const host::Event&)>& match, host::Event* found = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        host::Event event;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (!Next(event, int(left.count()) + 1)) continue;
+            if (match(event)) {
+                if (found) *found = event;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Runs an X tool to its end while serving our X events; its stdout.
+    std::string Run(const std::vector<std::string>& argv, const std::string& input = {}) {
+        host_test::ChildProcess child = Spawn(argv, input);
+        EXPECT_GT(child.pid, 0) << argv[0];
+        const host_test::Finished done = Finish(child, [this] { Pump(); });
+        EXPECT_TRUE(done.exited && done.status == 0) << argv[0] << " failed";
+        return done.output;
+    }
+
+    void Pump() {
+        host::Event event;
+        while (driver.Poll(event)) backlog.push_back(event);
+    }
+
+    // Checks again and again until check holds or 10 s pass.
+    static bool Eventually(const std::function<bool()>& check) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline)
+            if (check()) return true;
+        return check();
+    }
+
+    // The X window's outer geometry as xwininfo reports it: x, y of the top-left, width, height.
+    std::array<int, 4> XGeometry(const std::string& title) {
+        const std::string info = Run({"xwininfo", "-name", title});
+        std::array<int, 4> geometry{-1, -1, -1, -1};
+        const char* labels[] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
+        for (int i = 0; i < 4; ++i) {
+            std::smatch match;
+            if (std::regex_search(info, match, std::regex(std::string(labels[i]) + "\\s*(-?\\d+)")))
+                geometry[std::size_t(i)] = std::stoi(match[1]);
+        }
+        return geometry;
+    }
+
+    std::string XWindowId(const std::string& title) {
+        std::string id = Run({"xdotool", "search", "--name", "^" + title + "$"});
+        return id.substr(0, id.find('\n'));
+    }
+
+    // The screen's pixel at (x, y), y from the top, as 0xRRGGBB.
+    std::uint32_t ScreenPixel(int x, int y) {
+        const std::string text = Run({"import", "-window", "root", "-crop",
+                                      "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
+        std::smatch match;
+        if (!std::regex_search(text, match, std::regex("#([0-9A-Fa-f]{6})"))) return 0xFFFFFFFF;
+        return std::uint32_t(std::stoul(match[1], nullptr, 16));
+    }
+
+    static inline host_test::XvfbServer server;
+    static inline std::string skipWhy, startError;
+    host::Driver& driver = host::Current();
+    std::deque<host::Event> backlog;  // events pumped while a tool ran
+    std::vector<host::WindowId> made;   // windows to destroy after the test
+};
+
+TEST_F(SdlHost, ReportsTheScreen) {
+    EXPECT_EQ(driver.ScreenWidth(), kScreenWidth);
+    EXPECT_EQ(driver.ScreenHeight(), kScreenHeight);
+    EXPECT_EQ(driver.Dpi(), 96);  // Xvfb tells no real size
+}
+
+TEST_F(SdlHost, PlacesWindowsFromTheBottomLeftOfTheScreen) {
+    const host::WindowId w = ShownWindow("placed", host::Geometry{0, 0, 400, 300});
+    EXPECT_EQ(XGeometry("placed"), (std::array<int, 4>{0, kScreenHeight - 300, 400, 300}));
+    host::Geometry g = driver.QueryGeometry(w);
+    EXPECT_EQ((std::array<int, 4>{g.x, g.y, g.cx, g.cy}), (std::array<int, 4>{0, 0, 400, 300}));
+
+    driver.SetGeometry(w, host::Geometry{100, 200, 320, 240});
+    EXPECT_TRUE(Eventually([&] {
+        return XGeometry("placed") == std::array<int, 4>{100, kScreenHeight - 200 - 240, 320, 240};
+    }));
+    g = driver.QueryGeometry(w);
+    EXPECT_EQ((std::array<int, 4>{g.x, g.y, g.cx, g.cy}), (std::array<int, 4>{100, 200, 320, 240}));
+    EXPECT_FALSE(g.minimized || g.maximized);
+}
+
+TEST_F(SdlHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
+    const host::WindowId w = ShownWindow("pixels", host::Geometry{0, 0, 400, 300});
+    gpi::Surface surface;
+    surface.width = 400, surface.height = 300;
+    surface.pixels.resize(400 * 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) surface.pixels[std::size_t(y * 400 + x)] = y < 150 ? 0xFF0000 : 0x0000FF;
+    driver.Present(w, surface, RECTL{0, 0, 400, 300});
+    // Row 0 of the surface is the window's bottom row, on the screen's last line.
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 1) == 0xFF0000; }));
+    EXPECT_EQ(ScreenPixel(10, kScreenHeight - 300), 0x0000FFu);
+
+    // Only rect: the green square goes up, the green elsewhere does not.
+    std::fill(surface.pixels.begin(), surface.pixels.end(), 0x00FF00);
+    driver.Present(w, surface, RECTL{50, 20, 60, 30});
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(55, kScreenHeight - 1 - 25) == 0x00FF00; }));
+    EXPECT_EQ(ScreenPixel(45, kScreenHeight - 1 - 25), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(55, kScreenHeight - 1 - 35), 0xFF0000u);
+
+    // A surface of another size than the window (a resize on its way) is cut to fit.
+    gpi::Surface bigger;
+    bigger.width = 500, bigger.height = 400;
+    bigger.pixels.assign(500 * 400, 0xFFFF00);
+    driver.Present(w, bigger, RECTL{0, 0, 500, 400});
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(399, kScreenHeight - 300) == 0xFFFF00; }));
+}
+
+struct KeyCase {
+    const char* xdotoolName;  // what xdotool presses
+    unsigned vk;              // expected virtual key
+    unsigned character;       // expected character code
+    bool shift;               // expected shift state
+};
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.xdotoolName; }
+
+class SdlKeys : public SdlHost, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SdlKeys, ArriveAsTheWindowSystemsKeys) {
+    const KeyCase& c = GetParam();
+    const host::WindowId w = ShownWindow("keys", host::Geometry{0, 0, 200, 100});
+    Run({"xdotool", "key", c.xdotoolName});
+    auto isModifier = [](unsigned vk) { return vk == VK_SHIFT || vk == VK_CTRL || vk == VK_ALT; };
+    host::Event press;
+    ASSERT_TRUE(WaitFor(
+        [&](const host::Event& e) { return e.kind == host::Event::KeyEvent && !e.key.up && !isModifier(e.key.vk); },
+        &press));
+    EXPECT_EQ(press.window, w);
+    EXPECT_EQ(press.key.vk, c.vk);
+    EXPECT_EQ(press.key.character, c.character);
+    EXPECT_EQ(press.key.shift, c.shift);
+    EXPECT_FALSE(press.key.repeat);
+    host::Event release;
+    ASSERT_TRUE(WaitFor(
+        [&](const host::Event& e) {
+            return e.kind == host::Event::KeyEvent && e.key.up && e.key.scancode == press.key.scancode;
+        },
+        &release));
+    EXPECT_EQ(release.key.vk, c.vk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SdlKeys,
+    ::testing::Values(KeyCase{"Return", VK_NEWLINE, 0x0D, false}, KeyCase{"KP_Enter", VK_ENTER, 0x0D, false},
+                      KeyCase{"BackSpace", VK_BACKSPACE, 0x08, false}, KeyCase{"Tab", VK_TAB, 0x09, false},
+                      KeyCase{"shift+Tab", VK_BACKTAB, 0x09, true}, KeyCase{"Escape", VK_ESC, 0x1B, false},
+                      KeyCase{"space", VK_SPACE, ' ', false}, KeyCase{"a", 0, 'a', false},
+                      KeyCase{"shift+a", 0, 'a', true}, KeyCase{"7", 0, '7', false},
+                      KeyCase{"Left", VK_LEFT, 0, false}, KeyCase{"Up", VK_UP, 0, false},
+                      KeyCase{"Home", VK_HOME, 0, false}, KeyCase{"End", VK_END, 0, false},
+                      KeyCase{"Prior", VK_PAGEUP, 0, false}, KeyCase{"Next", VK_PAGEDOWN, 0, false},
+                      KeyCase{"Insert", VK_INSERT, 0, false}, KeyCase{"Delete", VK_DELETE, 0, false},
+                      KeyCase{"F1", VK_F1, 0, false}, KeyCase{"F10", VK_F10, 0, false}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) {
+        std::string name = info.param.xdotoolName;
+        std::replace(name.begin(), name.end(), '+', '_');
+        return "key_" + name;
+    });
+
+TEST_F(SdlHost, TypedTextArrivesAsTextInput) {
+    const host::WindowId w = ShownWindow("typing", host::Geometry{0, 0, 200, 100});
+    driver.SetTextInput(w, true);
+    Run({"xdotool", "type", "Hello, world!"});
+    std::string text;
+    EXPECT_TRUE(WaitFor([&](const host::Event& e) {
+        if (e.kind == host::Event::TextInput) text += e.text;
+        return text.size() >= 13;
+    }));
+    EXPECT_EQ(text, "Hello, world!");
+}
+
+TEST_F(SdlHost, MouseClicksArriveInBottomLeftWindowCoordinates) {
+    const host::WindowId w = ShownWindow("mouse", host::Geometry{0, 0, 400, 300});
+    const std::string id = XWindowId("mouse");
+    Run({"xdotool", "mousemove", "--window", id, "10", "20", "click", "--repeat", "2", "--delay", "50", "1"});
+    host::Event click;
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::MouseButton && e.down; }, &click));
+    EXPECT_EQ(click.window, w);
+    EXPECT_EQ(click.button, 1);
+    EXPECT_EQ(click.x, 10);
+    EXPECT_EQ(click.y, 300 - 1 - 20);
+    EXPECT_EQ(click.clicks, 1);
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::MouseButton && e.down; }, &click));
+    EXPECT_EQ(click.clicks, 2);
+}
+
+TEST_F(SdlHost, MovesAndResizesByOthersArriveInPlatformCoordinates) {
+    const host::WindowId w = ShownWindow("moved", host::Geometry{0, 0, 400, 300});
+    const std::string id = XWindowId("moved");
+    // Taller with the top-left kept: the bottom-left goes down.
+    Run({"xdotool", "windowsize", id, "500", "400"});
+    host::Event resized, moved;
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::Resized; }, &resized));
+    EXPECT_EQ(resized.window, w);
+    EXPECT_EQ((std::array<int, 2>{resized.cx, resized.cy}), (std::array<int, 2>{500, 400}));
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::Moved; }, &moved));
+    EXPECT_EQ((std::array<int, 2>{moved.x, moved.y}), (std::array<int, 2>{0, -100}));
+
+    Run({"xdotool", "windowmove", id, "100", "50"});
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::Moved; }, &moved));
+    EXPECT_EQ((std::array<int, 2>{moved.x, moved.y}), (std::array<int, 2>{100, kScreenHeight - 50 - 400}));
+    const host::Geometry g = driver.QueryGeometry(w);
+    EXPECT_EQ((std::array<int, 4>{g.x, g.y, g.cx, g.cy}), (std::array<int, 4>{100, kScreenHeight - 450, 500, 400}));
+}
+
+struct SelectionCase {
+    bool primary;           // the driver's name for the selection
+    const char* xclipName;  // xclip's
+};
+void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.xclipName; }
+
+class SdlSelections : public SdlHost, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SdlSelections, OtherProgramsReadOursAndWeReadTheirs) {
+    const SelectionCase& c = GetParam();
+    ShownWindow("clipboard", host::Geometry{0, 0, 200, 100});
+    const std::string ours = std::string("ours \xC3\xB6 ") + c.xclipName;
+    driver.SetClipboardText(ours, c.primary);
+    EXPECT_EQ(Run({"xclip", "-o", "-selection", c.xclipName}), ours);
+
+    // xclip -quiet stays in the foreground, serving its text until stopped.
+    const std::string theirs = std::string("theirs \xC3\xBC ") + c.xclipName;
+    host_test::ChildProcess owner = Spawn({"xclip", "-i", "-quiet", "-selection", c.xclipName}, theirs);
+    ASSERT_GT(owner.pid, 0);
+    EXPECT_TRUE(Eventually([&] { return driver.ClipboardText(c.primary) == theirs; }));
+    host_test::Stop(owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SdlSelections,
+                         ::testing::Values(SelectionCase{false, "clipboard"}, SelectionCase{true, "primary"}),
+                         [](const ::testing::TestParamInfo<SelectionCase>& info) {
+                             return std::string(info.param.xclipName);
+                         });
+
+TEST_F(SdlHost, WakeUpFromAnotherThreadEndsAWaitForEver) {
+    ShownWindow("wake", host::Geometry{0, 0, 200, 100});
+    Pump();
+    backlog.clear();
+    std::thread waker([this] { driver.WakeUp(); });
+    host::Event event;
+    EXPECT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::Wake; }, &event));
+    waker.join();
+}
+
+TEST_F(SdlHost, TermSignalBecomesTerminate) {
+    ShownWindow("terminate", host::Geometry{0, 0, 200, 100});
+    std::thread sender([] { kill(getpid(), SIGTERM); });
+    EXPECT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::Terminate; }));
+    sender.join();
+}
+
+TEST(SdlHostWithoutDisplay, OpenFailsAndSaysWhy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: SDL must not be started yet
+    EXPECT_EXIT(
+        {
+            unsetenv("PM_HOST");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            host::Driver& driver = host::Current();
+            if (driver.Open()) std::_Exit(1);
+            fprintf(stderr, "%s\n", driver.Error().c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "cannot open the display: .*DISPLAY is not set");
+}
+
+}  // namespace

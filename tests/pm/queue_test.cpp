@@ -1,0 +1,117 @@
+// The message queue as programs rely on it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/api/platform.h"
+
+namespace {
+
+#define UM_SEQ (WM_USER + 1)
+
+std::vector<ULONG> received;  // UM_SEQ values in the order dispatched
+int paints = 0;
+
+MRESULT RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case UM_SEQ:
+        received.push_back(LONGFROMMP(mp1));
+        return MRFROMLONG(0);
+    case WM_PAINT:
+        ++paints;
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+class Queue : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("PM_HOST", "headless", 1);
+        ASSERT_NE(WinInitialize(0), 0u);
+        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        ASSERT_TRUE(WinRegisterClass(0, "Recorder", RecorderProc, 0, 0));
+    }
+    void SetUp() override {
+        received.clear();
+        paints = 0;
+        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "q", 0, 0, 0, 200, 100, 0, HWND_TOP, 1, nullptr, nullptr);
+        child = WinCreateWindow(frame, "Recorder", "", WS_VISIBLE, 0, 0, 200, 100, frame, HWND_TOP, FID_CLIENT,
+                                nullptr, nullptr);
+        ASSERT_NE(child, 0u);
+        WinShowWindow(frame, TRUE);
+    }
+    void TearDown() override { WinDestroyWindow(frame); }
+
+    // Dispatches until n UM_SEQ messages have arrived (or WinGetMsg ends).
+    void DispatchUntil(std::size_t n) {
+        QMSG qmsg;
+        while (received.size() < n && WinGetMsg(0, &qmsg, 0, 0, 0)) WinDispatchMsg(0, &qmsg);
+    }
+
+    HWND frame = 0;
+    HWND child = 0;
+};
+
+TEST_F(Queue, PostsFromAnotherThreadArriveAllAndInOrderThoughTheQueueIsBounded) {
+    constexpr ULONG kCount = 20000;  // far more than the queue holds
+    std::atomic<int> refusals{0};
+    std::thread poster([&] {
+        for (ULONG i = 0; i < kCount; ++i)
+            while (!WinPostMsg(child, UM_SEQ, MPFROMLONG(i), MPVOID)) {
+                ++refusals;
+                std::this_thread::yield();
+            }
+    });
+    DispatchUntil(kCount);
+    poster.join();
+    ASSERT_EQ(received.size(), kCount);
+    for (ULONG i = 0; i < kCount; ++i) ASSERT_EQ(received[i], i);
+    EXPECT_GT(refusals.load(), 0) << "the queue should have pushed back";
+}
+
+TEST_F(Queue, QuitEndsGetMsgAfterWhatWasPostedBefore) {
+    WinPostMsg(child, UM_SEQ, MPFROMLONG(1), MPVOID);
+    WinPostMsg(child, WM_QUIT, MPVOID, MPVOID);
+    QMSG qmsg;
+    while (WinGetMsg(0, &qmsg, 0, 0, 0)) WinDispatchMsg(0, &qmsg);
+    EXPECT_EQ(qmsg.msg, ULONG(WM_QUIT));
+    EXPECT_EQ(received, std::vector<ULONG>{1});
+}
+
+TEST_F(Queue, ManyInvalidationsBetweenTwoFramesPaintOnce) {
+    // Let the first paint of the new window happen.
+    QMSG qmsg;
+    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+    paints = 0;
+    for (int i = 0; i < 100; ++i) {
+        RECTL r{i, 0, i + 1, 10};
+        WinInvalidateRect(child, &r, FALSE);
+    }
+    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+    EXPECT_EQ(paints, 1);
+}
+
+TEST_F(Queue, PaintingIsServedWhilePostedMessagesKeepComing) {
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        for (ULONG i = 0; !stop; ++i)
+            while (!stop && !WinPostMsg(child, UM_SEQ, MPFROMLONG(i), MPVOID)) std::this_thread::yield();
+    });
+    QMSG qmsg;
+    paints = 0;
+    WinInvalidateRect(child, nullptr, FALSE);
+    // Without fairness the flood would keep the paint waiting for ever.
+    for (int dispatched = 0; paints == 0 && dispatched < 5000000 && WinGetMsg(0, &qmsg, 0, 0, 0); ++dispatched)
+        WinDispatchMsg(0, &qmsg);
+    stop = true;
+    poster.join();
+    EXPECT_EQ(paints, 1);
+    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "tests/program/console_fixture.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+HFILE hfOutRead = 0;
+HFILE hfOutWrite = 0;
+HFILE hfInRead = 0;
+HFILE hfInWrite = 0;
+
+namespace test {
+
+static HAB hab = 0;
+
+void PumpPending() {
+    QMSG qmsg;
+    while (WinPeekMsg(hab, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &qmsg);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        PumpPending();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::string PaneText(HWND hwndMle) {
+    ULONG cb = ULONG(LONGFROMMR(WinSendMsg(hwndMle, MLM_QUERYTEXTLENGTH, MPVOID, MPVOID)));
+    std::string text(cb, '\0');
+    WinSendMsg(hwndMle, MLM_EXPORTTEXT, MPFROMP(text.data()), MPFROMP(&cb));
+    text.resize(cb);
+    return text;
+}
+
+void Console::SetUpTestSuite() {
+    if (hab) return;
+    setenv("PM_HOST", "headless", 1);
+    host::headless::SetScreen(1920, 1080, 96);
+    hab = WinInitialize(0);
+    ASSERT_NE(hab, 0u);
+    ASSERT_NE(WinCreateMsgQueue(hab, 0), 0u);
+    ASSERT_TRUE(WinRegisterClass(hab, CLIENT_CLASS, ClientWndProc, 0, 0));
+}
+
+void Console::SetUp() {
+    char dir[] = "/tmp/mervolat-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    profilePath = std::string(dir) + "/user.ini";
+    setenv("USER_INI", profilePath.c_str(), 1);
+    ASSERT_EQ(DosCreatePipe(&hfOutRead, &hfOutWrite, 16384), NO_ERROR);
+    ASSERT_EQ(DosCreatePipe(&hfInRead, &hfInWrite, 16384), NO_ERROR);
+}
+
+void Console::Open(const char* title) {
+    hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE, const_cast<char*>(title));
+    ASSERT_NE(hwndFrame, 0u);
+    hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT);
+    hwndOutput = WinWindowFromID(hwndClient, ID_OUTPUT);
+    hwndInput = WinWindowFromID(hwndClient, ID_INPUT);
+    ASSERT_NE(hwndOutput, 0u);
+    ASSERT_NE(hwndInput, 0u);
+    PumpPending();
+}
+
+void Console::WriteOutput(const std::string& bytes) {
+    ULONG cb;
+    ASSERT_EQ(DosWrite(hfOutWrite, bytes.data(), ULONG(bytes.size()), &cb), NO_ERROR);
+}
+
+void Console::TearDown() {
+    if (hwndFrame) WinDestroyWindow(hwndFrame);
+    PumpPending();
+    // The window's reader ends once it has read something it cannot post;
+    // it must be gone before the next test's pipes take these numbers.
+    WriteOutput("x");
+    EXPECT_TRUE(PumpUntil([] {
+        int pending = 0;
+        return ioctl(int(hfOutRead), FIONREAD, &pending) == 0 && pending == 0;
+    }));
+    DosClose(hfOutWrite);
+    DosClose(hfOutRead);
+    DosClose(hfInWrite);
+    DosClose(hfInRead);
+    std::string dir = profilePath.substr(0, profilePath.rfind('/'));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace test

@@ -1,0 +1,41 @@
+// Runs the console window's real procedures on the headless host, with
+// pipes of the test's own in place of the process's standard handles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/host/headless/headless.h"
+#include "window/console.h"
+
+namespace test {
+
+// Dispatches messages until done() holds or timeoutMs passes; true when it held.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Dispatches what is waiting now, painting included.
+void PumpPending();
+
+// The whole text of a multi-line edit control.
+std::string PaneText(HWND hwndMle);
+
+class Console : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Loads the console window with a title, as the program does.
+    void Open(const char* title = "test");
+    // Writes bytes into the output pipe, as the command would.
+    void WriteOutput(const std::string& bytes);
+
+    HWND hwndFrame = 0;
+    HWND hwndClient = 0;
+    HWND hwndOutput = 0;
+    HWND hwndInput = 0;
+    std::string profilePath;
+};
+
+}  // namespace test
