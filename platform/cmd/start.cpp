@@ -17,7 +17,7 @@ int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& l
 
     // Its own session: the command is hung up by its window, not by the
     // terminal the program happened to be launched from.
-    
+    launch.in_own_session();
     int error = 0;
     pid_t child = launch.launch(argv, &error);
     if (child < 0) {

@@ -3,6 +3,11 @@
 // one advance), characters inside are blended in, and drawing stops at the
 // clip's right edge.  A long line costs what its visible part costs, plus a
 // cheap scan of the bytes before it.
+//
+// The x returned is behind the last character when the run ends inside the
+// clip.  When it goes on past the right edge, it is the pen where drawing
+// stopped, at or beyond that edge: anything drawn from there is invisible
+// too, and TextWidth gives the whole run's width when that is wanted.
 #include "platform/gpi/clip.h"
 #include "platform/gpi/font.h"
 #include "platform/gpi/text_scan.h"
@@ -70,7 +75,7 @@ int DrawText(PS& ps, int x, int baselineY, std::string_view text, Colour colour)
             const int limit = clipLeft - font->inkRightOverhang;
             std::size_t run = PrintableAsciiPrefix(text.data() + at, std::min<std::size_t>(text.size() - at, 1024));
             if ((long long)pen + (long long)run * font->asciiAdvance > limit)
-                run = pen >= limit ? 0 : std::size_t(unsigned(limit - pen) / unsigned(font->asciiAdvance));
+                run = pen >= limit ? 0 : std::size_t(((long long)limit - pen) / font->asciiAdvance);
             pen += int(run) * font->asciiAdvance;
             at += run;
         } else {

@@ -55,8 +55,8 @@ struct FaceFile {
     std::string family;    // family name
     std::string fullName;  // family and style, e.g. "DejaVu Sans Mono Bold"
     bool embolden = false; // no real bold exists: embolden the outlines
-    bool hasMatrix = false;
-    FT_Matrix matrix{};    // synthetic slant, when hasMatrix
+    bool hasMatrix = false; // fontconfig asks for a transform (synthetic italic)
+    FT_Matrix matrix{};     // that transform, when hasMatrix
 };
 
 // All with FontLock() held.
@@ -96,7 +96,7 @@ class GlyphLookup {
         if (codepoint < 128) return font_->ascii[codepoint];
         if (!hold_.owns_lock()) {
             hold_.lock();
-            recent_.fill(Recent{});
+            recent_.fill(Recent{0, nullptr});
         }
         // Text beyond ASCII repeats its characters: most finds end here, not in the map.
         Recent& recent = recent_[codepoint % recent_.size()];
@@ -106,12 +106,12 @@ class GlyphLookup {
 
   private:
     struct Recent {
-        std::uint32_t codepoint = 0;    // 0 never gets here: it is ASCII
-        const Glyph* glyph = nullptr;
+        std::uint32_t codepoint;  // 0 when empty: ASCII never gets here
+        const Glyph* glyph;
     };
     const Font* font_;                   // the font looked in
     std::unique_lock<std::mutex> hold_;  // FontLock(), once needed
-    std::array<Recent, 64> recent_;      // glyphs found lately, by code point modulo 64; valid once hold_ is taken
+    std::array<Recent, 64> recent_;      // glyphs found lately, by code point modulo 64; filled when hold_ is taken
 };
 
 // Renders one glyph of `face` at its current size; false when the face has no

@@ -7,8 +7,9 @@ namespace gpi {
 
 int Advance(const Font* font, std::uint32_t codepoint) {
     if (!font) return 0;
-    GlyphLookup glyphs(font);
-    return glyphs(codepoint).advance;
+    if (codepoint < 128) return AsciiGlyph(font, codepoint).advance;
+    std::lock_guard<std::mutex> hold(FontLock());
+    return OtherGlyph(font, codepoint).advance;
 }
 
 int TextWidth(const Font* font, std::string_view text) {

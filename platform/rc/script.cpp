@@ -11,6 +11,8 @@
 // where a block is BEGIN items END holding the item's children.  Every value
 // is an expression; texts and classes are strings.  A FRAMEWINDOW is of class
 // WC_FRAME and carries the frame control data, its icon being the dialog's id.
+// An icon file is found relative to the script.  Comments are // and /* */;
+// #include and #define work as preprocessor.h says.
 #include <filesystem>
 #include <limits>
 

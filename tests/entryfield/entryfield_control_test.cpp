@@ -128,7 +128,7 @@ protected:
     // Set ENTRYFIELD_PICTURE to a file name to look at what the field drew.
     void Picture(const char* suffix) const {
         if (const char* base = std::getenv("ENTRYFIELD_PICTURE"))
-            entryfield_test::WritePng(std::string(base) + suffix + ".png", Screen());
+            entryfield_test::WritePng(std::string(base) + suffix + ".png", Screen(), 3);
     }
 
     HWND frame = 0, owner = 0, field = 0;
@@ -207,6 +207,7 @@ TEST_F(EntryField, ClipboardCutCopyPasteRoundTrip) {
     Ctrl('a');
     Key(VK_INSERT, KC_CTRL);
     EXPECT_EQ(host::headless::Clipboard(false), "two threeone ");
+    Key(VK_END);
     Key(VK_HOME, KC_SHIFT);  // from the end: the whole line again
     Key(VK_DELETE, KC_SHIFT);
     EXPECT_EQ(Text(), "");
@@ -273,6 +274,28 @@ TEST_F(EntryField, CaretShowsWhileFocusedAndGoesWithTheFocus) {
     Key(VK_END);  // keys sent straight to it still work, but show no caret
     ASSERT_TRUE(PumpUntil([&] { return !caretDrawn(); }));
     Picture("-unfocused");
+}
+
+
+TEST_F(EntryField, ZScratchPictures) {
+    std::string longLine;
+    for (int i = 0; i < 12; ++i) longLine += "word" + std::to_string(i) + " ";
+    WinSetWindowText(field, longLine.c_str());
+    Pump();
+    Picture("-long-end");
+    Key(VK_HOME);
+    Key(VK_RIGHT, KC_CTRL);
+    Key(VK_INSERT);
+    Pump();
+    Picture("-overwrite-home");
+    // exactly one em high, no margin
+    HWND small = WinCreateWindow(owner, WC_ENTRYFIELD, "Tight gjpqy ÄÖ", WS_VISIBLE | ES_AUTOSCROLL, 10, 4,
+                                 200, gpi::Info(pm::WindowFont(field)).emHeight, owner, HWND_TOP, 7, nullptr, nullptr);
+    WinSetWindowPos(field, 0, 10, 24, 300, 20, SWP_MOVE | SWP_SIZE);
+    WinSetFocus(HWND_DESKTOP, small);
+    Pump();
+    Picture("-tight");
+    printf("em %d asc %d desc %d line %d\n", gpi::Info(pm::WindowFont(field)).emHeight, gpi::Info(pm::WindowFont(field)).ascender, gpi::Info(pm::WindowFont(field)).descender, gpi::Info(pm::WindowFont(field)).lineHeight);
 }
 
 }  // namespace

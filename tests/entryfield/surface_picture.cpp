@@ -1,5 +1,6 @@
 #include "tests/entryfield/surface_picture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <vector>
@@ -31,13 +32,15 @@ void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<s
 
 }  // namespace
 
-bool WritePng(const std::string& path, const gpi::Surface& surface) {
-    const int w = surface.width, h = surface.height;
+bool WritePng(const std::string& path, const gpi::Surface& surface, int scale) {
+    scale = std::max(scale, 1);
+    const int w = surface.width * scale, h = surface.height * scale;
     std::vector<std::uint8_t> raw;  // filter byte 0, then RGB, top row first
     for (int y = h - 1; y >= 0; --y) {
         raw.push_back(0);
         for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = surface.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            const std::size_t at = std::size_t(y / scale) * std::size_t(surface.width) + std::size_t(x / scale);
+            const std::uint32_t p = surface.pixels[at];
             raw.push_back(std::uint8_t(p >> 16));
             raw.push_back(std::uint8_t(p >> 8));
             raw.push_back(std::uint8_t(p));

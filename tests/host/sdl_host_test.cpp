@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -124,15 +124,14 @@ protected:
         return check();
     }
 
-    // The X window's outer geometry as xwininfo reports it: x, y of the top-left, width, height.
+    // The X window's geometry as xwininfo reports it: x, y of the top-left, width, height.
     std::array<int, 4> XGeometry(const std::string& title) {
         const std::string info = Run({"xwininfo", "-name", title});
         std::array<int, 4> geometry{-1, -1, -1, -1};
         const char* labels[] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
-        for (int i = 0; i < 4; ++i) {
-            std::smatch match;
-            if (std::regex_search(info, match, std::regex(std::string(labels[i]) + "\\s*(-?\\d+)")))
-                geometry[std::size_t(i)] = std::stoi(match[1]);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::size_t at = info.find(labels[i]);
+            if (at != std::string::npos) geometry[i] = std::atoi(info.c_str() + at + std::strlen(labels[i]));
         }
         return geometry;
     }
@@ -142,13 +141,13 @@ protected:
         return id.substr(0, id.find('\n'));
     }
 
-    // The screen's pixel at (x, y), y from the top, as 0xRRGGBB.
+    // The screen's pixel at (x, y), y from the top, as 0xRRGGBB (ImageMagick writes "... #RRGGBB ...").
     std::uint32_t ScreenPixel(int x, int y) {
         const std::string text = Run({"import", "-window", "root", "-crop",
                                       "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
-        std::smatch match;
-        if (!std::regex_search(text, match, std::regex("#([0-9A-Fa-f]{6})"))) return 0xFFFFFFFF;
-        return std::uint32_t(std::stoul(match[1], nullptr, 16));
+        const std::size_t at = text.find('#', text.find('\n'));
+        if (at == std::string::npos) return 0xFFFFFFFF;
+        return std::uint32_t(std::strtoul(text.substr(at + 1, 6).c_str(), nullptr, 16));
     }
 
     static inline host_test::XvfbServer server;

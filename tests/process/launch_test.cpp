@@ -41,7 +41,7 @@ bool Gone(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
-struct Run {
+struct Outcome {
     int status = -1;    // as waitpid gives it
     std::string err;    // what it wrote on its standard error
 };
@@ -69,7 +69,7 @@ protected:
         return path;
     }
 
-    Run Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    Outcome Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
         int errPipe[2];
         EXPECT_EQ(pipe(errPipe), 0);
         pid_t pid = fork();
@@ -84,7 +84,7 @@ protected:
             _exit(127);
         }
         close(errPipe[1]);
-        Run run;
+        Outcome run;
         char buf[4096];
         ssize_t n;
         while ((n = read(errPipe[0], buf, sizeof buf)) > 0) run.err.append(buf, std::size_t(n));
@@ -116,7 +116,7 @@ TEST_F(Launch, HandsStartAndTheArgumentsToTheCommandProcessorThenExitsZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command.substr(0, 60));
-        Run run = Start(c.args, HeadlessEnv());
+        Outcome run = Start(c.args, HeadlessEnv());
         ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.err;
         EXPECT_EQ(ReadFile(dir + "/out.args"), c.command);
@@ -130,7 +130,7 @@ TEST_F(Launch, WithoutADisplayItSaysWhyExitsNonZeroAndRunsNothing) {
     env[0] = "PM_HOST=sdl";
     env.push_back("DISPLAY=:9999");
     env.push_back("WAYLAND_DISPLAY=");
-    Run run = Start({"echo", "hi"}, env);
+    Outcome run = Start({"echo", "hi"}, env);
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_NE(WEXITSTATUS(run.status), 0);
     EXPECT_EQ(run.err.rfind("mervolat: cannot open a window", 0), 0u) << run.err;

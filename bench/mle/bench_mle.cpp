@@ -1,0 +1,125 @@
+// The output pane's work: text appended at the 16484-byte limit while the
+// owner trims whole lines from the front, and painting the pane.  Runs on
+// the headless host (set here), so painting includes handing the pixels over.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/api/platform.h"
+
+namespace {
+
+constexpr ULONG kMleId = 7;
+constexpr LONG kLimit = 16484;
+constexpr ULONG kStyle = WS_VISIBLE | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL | MLS_READONLY | MLS_LIMITVSCROLL;
+
+LONG Send(HWND hwnd, ULONG msg, MPARAM mp1 = MPVOID, MPARAM mp2 = MPVOID) {
+    return LONG(LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2)));
+}
+
+// Trims whole lines from the front until the new text fits.
+MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == MLN_OVERFLOW) {
+        HWND mle = WinWindowFromID(hwnd, kMleId);
+        const auto* info = static_cast<const MLEOVERFLOW*>(PVOIDFROMMP(mp2));
+        LONG line = Send(mle, MLM_LINEFROMCHAR, MPFROMLONG(ULONG(info->nBytesOver - 1)));
+        LONG cut = Send(mle, MLM_CHARFROMLINE, MPFROMLONG(ULONG(line + 1)));
+        Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(ULONG(cut)));
+        return MRFROMLONG(TRUE);
+    }
+    if (msg == WM_ERASEBACKGROUND) return MRFROMLONG(TRUE);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// A frame with a pane of cx by cy filling it; destroyed with the object.
+struct Pane {
+    HWND frame = 0, mle = 0;
+    Pane(LONG cx, LONG cy) {
+        ULONG fcf = FCF_TITLEBAR;
+        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "bench", 0, 0, 0, cx, cy, 0, HWND_TOP, 1, &fcf, nullptr);
+        HWND owner = WinCreateWindow(frame, "BenchOwner", "", WS_VISIBLE, 0, 0, cx, cy, frame, HWND_TOP, FID_CLIENT,
+                                     nullptr, nullptr);
+        mle = WinCreateWindow(owner, WC_MLE, "", kStyle, 0, 0, cx, cy, owner, HWND_TOP, kMleId, nullptr, nullptr);
+        WinShowWindow(frame, TRUE);
+        WinSetFocus(HWND_DESKTOP, mle);
+        Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(kLimit));
+        WinUpdateWindow(frame);
+    }
+    ~Pane() { WinDestroyWindow(frame); }
+    void Repaint() {
+        WinInvalidateRect(mle, nullptr, FALSE);
+        WinUpdateWindow(frame);
+    }
+};
+
+std::string Line(std::size_t length, char fill) { return std::string(length - 1, fill) + "\n"; }
+
+// One 100-byte line at a time, the limit long reached: every insert trims.
+void BM_AppendTrimLines(benchmark::State& state) {
+    Pane pane(800, 600);
+    std::string line = Line(100, 'a');
+    for (int i = 0; i < 300; ++i) Send(pane.mle, MLM_INSERT, MPFROMP(line.c_str()));
+    for (auto _ : state) benchmark::DoNotOptimize(Send(pane.mle, MLM_INSERT, MPFROMP(line.c_str())));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(line.size()));
+}
+BENCHMARK(BM_AppendTrimLines);
+
+// 16 KB chunks of 100-byte lines: each insert replaces nearly the whole text.
+void BM_AppendTrimChunks(benchmark::State& state) {
+    Pane pane(800, 600);
+    std::string chunk;
+    while (chunk.size() + 100 <= 16384) chunk += Line(100, 'b');
+    for (int i = 0; i < 3; ++i) Send(pane.mle, MLM_INSERT, MPFROMP(chunk.c_str()));
+    for (auto _ : state) benchmark::DoNotOptimize(Send(pane.mle, MLM_INSERT, MPFROMP(chunk.c_str())));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(chunk.size()));
+}
+BENCHMARK(BM_AppendTrimChunks);
+
+// Appending as a console does between frames: a chunk, then a frame.
+void BM_AppendTrimAndPaint(benchmark::State& state) {
+    Pane pane(800, 600);
+    std::string chunk;
+    while (chunk.size() + 80 <= 4096) chunk += Line(80, 'c');
+    for (auto _ : state) {
+        Send(pane.mle, MLM_INSERT, MPFROMP(chunk.c_str()));
+        WinUpdateWindow(pane.frame);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(chunk.size()));
+}
+BENCHMARK(BM_AppendTrimAndPaint);
+
+// Repainting a full 800x600 pane of 80-column lines.
+void BM_PaintFullPane(benchmark::State& state) {
+    Pane pane(800, 600);
+    std::string text;
+    for (int i = 0; text.size() + 81 < std::size_t(kLimit); ++i)
+        text += "line " + std::to_string(i) + ": " + std::string(70, char('a' + i % 26)) + "\n";
+    Send(pane.mle, MLM_INSERT, MPFROMP(text.c_str()));
+    for (auto _ : state) pane.Repaint();
+}
+BENCHMARK(BM_PaintFullPane);
+
+// Repainting a pane scrolled to the end of one 100 KB line.
+void BM_PaintLongLineAtItsEnd(benchmark::State& state) {
+    Pane pane(800, 600);
+    Send(pane.mle, MLM_SETTEXTLIMIT, MPFROMLONG(ULONG(-1)));
+    std::string line(100 * 1024, 'x');
+    Send(pane.mle, MLM_INSERT, MPFROMP(line.c_str()));
+    Send(pane.mle, MLM_SETSEL, MPFROMLONG(ULONG(line.size())), MPFROMLONG(ULONG(line.size())));
+    for (auto _ : state) pane.Repaint();
+}
+BENCHMARK(BM_PaintLongLineAtItsEnd);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("PM_HOST", "headless", 1);
+    if (!WinInitialize(0) || !WinCreateMsgQueue(0, 0)) return 1;
+    WinRegisterClass(0, "BenchOwner", OwnerProc, 0, 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,490 @@
+// The multi-line edit control as a program meets it, on the headless host: a
+// frame, an owner that answers MLN_OVERFLOW the way it is told to (trimming
+// whole lines from the front, as a console does), and the pixels the host
+// was given.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/api/platform.h"
+#include "platform/host/headless/headless.h"
+#include "platform/pm/mle/mle_state.h"
+#include "platform/pm/window.h"
+#include "tests/mle/png_writer.h"
+
+namespace {
+
+constexpr ULONG kMleId = 7;
+constexpr LONG kWidth = 420, kHeight = 220;
+constexpr ULONG kViewerStyle = WS_VISIBLE | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL | MLS_READONLY | MLS_LIMITVSCROLL;
+
+// How the owner answers MLN_OVERFLOW.
+enum class Answer { TrimLines, Refuse, FreeNothing, FreeOneByte };
+Answer answer = Answer::TrimLines;
+std::vector<MLEOVERFLOW> overflows;  // what each MLN_OVERFLOW carried
+std::vector<LONG> lengthAtOverflow;  // the text's length when it came
+
+LONG Send(HWND hwnd, ULONG msg, MPARAM mp1 = MPVOID, MPARAM mp2 = MPVOID) {
+    return LONG(LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2)));
+}
+
+MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == kMleId && SHORT2FROMMP(mp1) == MLN_OVERFLOW) {
+        HWND mle = WinWindowFromID(hwnd, kMleId);
+        const auto* info = static_cast<const MLEOVERFLOW*>(PVOIDFROMMP(mp2));
+        overflows.push_back(*info);
+        lengthAtOverflow.push_back(Send(mle, MLM_QUERYTEXTLENGTH));
+        switch (answer) {
+        case Answer::TrimLines: {
+            // Whole lines from the front, at least nBytesOver bytes.
+            LONG line = Send(mle, MLM_LINEFROMCHAR, MPFROMLONG(ULONG(info->nBytesOver - 1)));
+            LONG cut = Send(mle, MLM_CHARFROMLINE, MPFROMLONG(ULONG(line + 1)));
+            Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(ULONG(cut)));
+            return MRFROMLONG(TRUE);
+        }
+        case Answer::Refuse: return MRFROMLONG(FALSE);
+        case Answer::FreeNothing: return MRFROMLONG(TRUE);
+        case Answer::FreeOneByte:
+            Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(1));
+            return MRFROMLONG(TRUE);
+        }
+    }
+    if (msg == WM_ERASEBACKGROUND) return MRFROMLONG(TRUE);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class Mle : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("PM_HOST", "headless", 1);
+        ASSERT_NE(WinInitialize(0), 0u);
+        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        ASSERT_TRUE(WinRegisterClass(0, "MleOwner", OwnerProc, 0, 0));
+    }
+
+    void SetUp() override {
+        answer = Answer::TrimLines;
+        overflows.clear();
+        lengthAtOverflow.clear();
+        ULONG fcf = FCF_TITLEBAR;
+        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "mle", 0, 100, 100, kWidth, kHeight, 0, HWND_TOP, 1, &fcf,
+                                nullptr);
+        owner = WinCreateWindow(frame, "MleOwner", "", WS_VISIBLE, 0, 0, kWidth, kHeight, frame, HWND_TOP, FID_CLIENT,
+                                nullptr, nullptr);
+        mle = WinCreateWindow(owner, WC_MLE, "", kViewerStyle, 0, 0, kWidth, kHeight, owner, HWND_TOP, kMleId, nullptr,
+                              nullptr);
+        ASSERT_NE(mle, 0u);
+        WinShowWindow(frame, TRUE);
+        WinSetFocus(HWND_DESKTOP, mle);
+        Pump();
+        const gpi::FontInfo& info = gpi::Info(pm::WindowFont(mle));
+        lineHeight = pm::mle::StateOf(mle)->lineHeight;
+        charWidth = info.averageWidth;
+        ASSERT_TRUE(info.monospace) << "the default font should be a monospace face";
+    }
+    void TearDown() override {
+        if (const char* dir = std::getenv("MLE_PICTURES")) {
+            std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+            Pump();
+            mle_test::WritePng(std::string(dir) + "/" + name + ".png", Screen());
+        }
+        WinDestroyWindow(frame);
+    }
+
+    static void Pump() {
+        QMSG qmsg;
+        while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+    }
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            Pump();
+            if (done()) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    host::WindowId HostWindow() const { return pm::Find(frame)->hostWindow; }
+    gpi::Surface Screen() const { return host::headless::State(HostWindow()).screen; }
+    int Presents() const { return host::headless::State(HostWindow()).presents; }
+
+    LONG Insert(const std::string& text) { return Send(mle, MLM_INSERT, MPFROMP(text.c_str())); }
+    std::string Text() {
+        std::string out(std::size_t(Send(mle, MLM_QUERYTEXTLENGTH)), '\0');
+        ULONG size = ULONG(out.size());
+        Send(mle, MLM_EXPORTTEXT, MPFROMP(out.data()), MPFROMP(&size));
+        out.resize(size);
+        return out;
+    }
+    LONG Sel(ULONG kind) { return Send(mle, MLM_QUERYSEL, MPFROMLONG(kind)); }
+    LONG FirstLine() { return Send(mle, MLM_LINEFROMCHAR, MPFROMLONG(ULONG(Send(mle, MLM_QUERYFIRSTCHAR)))); }
+    LONG LineCount() { return Send(mle, MLM_QUERYLINECOUNT); }
+    std::string TopLineText() {
+        std::string text = Text();
+        std::size_t from = std::size_t(Send(mle, MLM_QUERYFIRSTCHAR));
+        return text.substr(from, text.find('\n', from) - from);
+    }
+
+    void Key(unsigned vk, unsigned character, bool ctrl = false, bool shift = false) {
+        host::Event e;
+        e.kind = host::Event::KeyEvent;
+        e.window = HostWindow();
+        e.key.vk = vk;
+        e.key.character = character;
+        e.key.scancode = 40;
+        e.key.ctrl = ctrl;
+        e.key.shift = shift;
+        host::headless::Inject(e);
+        e.key.up = true;
+        host::headless::Inject(e);
+        Pump();
+    }
+    void Type(const std::string& text) {
+        host::Event e;
+        e.kind = host::Event::TextInput;
+        e.window = HostWindow();
+        e.text = text;
+        host::headless::Inject(e);
+        Pump();
+    }
+    void Mouse(host::Event::Kind kind, int x, int y, bool down = false, int clicks = 1, int wheel = 0) {
+        host::Event e;
+        e.kind = kind;
+        e.window = HostWindow();
+        e.x = x, e.y = y;
+        e.button = 1;
+        e.down = down;
+        e.clicks = clicks;
+        e.wheel = wheel;
+        host::headless::Inject(e);
+        Pump();
+    }
+    // A point in the middle of character `column` of the view's row `row` (the border is 1 pixel).
+    int ColumnX(int column) const { return 1 + pm::mle::kMargin + column * charWidth + charWidth / 4; }
+    int RowY(int row) const { return kHeight - 1 - row * lineHeight - lineHeight / 2; }
+    // Pixels of the text area in a view row that are not the background.
+    int InkInRow(const gpi::Surface& screen, int row, std::uint32_t colour = 0, bool exact = false) const {
+        int ink = 0;
+        int top = kHeight - 1 - row * lineHeight;
+        for (int y = top - lineHeight; y < top; ++y)
+            for (int x = 1; x < kWidth - 1 - pm::mle::kScrollBarSize; ++x) {
+                std::uint32_t p = screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)];
+                if (exact ? p == colour : p != 0xFFFFFF) ++ink;
+            }
+        return ink;
+    }
+
+    HWND frame = 0, owner = 0, mle = 0;
+    int lineHeight = 1, charWidth = 1;
+};
+
+std::string Lines(int from, int to) {  // "L000-abcd\n" ... : 10 bytes a line
+    std::string out;
+    char line[32];
+    for (int i = from; i < to; ++i) {
+        std::snprintf(line, sizeof line, "L%03d-abcd\n", i);
+        out += line;
+    }
+    return out;
+}
+
+// ---- the text limit and MLN_OVERFLOW ----------------------------------------
+
+TEST_F(Mle, OverflowComesBeforeTheLimitIsPassedAndTheOwnerTrimsWholeLines) {
+    Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(100));
+    EXPECT_EQ(Send(mle, MLM_QUERYTEXTLIMIT), 100);
+    EXPECT_EQ(Insert(Lines(0, 10)), 100);  // exactly at the limit: no overflow
+    EXPECT_TRUE(overflows.empty());
+    EXPECT_EQ(Insert(Lines(10, 11)), 10);
+    ASSERT_EQ(overflows.size(), 1u);
+    EXPECT_EQ(overflows[0].afErrInd, MLFEFR_TEXTLIMIT);
+    EXPECT_EQ(overflows[0].nBytesOver, 10);
+    EXPECT_EQ(lengthAtOverflow[0], 100);
+    EXPECT_EQ(Text(), Lines(1, 11));
+    EXPECT_EQ(Insert(std::string(24, 'x') + "\n"), 25);
+    ASSERT_EQ(overflows.size(), 2u);
+    EXPECT_EQ(overflows[1].nBytesOver, 25);
+    EXPECT_EQ(Text(), Lines(4, 11) + std::string(24, 'x') + "\n");
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), Send(mle, MLM_QUERYTEXTLENGTH));
+}
+
+struct OwnerCase {
+    const char* name;
+    Answer answer;
+    std::vector<LONG> bytesOver;  // nBytesOver of each notification
+    LONG inserted;
+    std::string text;             // afterwards
+};
+
+class MleOwnerAnswer : public Mle, public testing::WithParamInterface<OwnerCase> {};
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(MleOwnerAnswer, DecidesWhetherTheInsertionGoesIn) {
+    const OwnerCase& c = GetParam();
+    Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(20));
+    ASSERT_EQ(Insert("0123456789\n012345678"), 20);
+    answer = c.answer;
+    EXPECT_EQ(Insert("abc"), c.inserted);
+    std::vector<LONG> over;
+    for (const MLEOVERFLOW& o : overflows) over.push_back(o.nBytesOver);
+    EXPECT_EQ(over, c.bytesOver);
+    EXPECT_EQ(Text(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MleOwnerAnswer,
+    testing::Values(OwnerCase{"TrimmedLines", Answer::TrimLines, {3}, 3, "012345678abc"},
+                    OwnerCase{"Refused", Answer::Refuse, {3}, 0, "0123456789\n012345678"},
+                    OwnerCase{"TrueButFreedNothing", Answer::FreeNothing, {3}, 0, "0123456789\n012345678"},
+                    OwnerCase{"FreedOneByteEachTime", Answer::FreeOneByte, {3, 2, 1}, 3, "3456789\n012345678abc"}),
+    [](const testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Mle, TrimmingInFrontOfTheSelectionMovesWhereTheTextGoes) {
+    Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(10));
+    Insert("aaaa\nbbbb\n");
+    Send(mle, MLM_SETSEL, MPFROMLONG(5), MPFROMLONG(9));  // "bbbb"
+    EXPECT_EQ(Insert("cccccc"), 6);                        // 2 over: the owner cuts "aaaa\n"
+    ASSERT_EQ(overflows.size(), 1u);
+    EXPECT_EQ(overflows[0].nBytesOver, 2);
+    EXPECT_EQ(Text(), "cccccc\n");
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), 6);
+}
+
+TEST_F(Mle, ALimitBelowTheLengthOnlyStopsGrowth) {
+    Insert("abcdef");
+    Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(3));
+    EXPECT_EQ(Text(), "abcdef");
+    answer = Answer::Refuse;
+    EXPECT_EQ(Insert("x"), 0);
+    ASSERT_EQ(overflows.size(), 1u);
+    EXPECT_EQ(overflows[0].nBytesOver, 4);
+    Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(2));
+    EXPECT_EQ(Insert("y"), 1);  // shrinks the text: no question asked
+    EXPECT_EQ(overflows.size(), 1u);
+    EXPECT_EQ(Text(), "ycdef");
+}
+
+// ---- positions and the window text --------------------------------------------
+
+TEST_F(Mle, PositionsAndLinesAnswerAsDocumented) {
+    Insert("ab\r\ncd\nef");  // lines "ab", "cd", "ef"
+    EXPECT_EQ(LineCount(), 3);
+    const std::pair<ULONG, LONG> lineFromChar[] = {{0, 0}, {3, 0}, {4, 1}, {7, 2}, {9, 2}, {1000, 2}};
+    for (auto [pos, line] : lineFromChar) EXPECT_EQ(Send(mle, MLM_LINEFROMCHAR, MPFROMLONG(pos)), line) << pos;
+    const std::pair<ULONG, LONG> charFromLine[] = {{0, 0}, {1, 4}, {2, 7}, {3, 9}, {4, -1}, {100, -1}};
+    for (auto [line, pos] : charFromLine) EXPECT_EQ(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(line)), pos) << line;
+
+    Send(mle, MLM_SETSEL, MPFROMLONG(100), MPFROMLONG(1));
+    EXPECT_EQ(Sel(MLFQS_ANCHORSEL), 9);
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), 1);
+    EXPECT_EQ(Sel(MLFQS_MINSEL), 1);
+    EXPECT_EQ(Sel(MLFQS_MAXSEL), 9);
+
+    char buffer[16] = {0};
+    ULONG size = 4;
+    EXPECT_EQ(Send(mle, MLM_EXPORTTEXT, MPFROMP(buffer), MPFROMP(&size)), 4);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(std::string(buffer, 4), "ab\r\n");
+
+    char text[64];
+    EXPECT_EQ(WinQueryWindowText(mle, sizeof text, text), 9);
+    EXPECT_STREQ(text, "ab\r\ncd\nef");
+    EXPECT_EQ(WinQueryWindowTextLength(mle), 9);
+    WinSetWindowText(mle, "new\ntext");
+    EXPECT_EQ(Text(), "new\ntext");
+    EXPECT_EQ(LineCount(), 2);
+}
+
+// ---- the view -------------------------------------------------------------------
+
+TEST_F(Mle, TheViewFollowsNewTextOnlyWhileItShowsTheEnd) {
+    Insert(Lines(0, 100));
+    LONG page = LineCount() - FirstLine();  // the view follows: the last (empty) line sits at the bottom
+    ASSERT_GT(page, 3);
+    ASSERT_LT(page, 50);
+    Insert(Lines(100, 110));
+    EXPECT_EQ(FirstLine(), LineCount() - page);
+
+    // Scrolled back, the view stays with its text, also when lines above it go.
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(ULONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(50)))));
+    EXPECT_EQ(TopLineText(), "L050-abcd");
+    Insert(Lines(110, 120));
+    EXPECT_EQ(TopLineText(), "L050-abcd");
+    Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(30 * 10));
+    EXPECT_EQ(TopLineText(), "L050-abcd");
+    EXPECT_EQ(FirstLine(), 20);
+
+    // Back at the end, it follows again, also through trimming at the limit.
+    Key(VK_END, 0, true);
+    EXPECT_EQ(FirstLine(), LineCount() - page);
+    Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(ULONG(Send(mle, MLM_QUERYTEXTLENGTH))));
+    for (int i = 0; i < 30; ++i) {
+        Insert(Lines(200 + i, 201 + i));
+        ASSERT_EQ(FirstLine(), LineCount() - page) << i;
+    }
+    EXPECT_EQ(overflows.size(), 30u);
+}
+
+TEST_F(Mle, TheWheelAndTheScrollBarScroll) {
+    Insert(Lines(0, 100));
+    Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    ASSERT_EQ(FirstLine(), 0);
+    LONG page = LONG(pm::mle::PageLines(*pm::mle::StateOf(mle)));
+
+    Mouse(host::Event::MouseWheel, kWidth / 2, kHeight / 2, false, 1, -1);
+    EXPECT_EQ(FirstLine(), 3);
+    Mouse(host::Event::MouseWheel, kWidth / 2, kHeight / 2, false, 1, 1);
+    EXPECT_EQ(FirstLine(), 0);
+
+    // A click on the track below the thumb pages down.
+    int barX = kWidth - 1 - pm::mle::kScrollBarSize / 2;
+    int trackBottomY = 1 + pm::mle::kScrollBarSize + 2;
+    Mouse(host::Event::MouseButton, barX, trackBottomY, true);
+    Mouse(host::Event::MouseButton, barX, trackBottomY, false);
+    EXPECT_EQ(FirstLine(), page);
+
+    // Dragging the thumb to the bottom shows the end, the last line at the bottom.
+    pm::mle::Thumb thumb = pm::mle::VerticalThumb(*pm::mle::StateOf(mle));
+    ASSERT_TRUE(thumb.shown);
+    int thumbY = thumb.track.yTop - thumb.start - thumb.length / 2;
+    Mouse(host::Event::MouseButton, barX, thumbY, true);
+    Mouse(host::Event::MouseMove, barX, thumbY - kHeight);
+    Mouse(host::Event::MouseButton, barX, thumbY - kHeight, false);
+    EXPECT_EQ(FirstLine(), LineCount() - page);
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), 0) << "scrolling does not move the cursor";
+}
+
+// ---- keys and the clipboard --------------------------------------------------
+
+TEST_F(Mle, CtrlAAndCtrlCCopyExactlyTheText) {
+    const std::string text = "one\r\ntwo \xC3\xA9 \xFF\n\tend";
+    Insert(text);
+    Key(0, 'a', true);
+    Key(0, 'c', true);
+    EXPECT_EQ(host::headless::Clipboard(false), text);
+    Send(mle, MLM_SETSEL, MPFROMLONG(5), MPFROMLONG(8));
+    Key(VK_INSERT, 0, true);
+    EXPECT_EQ(host::headless::Clipboard(false), "two");
+}
+
+TEST_F(Mle, ReadOnlyIgnoresTypingButTheCursorMoves) {
+    Insert("abc\ndef");
+    Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    Type("x");
+    Key(VK_BACKSPACE, 0x08);
+    Key(VK_DELETE, 0);
+    Key(0, 'v', true);
+    EXPECT_EQ(Text(), "abc\ndef");
+    Key(VK_RIGHT, 0);
+    Key(VK_DOWN, 0);
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), 5);
+    Key(VK_END, 0, false, true);
+    EXPECT_EQ(Sel(MLFQS_ANCHORSEL), 5);
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), 7);
+
+    Send(mle, MLM_SETREADONLY, MPFROMLONG(FALSE));
+    Type("\xC3\xB6!");
+    Key(VK_NEWLINE, 0x0D);
+    EXPECT_EQ(Text(), "abc\nd\xC3\xB6!\n");
+    Key(VK_BACKSPACE, 0x08);
+    Key(VK_BACKSPACE, 0x08);
+    EXPECT_EQ(Text(), "abc\nd\xC3\xB6");
+}
+
+// ---- the mouse ----------------------------------------------------------------
+
+TEST_F(Mle, ADragSelectsAndBecomesThePrimarySelection) {
+    Insert("alpha beta\ngamma delta\nlast");
+    Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    WinSetFocus(HWND_DESKTOP, owner);
+    Mouse(host::Event::MouseButton, ColumnX(0), RowY(0), true);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), mle) << "a click takes the focus";
+    Mouse(host::Event::MouseMove, ColumnX(5), RowY(1));
+    Mouse(host::Event::MouseButton, ColumnX(5), RowY(1), false);
+    EXPECT_EQ(Sel(MLFQS_MINSEL), 0);
+    EXPECT_EQ(Sel(MLFQS_MAXSEL), 16);
+    EXPECT_EQ(host::headless::Clipboard(true), "alpha beta\ngamma");
+
+    Mouse(host::Event::MouseButton, ColumnX(8), RowY(1), true, 2);  // double click: the word
+    Mouse(host::Event::MouseButton, ColumnX(8), RowY(1), false);
+    EXPECT_EQ(host::headless::Clipboard(true), "delta");
+    Mouse(host::Event::MouseButton, ColumnX(8), RowY(1), true, 3);  // triple click: the line
+    Mouse(host::Event::MouseButton, ColumnX(8), RowY(1), false);
+    EXPECT_EQ(host::headless::Clipboard(true), "gamma delta\n");
+
+    Mouse(host::Event::MouseButton, ColumnX(2), RowY(0), true);  // Shift+click extends from the anchor
+    Mouse(host::Event::MouseButton, ColumnX(2), RowY(0), false);
+    host::Event shiftClick;
+    shiftClick.kind = host::Event::MouseButton;
+    shiftClick.window = HostWindow();
+    shiftClick.x = ColumnX(2), shiftClick.y = RowY(2);
+    shiftClick.button = 1, shiftClick.down = true, shiftClick.shift = true;
+    host::headless::Inject(shiftClick);
+    shiftClick.down = false;
+    host::headless::Inject(shiftClick);
+    Pump();
+    EXPECT_EQ(Sel(MLFQS_ANCHORSEL), 2);
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), 25);
+}
+
+// ---- painting -------------------------------------------------------------------
+
+TEST_F(Mle, InsertsOnlyInvalidateAndOnePumpPaintsThemAll) {
+    WinSetFocus(HWND_DESKTOP, owner);
+    Pump();
+    int before = Presents();
+    for (int i = 0; i < 100; ++i) Insert("chunk " + std::to_string(i) + "\n");
+    EXPECT_EQ(Presents(), before) << "nothing is drawn while inserting";
+    Pump();
+    EXPECT_EQ(Presents(), before + 1);
+    gpi::Surface screen = Screen();
+    int rows = (kHeight - 2 - pm::mle::kScrollBarSize) / lineHeight;
+    EXPECT_GT(InkInRow(screen, 0), 0);
+    EXPECT_GT(InkInRow(screen, rows - 2), 0);
+    EXPECT_EQ(InkInRow(screen, rows - 1), 0) << "the empty last line, no caret without the focus";
+    WinSetFocus(HWND_DESKTOP, mle);
+    Pump();
+    EXPECT_EQ(InkInRow(Screen(), rows - 1), lineHeight * pm::mle::kCaretWidth) << "the caret";
+}
+
+TEST_F(Mle, TheSelectionIsHighlightedAndACharacterSplitAcrossInsertsHeals) {
+    Insert("Hello \xC3");
+    Insert("\xA9t\xC3\xA9\nworld");
+    Pump();
+    gpi::Surface split = Screen();
+    WinSetWindowText(mle, "Hello \xC3\xA9t\xC3\xA9\nworld");
+    Send(mle, MLM_SETSEL, MPFROMLONG(ULONG(-1)), MPFROMLONG(ULONG(-1)));  // the caret where it was
+    Pump();
+    gpi::Surface whole = Screen();
+    EXPECT_EQ(split.pixels, whole.pixels);
+    EXPECT_GT(InkInRow(whole, 0), 0);
+    EXPECT_EQ(InkInRow(whole, 2), 0);
+
+    EXPECT_EQ(InkInRow(whole, 1, 0x3874D8, true), 0);
+    Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(16));  // into "world"
+    Pump();
+    EXPECT_GT(InkInRow(Screen(), 1, 0x3874D8, true), 0);
+}
+
+TEST_F(Mle, TheEndOfAVeryLongLineCanBeScrolledTo) {
+    std::string line(100 * 1024, 'x');
+    line += "END";
+    Insert(line);
+    Key(VK_END, 0);
+    Pump();
+    gpi::Surface screen = Screen();
+    EXPECT_GT(InkInRow(screen, 0), 0);
+    pm::mle::MleState* s = pm::mle::StateOf(mle);
+    EXPECT_GT(s->xOffset, 100 * 1024 * charWidth - kWidth);
+    Key(VK_HOME, 0);
+    EXPECT_EQ(s->xOffset, 0);
+}
+
+}  // namespace
