@@ -31,7 +31,7 @@ std::string command_line_block(const std::vector<std::string>& arguments) {
     std::string block = arguments.empty() ? std::string() : arguments.front();
     block.push_back('\0');
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        block.push_back(' ');
+        if (i > 1) block.push_back(' ');
         block += arguments[i];
     }
     block.push_back('\0');

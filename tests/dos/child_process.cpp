@@ -176,9 +176,12 @@ std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds timeout) {
 void kill_group_and_reap(pid_t group) {
     if (group <= 1) return;
     kill(-group, SIGKILL);
+    kill(group, SIGKILL);  // also when it never became a group of its own
     // Members reparent to us before their parent becomes reapable, so this
     // ends with the whole group reaped.
     while (waitpid(-group, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    while (waitpid(group, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 

@@ -59,7 +59,8 @@ void write_all(int fd, std::string_view text);
 
 // The wait status of pid (a child of ours) once it ends; none on timeout.
 std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds timeout = generous);
-// For a group whose leader we have not reaped: kills all of it, reaps all of it.
+// For a group whose leader (a child of ours) we have not reaped: kills all
+// of it, reaps all of it.
 void kill_group_and_reap(pid_t group);
 
 // Runs body in a forked child with stderr captured: its result and what it wrote there.

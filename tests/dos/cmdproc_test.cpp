@@ -102,8 +102,8 @@ protected:
     }
 
     std::string field_of_stat(int index) {  // index counted from the field after the name
-        std::istringstream fields(read_file("/proc/" + std::to_string(started_) + "/stat").substr(
-            read_file("/proc/" + std::to_string(started_) + "/stat").rfind(')') + 2));
+        const std::string stat = read_file("/proc/" + std::to_string(started_) + "/stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
         std::string field;
         for (int i = 0; i <= index; ++i) fields >> field;
         return field;
@@ -115,7 +115,10 @@ protected:
 };
 
 TEST_F(ProcessorStarts, ReturnsAtOnceAndTheCommandRunsOnWithTheHandlesInItsOwnSession) {
-    start({"/c", "START", "read line; echo got $line"});
+    start({"/c", "START", "echo started; read line; echo got $line"});
+    std::string output;
+    ASSERT_TRUE(read_until_contains(processor_->output, output, "started\n")) << output;
+    // Now the shell runs (its environment is readable) and waits for a line.
     const std::string pid = std::to_string(started_);
     EXPECT_EQ(field_of_stat(2), pid) << "process group";
     EXPECT_EQ(field_of_stat(3), pid) << "session";
@@ -124,7 +127,6 @@ TEST_F(ProcessorStarts, ReturnsAtOnceAndTheCommandRunsOnWithTheHandlesInItsOwnSe
     EXPECT_EQ(environment.find("CMDPROC_REPORT_FD"), std::string::npos);
 
     write_all(processor_->input, "hello\n");
-    std::string output;
     EXPECT_TRUE(read_until_contains(processor_->output, output, "got hello\n")) << output;
     const auto status = command_ending();
     ASSERT_TRUE(status);
@@ -182,7 +184,8 @@ class ProcessorStartsBuffering : public ProcessorStarts, public testing::WithPar
 
 TEST_P(ProcessorStartsBuffering, LinesArriveWhileTheCommandRuns) {
     if (!on_path(GetParam().program)) GTEST_SKIP() << GetParam().program << " is not installed";
-    start({"/c", std::string("start ") + GetParam().command});
+    // Ours may be set already; the processor must set it by itself.
+    start({"/c", std::string("start ") + GetParam().command}, {{"PYTHONUNBUFFERED", std::nullopt}});
     write_all(processor_->input, GetParam().input);
     std::string output;
     EXPECT_TRUE(read_until_contains(processor_->output, output, GetParam().line)) << output;

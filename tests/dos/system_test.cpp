@@ -83,6 +83,12 @@ TEST_P(ProcessorLookup, RunsTheFirstProcessorFoundWithSlashCAndTheCommand) {
         setenv("FAKE_PROCESSOR_LOG", log.c_str(), 1);
         setenv("FAKE_PROCESSOR_STATUS", "7", 1);
         if (chdir(current.c_str()) != 0) return 1000;
+        // What a program may have done, which the processor must not inherit.
+        signal(SIGPIPE, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGINT);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
         return system(command.c_str());
     });
 
@@ -101,7 +107,8 @@ TEST_P(ProcessorLookup, RunsTheFirstProcessorFoundWithSlashCAndTheCommand) {
                                                     : on_path;
     const std::string argv0 = expected == "comspec" ? comspec : "cmd.exe";
     const std::vector<std::string> expected_log{"exe " + fs::canonical(runner).string(), "argv " + argv0,
-                                                "argv /c " + command, "report open"};
+                                                "argv /c " + command, "report open",
+                                                "signals default"};
     EXPECT_EQ(lines_of(read_file(log)), expected_log);
 }
 

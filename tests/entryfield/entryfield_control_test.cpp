@@ -14,6 +14,7 @@
 
 #include "platform/api/platform.h"
 #include "platform/host/headless/headless.h"
+#include "platform/pm/queue.h"
 #include "platform/pm/window.h"
 #include "tests/entryfield/surface_picture.h"
 
@@ -72,14 +73,20 @@ protected:
         while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
     }
     // Pumps until the condition holds; false after a generous timeout.
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    static bool PumpUntil(const std::function<bool()>& done,
+                          std::chrono::seconds timeout = std::chrono::seconds(10)) {
+        const auto give_up = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < give_up) {
             Pump();
             if (done()) return true;
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // poll, do not spin
         }
         return false;
+    }
+
+    bool BlinkTimerRuns() const {
+        const auto& timers = pm::CurrentQueue()->timers;
+        return std::any_of(timers.begin(), timers.end(), [&](const pm::Timer& t) { return t.hwnd == field; });
     }
 
     ULONG Send(ULONG flags, MPARAM mp2) {
@@ -271,31 +278,25 @@ TEST_F(EntryField, CaretShowsWhileFocusedAndGoesWithTheFocus) {
     Pump();
     Picture("-focused");
     WinSetFocus(HWND_DESKTOP, owner);
+    EXPECT_FALSE(BlinkTimerRuns());
     Key(VK_END);  // keys sent straight to it still work, but show no caret
     ASSERT_TRUE(PumpUntil([&] { return !caretDrawn(); }));
+    EXPECT_FALSE(BlinkTimerRuns());
     Picture("-unfocused");
 }
 
-
-TEST_F(EntryField, ZScratchPictures) {
-    std::string longLine;
-    for (int i = 0; i < 12; ++i) longLine += "word" + std::to_string(i) + " ";
-    WinSetWindowText(field, longLine.c_str());
+TEST_F(EntryField, CaretBlinksThenStaysSolidWhenIdleSoNothingWakesUp) {
+    auto caretDrawn = [&] { return PixelInField(3, kFieldCy / 2) == 0x000000; };
+    bool seenOff = false;
+    ASSERT_TRUE(PumpUntil([&] {
+        seenOff |= !caretDrawn();
+        return !BlinkTimerRuns();
+    }, std::chrono::seconds(30)));
+    EXPECT_TRUE(seenOff) << "the caret should have blinked before it stopped";
     Pump();
-    Picture("-long-end");
-    Key(VK_HOME);
-    Key(VK_RIGHT, KC_CTRL);
-    Key(VK_INSERT);
-    Pump();
-    Picture("-overwrite-home");
-    // exactly one em high, no margin
-    HWND small = WinCreateWindow(owner, WC_ENTRYFIELD, "Tight gjpqy ÄÖ", WS_VISIBLE | ES_AUTOSCROLL, 10, 4,
-                                 200, gpi::Info(pm::WindowFont(field)).emHeight, owner, HWND_TOP, 7, nullptr, nullptr);
-    WinSetWindowPos(field, 0, 10, 24, 300, 20, SWP_MOVE | SWP_SIZE);
-    WinSetFocus(HWND_DESKTOP, small);
-    Pump();
-    Picture("-tight");
-    printf("em %d asc %d desc %d line %d\n", gpi::Info(pm::WindowFont(field)).emHeight, gpi::Info(pm::WindowFont(field)).ascender, gpi::Info(pm::WindowFont(field)).descender, gpi::Info(pm::WindowFont(field)).lineHeight);
+    EXPECT_TRUE(caretDrawn());
+    Key(VK_HOME);  // input makes it blink again
+    EXPECT_TRUE(BlinkTimerRuns());
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "blocked_thread.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 
@@ -80,12 +80,10 @@ TEST_F(HeadlessHost, KeepsEachThreadsOrderUnderConcurrentInjection) {
 }
 
 TEST_F(HeadlessHost, WakeUpFromAnotherThreadEndsAWaitForEver) {
-    std::atomic<bool> waiting{false};
-    std::thread waker([&] {
-        while (!waiting.load()) std::this_thread::yield();
+    std::thread waker([this, waiter = gettid()] {
+        host_test::AwaitAsleep(waiter);
         driver.WakeUp();
     });
-    waiting.store(true);
     host::Event event;
     ASSERT_TRUE(driver.Wait(event, -1));
     EXPECT_EQ(event.kind, host::Event::Wake);
@@ -106,9 +104,12 @@ TEST_F(HeadlessHost, WakeUpsNotYetTakenMakeOneWake) {
 
 class HeadlessTermination : public HeadlessHost, public ::testing::WithParamInterface<int> {};
 
-TEST_P(HeadlessTermination, SignalToTheProcessBecomesTerminate) {
-    // From another thread while the event thread waits for ever, as from a shell.
-    std::thread sender([] { kill(getpid(), GetParam()); });
+TEST_P(HeadlessTermination, SignalOnAnotherThreadEndsAWaitForEver) {
+    // The signal goes to the sending thread itself, not to the one waiting.
+    std::thread sender([waiter = gettid()] {
+        host_test::AwaitAsleep(waiter);
+        raise(GetParam());
+    });
     host::Event event;
     ASSERT_TRUE(driver.Wait(event, -1));
     EXPECT_EQ(event.kind, host::Event::Terminate);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "blocked_thread.h"
 #include "child_process.h"
 #include "platform/api/win.h"
 #include "platform/host/host.h"
@@ -35,7 +36,7 @@ class SdlHost : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         unsetenv("PM_HOST");
-        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xclip", "import"})
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop", "xclip", "import"})
             if (!host_test::Installed(tool)) {
                 skipWhy = std::string(tool) + " is not installed";
                 return;
@@ -205,6 +206,13 @@ TEST_F(SdlHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(399, kScreenHeight - 300) == 0xFFFF00; }));
 }
 
+TEST_F(SdlHost, IconReachesTheWindowManagerTopRowFirst) {
+    const host::WindowId w = ShownWindow("icon", host::Geometry{0, 0, 200, 100});
+    driver.SetIcon(w, 2, 2, {0xFF112233, 0x80445566, 0xFF778899, 0x00AABBCC});
+    const std::string icon = Run({"xprop", "-name", "icon", "-f", "_NET_WM_ICON", "32x", " = $0+\n", "_NET_WM_ICON"});
+    EXPECT_NE(icon.find("= 0x2, 0x2, 0xff112233, 0x80445566, 0xff778899, 0xaabbcc"), std::string::npos) << icon;
+}
+
 struct KeyCase {
     const char* xdotoolName;  // what xdotool presses
     unsigned vk;              // expected virtual key
@@ -331,19 +339,28 @@ INSTANTIATE_TEST_SUITE_P(Table, SdlSelections,
                              return std::string(info.param.xclipName);
                          });
 
-TEST_F(SdlHost, WakeUpFromAnotherThreadEndsAWaitForEver) {
+TEST_F(SdlHost, WakeUpFromAnotherThreadEndsABlockedWait) {
     ShownWindow("wake", host::Geometry{0, 0, 200, 100});
     Pump();
     backlog.clear();
-    std::thread waker([this] { driver.WakeUp(); });
+    std::thread waker([this, waiter = gettid()] {
+        host_test::AwaitAsleep(waiter);
+        driver.WakeUp();
+    });
     host::Event event;
     EXPECT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::Wake; }, &event));
     waker.join();
 }
 
-TEST_F(SdlHost, TermSignalBecomesTerminate) {
+TEST_F(SdlHost, TermSignalOnAnotherThreadEndsABlockedWait) {
     ShownWindow("terminate", host::Geometry{0, 0, 200, 100});
-    std::thread sender([] { kill(getpid(), SIGTERM); });
+    Pump();
+    backlog.clear();
+    // The signal goes to the sending thread itself, not to the one blocked on X.
+    std::thread sender([waiter = gettid()] {
+        host_test::AwaitAsleep(waiter);
+        raise(SIGTERM);
+    });
     EXPECT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::Terminate; }));
     sender.join();
 }

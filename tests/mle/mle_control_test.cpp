@@ -116,6 +116,12 @@ protected:
     int Presents() const { return host::headless::State(HostWindow()).presents; }
 
     LONG Insert(const std::string& text) { return Send(mle, MLM_INSERT, MPFROMP(text.c_str())); }
+    // As a console appends its output: the cursor to the end (a position past it), then the text.
+    void Append(const std::string& text) {
+        Send(mle, MLM_SETSEL, MPFROMLONG(16484), MPFROMLONG(16484));
+        Insert(text);
+    }
+    LONG Page() { return LONG(pm::mle::PageLines(*pm::mle::StateOf(mle))); }
     std::string Text() {
         std::string out(std::size_t(Send(mle, MLM_QUERYTEXTLENGTH)), '\0');
         ULONG size = ULONG(out.size());
@@ -305,31 +311,47 @@ TEST_F(Mle, PositionsAndLinesAnswerAsDocumented) {
 // ---- the view -------------------------------------------------------------------
 
 TEST_F(Mle, TheViewFollowsNewTextOnlyWhileItShowsTheEnd) {
-    Insert(Lines(0, 100));
-    LONG page = LineCount() - FirstLine();  // the view follows: the last (empty) line sits at the bottom
+    Append(Lines(0, 100));
+    LONG page = Page();
     ASSERT_GT(page, 3);
-    ASSERT_LT(page, 50);
-    Insert(Lines(100, 110));
+    EXPECT_EQ(FirstLine(), LineCount() - page) << "the last (empty) line sits at the bottom";
+    Append(Lines(100, 110));
     EXPECT_EQ(FirstLine(), LineCount() - page);
 
     // Scrolled back, the view stays with its text, also when lines above it go.
+    Mouse(host::Event::MouseWheel, kWidth / 2, kHeight / 2, false, 1, 2);
+    EXPECT_EQ(FirstLine(), LineCount() - page - 6);
     Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(ULONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(50)))));
     EXPECT_EQ(TopLineText(), "L050-abcd");
-    Insert(Lines(110, 120));
+    Append(Lines(110, 120));
     EXPECT_EQ(TopLineText(), "L050-abcd");
     Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(30 * 10));
     EXPECT_EQ(TopLineText(), "L050-abcd");
     EXPECT_EQ(FirstLine(), 20);
 
-    // Back at the end, it follows again, also through trimming at the limit.
+    // Back at the end, it follows again, also while the owner trims at the limit.
     Key(VK_END, 0, true);
     EXPECT_EQ(FirstLine(), LineCount() - page);
     Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(ULONG(Send(mle, MLM_QUERYTEXTLENGTH))));
     for (int i = 0; i < 30; ++i) {
-        Insert(Lines(200 + i, 201 + i));
+        Append(Lines(200 + i, 201 + i));
         ASSERT_EQ(FirstLine(), LineCount() - page) << i;
     }
     EXPECT_EQ(overflows.size(), 30u);
+}
+
+TEST_F(Mle, ResizingAndANewFontKeepTheEndInView) {
+    Append(Lines(0, 100));
+    WinSetWindowPos(mle, 0, 0, 0, kWidth, kHeight / 2, SWP_SIZE);
+    EXPECT_LT(Page(), LineCount());
+    EXPECT_EQ(FirstLine(), LineCount() - Page());
+    WinSetWindowPos(mle, 0, 0, 0, kWidth, kHeight, SWP_SIZE);
+    EXPECT_EQ(FirstLine(), LineCount() - Page());
+    LONG page = Page();
+    const char font[] = "20.DejaVu Sans Mono";
+    WinSetPresParam(mle, PP_FONTNAMESIZE, sizeof font, const_cast<char*>(font));
+    EXPECT_LT(Page(), page);
+    EXPECT_EQ(FirstLine(), LineCount() - Page());
 }
 
 TEST_F(Mle, TheWheelAndTheScrollBarScroll) {
@@ -432,6 +454,19 @@ TEST_F(Mle, ADragSelectsAndBecomesThePrimarySelection) {
     Pump();
     EXPECT_EQ(Sel(MLFQS_ANCHORSEL), 2);
     EXPECT_EQ(Sel(MLFQS_CURSORSEL), 25);
+}
+
+TEST_F(Mle, DraggingBelowThePaneScrollsAndSelectsOn) {
+    Insert(Lines(0, 100));
+    Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    Mouse(host::Event::MouseButton, ColumnX(0), RowY(0), true);
+    Mouse(host::Event::MouseMove, ColumnX(3), -20);
+    ASSERT_TRUE(PumpUntil([&] { return FirstLine() >= 5; }));
+    Mouse(host::Event::MouseButton, ColumnX(3), -20, false);
+    LONG cursorLine = Send(mle, MLM_LINEFROMCHAR, MPFROMLONG(ULONG(Sel(MLFQS_CURSORSEL))));
+    EXPECT_GE(cursorLine, FirstLine() + Page() - 1) << "the selection reaches the bottom of the view";
+    EXPECT_EQ(host::headless::Clipboard(true), Text().substr(0, std::size_t(Sel(MLFQS_MAXSEL))));
+    EXPECT_FALSE(pm::mle::StateOf(mle)->autoscrolling) << "autoscrolling ends with the drag";
 }
 
 // ---- painting -------------------------------------------------------------------

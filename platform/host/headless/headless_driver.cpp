@@ -1,10 +1,18 @@
 #include "platform/host/headless/headless_driver.h"
 
 #include <algorithm>
+#include <atomic>
 
-#include "platform/host/headless/termination_signals.h"
+#include "platform/host/termination_signals.h"
 
 namespace host::headless {
+
+namespace {
+std::atomic<EventInbox*> openInbox{nullptr};  // the inbox of the open driver, for the signal handler
+void OnTermination() noexcept {
+    if (EventInbox* inbox = openInbox.load()) inbox->RequestTerminate();
+}
+}  // namespace
 
 HeadlessDriver& Instance() {
     // Never destroyed: a signal handler may still reach it while the process exits.
@@ -23,12 +31,14 @@ bool HeadlessDriver::Open() {
         open = true;
         gpi::SetDpi(screenDpi);
     }
-    CatchTerminationSignals(inbox);
+    openInbox.store(&inbox);
+    CatchTerminationSignals(OnTermination);
     return true;
 }
 
 void HeadlessDriver::Close() {
     RestoreTerminationSignals();
+    openInbox.store(nullptr);
     inbox.Clear();
     std::lock_guard<std::mutex> hold(lock);
     windows.clear();

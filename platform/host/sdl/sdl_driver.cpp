@@ -4,7 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/host/termination_signals.h"
+
 namespace host::sdl {
+
+namespace {
+// Open made the driver, so Instance() here is a plain read.
+void OnTermination() noexcept { Instance().Terminate(); }
+}  // namespace
 
 SdlDriver& Instance() {
     // Never destroyed: its thread and SDL end with Close, not with static destructors.
@@ -19,9 +26,10 @@ bool SdlDriver::Open() {
     // A console window is no game: let the compositor and the screen saver do their work.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // SDL_QUIT then only comes from SIGINT/SIGTERM (SDL's own handlers); a close
-    // button is a CloseRequest, even on the last window.
+    // SDL_QUIT then only comes from SIGINT/SIGTERM, through our handlers (see
+    // termination_signals.h); a close button is a CloseRequest, even on the last window.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only a desktop will do: without one SDL would fall back to its invisible
     // "offscreen" driver.  Wayland only where there is one (it complains
     // otherwise).  SDL_VIDEODRIVER in the environment still wins.
@@ -35,6 +43,7 @@ bool SdlDriver::Open() {
     }
     wakeEventType = SDL_RegisterEvents(1);
     wakeBridge.Start(wakeEventType);
+    CatchTerminationSignals(OnTermination);
     open = true;
     error.clear();
     gpi::SetDpi(Dpi());
@@ -43,6 +52,7 @@ bool SdlDriver::Open() {
 
 void SdlDriver::Close() {
     if (!open) return;
+    RestoreTerminationSignals();
     wakeBridge.Stop();
     for (auto& entry : windows) SDL_DestroyWindow(entry.second.window);
     windows.clear();

@@ -57,6 +57,9 @@ public:
     std::string ClipboardText(bool primary) override;
     void Beep() override;
 
+    // A termination signal came: SDL_QUIT, thus Terminate, follows.  Async-signal-safe.
+    void Terminate() noexcept { wakeBridge.Terminate(); }
+
 private:
     SdlWindow* Find(WindowId w);  // nullptr for an unknown window
     // Display 0's bounds in SDL's coordinates: the platform's screen.

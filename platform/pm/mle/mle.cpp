@@ -19,6 +19,7 @@ MRESULT Create(HWND hwnd, MPARAM mp2) {
     if (!w) return MRFROMLONG(TRUE);  // refuse
     auto* s = new MleState;
     s->hwnd = hwnd;
+    s->window = w;
     s->readOnly = (w->style & MLS_READONLY) != 0;
     w->control = s;
     MeasureFont(*s);
@@ -42,15 +43,9 @@ void Destroy(HWND hwnd) {
 
 // The view after a size change: a view that showed the end still does.
 void Resized(MleState& s, MPARAM oldSize) {
-    std::size_t lines = s.text.LineCount();
+    std::size_t last = s.text.LineCount() - 1;
     std::size_t oldPage = PageLinesFor(s, SHORT(SHORT2FROMMP(oldSize)));
-    bool showedEnd = s.firstLine <= lines - 1 && lines - 1 - s.firstLine < oldPage;
-    std::size_t first = s.firstLine;
-    std::size_t page = PageLines(s);
-    if (showedEnd) first = std::max(first, lines > page ? lines - page : 0);
-    s.firstLine = std::min(first, MaxFirstLine(s));
-    if (s.xOffset > 0) s.xOffset = std::min(s.xOffset, MaxXOffset(s));
-    WinInvalidateRect(s.hwnd, nullptr, FALSE);
+    KeepEndInView(s, s.firstLine <= last && last - s.firstLine < oldPage);
 }
 
 void Focus(MleState& s, bool gained) {
@@ -73,11 +68,12 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CALCVALIDRECTS: return MRFROMLONG(CVR_REDRAW);
     case WM_SIZE: Resized(*s, mp1); return MRFROMLONG(0);
     case WM_SETFOCUS: Focus(*s, LONGFROMMP(mp2) != FALSE); return MRFROMLONG(0);
-    case WM_PRESPARAMCHANGED:
-        MeasureFont(*s);
-        ScrollTo(*s, s->firstLine, s->xOffset);
-        WinInvalidateRect(hwnd, nullptr, FALSE);
+    case WM_PRESPARAMCHANGED: {
+        bool showedEnd = ShowsEnd(*s);
+        if (MeasureFont(*s)) KeepEndInView(*s, showedEnd);
+        else WinInvalidateRect(hwnd, nullptr, FALSE);  // a colour
         return MRFROMLONG(0);
+    }
     case WM_TIMER:
         if (LONGFROMMP(mp1) != kAutoscrollTimer) break;
         OnAutoscrollTimer(*s);

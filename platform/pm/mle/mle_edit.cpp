@@ -82,10 +82,9 @@ void SetSelection(MleState& s, std::size_t anchor, std::size_t cursor, bool show
     std::size_t oldFrom = t.LineFromChar(t.SelectionMin()), oldTo = t.LineFromChar(t.SelectionMax());
     std::size_t oldAnchor = t.Anchor(), oldCursor = t.Cursor();
     s.text.Select(anchor, cursor);
-    if (t.Anchor() != oldAnchor || t.Cursor() != oldCursor) {
-        InvalidateLines(s, oldFrom, oldTo);
-        InvalidateLines(s, t.LineFromChar(t.SelectionMin()), t.LineFromChar(t.SelectionMax()));
-    }
+    if (t.Anchor() == oldAnchor && t.Cursor() == oldCursor) return;
+    InvalidateLines(s, oldFrom, oldTo);
+    InvalidateLines(s, t.LineFromChar(t.SelectionMin()), t.LineFromChar(t.SelectionMax()));
     if (show) ShowCursor(s);
 }
 

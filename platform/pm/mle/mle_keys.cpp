@@ -32,9 +32,11 @@ std::string Utf8(ULONG cp) {
     return out;
 }
 
-// Puts the cursor at pos, extending the selection when asked.
+// Puts the cursor at pos, extending the selection when asked, and shows it
+// (also when it was there already but scrolled out of view).
 void MoveTo(MleState& s, std::size_t pos, bool extend) {
-    SetSelection(s, extend ? s.text.Anchor() : pos, pos, true);
+    SetSelection(s, extend ? s.text.Anchor() : pos, pos, false);
+    ShowCursor(s);
 }
 
 // Up and Down (and pages): to the line `lines` away, at the remembered x.
@@ -112,8 +114,7 @@ bool OnVirtualKey(MleState& s, USHORT vk, bool shift, bool ctrl, bool alt) {
         Type(s, "\n");
         return true;
     case VK_TAB: {
-        Window* w = Find(s.hwnd);
-        if (s.readOnly || ctrl || shift || !w || (w->style & MLS_IGNORETAB)) return false;
+        if (s.readOnly || ctrl || shift || (s.window->style & MLS_IGNORETAB)) return false;
         Type(s, "\t");
         return true;
     }

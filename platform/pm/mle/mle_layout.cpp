@@ -12,16 +12,12 @@ namespace {
 
 // The part inside the border of a window cx by cy.
 RECTL Inner(const MleState& s, LONG cx, LONG cy) {
-    Window* w = Find(s.hwnd);
-    LONG border = (w && (w->style & MLS_BORDER)) ? 1 : 0;
+    LONG border = (s.window->style & MLS_BORDER) ? 1 : 0;
     RECTL r{border, border, std::max(border, cx - border), std::max(border, cy - border)};
     return r;
 }
 
-ULONG Style(const MleState& s) {
-    Window* w = Find(s.hwnd);
-    return w ? w->style : 0;
-}
+ULONG Style(const MleState& s) { return s.window->style; }
 
 RECTL TextAreaOf(const MleState& s, RECTL inner) {
     ULONG style = Style(s);
@@ -85,8 +81,7 @@ bool MeasureFont(MleState& s) {
 }
 
 RECTL ClientRect(const MleState& s) {
-    Window* w = Find(s.hwnd);
-    return w ? RECTL{0, 0, w->cx, w->cy} : RECTL{0, 0, 0, 0};
+    return RECTL{0, 0, s.window->cx, s.window->cy};
 }
 
 RECTL TextArea(const MleState& s) {

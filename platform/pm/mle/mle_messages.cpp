@@ -4,7 +4,11 @@
 //   MLM_SETTEXTLIMIT   mp1 limit (a negative one: no limit).  A limit below
 //                      the current length is kept and only stops growth.
 //                      Returns FALSE (no error).
-//   MLM_SETSEL         mp1 anchor, mp2 cursor; scrolls the cursor into view.
+//   MLM_SETSEL         mp1 anchor, mp2 cursor; scrolls the cursor into view
+//                      when the selection changed.  So a program that puts
+//                      the cursor at the end before each insertion leaves the
+//                      view where the user scrolled it while the cursor was
+//                      there already.
 //   MLM_QUERYSEL       mp1 MLFQS_ kind.
 //   MLM_INSERT         mp1 zero-terminated text, in place of the selection;
 //                      returns the bytes inserted (0 when it was dropped

@@ -101,8 +101,7 @@ void DrawBars(const MleState& s, gpi::PS& ps, const RECTL& paint) {
 }
 
 void DrawBorder(const MleState& s, gpi::PS& ps) {
-    Window* w = Find(s.hwnd);
-    if (!w || !(w->style & MLS_BORDER)) return;
+    if (!(s.window->style & MLS_BORDER)) return;
     RECTL r = ClientRect(s);
     gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, kBorder);
     gpi::FillRect(ps, RECTL{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, kBorder);
@@ -120,7 +119,8 @@ void Paint(MleState& s) {
         WinEndPaint(hps);
         return;
     }
-    if (MeasureFont(s)) ScrollTo(s, s.firstLine, s.xOffset);  // a new font: keep the view in range
+    bool showedEnd = ShowsEnd(s);
+    if (MeasureFont(s)) KeepEndInView(s, showedEnd);  // a font inherited from an owner changed
     ps->font = s.font;
     Colours colours = ColoursOf(s);
 

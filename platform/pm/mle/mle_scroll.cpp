@@ -46,6 +46,15 @@ void ScrollBy(MleState& s, long lines, int pixels) {
     ScrollTo(s, std::size_t(first), s.xOffset + pixels);
 }
 
+void KeepEndInView(MleState& s, bool showedEnd) {
+    std::size_t lines = s.text.LineCount(), page = PageLines(s);
+    std::size_t first = s.firstLine;
+    if (showedEnd) first = std::max(first, lines > page ? lines - page : 0);
+    s.firstLine = std::min(first, MaxFirstLine(s));
+    if (s.xOffset > 0) s.xOffset = std::min(s.xOffset, MaxXOffset(s));
+    WinInvalidateRect(s.hwnd, nullptr, FALSE);
+}
+
 void ShowCursor(MleState& s) {
     std::size_t cursor = s.text.Cursor();
     std::size_t line = s.text.LineFromChar(cursor);

@@ -20,6 +20,7 @@ enum class Unit { Char, Word, Line };
 
 struct MleState {
     HWND hwnd = 0;                // the control
+    Window* window = nullptr;     // its window record: lives exactly as long as this state
     TextModel text;               // bytes, lines, limit and selection
     bool readOnly = false;        // the user may not change the text (programs still may)
     bool focused = false;         // has the keyboard focus: the caret shows
@@ -78,6 +79,9 @@ std::size_t PositionAtPoint(const MleState& s, LONG x, LONG y);
 // Moves the view (clamped); repaints when it moved.
 void ScrollTo(MleState& s, std::size_t firstLine, int xOffset);
 void ScrollBy(MleState& s, long lines, int pixels);
+// After the page changed size (window or font): a view that showed the end
+// before still does; repaints all.
+void KeepEndInView(MleState& s, bool showedEnd);
 // Scrolls as little as needed to show the cursor.
 void ShowCursor(MleState& s);
 void InvalidateLines(MleState& s, std::size_t from, std::size_t to);  // inclusive
@@ -100,7 +104,8 @@ void DragThumb(MleState& s, LONG x, LONG y);
 std::size_t InsertText(MleState& s, std::string_view text);
 std::size_t DeleteText(MleState& s, std::size_t start, std::size_t count);
 void SetWholeText(MleState& s, std::string_view text);
-// Changes the selection, repaints what changed and, when asked, scrolls the cursor into view.
+// Changes the selection and repaints what changed; when asked, and the
+// selection did change, scrolls the cursor into view.
 void SetSelection(MleState& s, std::size_t anchor, std::size_t cursor, bool show);
 
 // ---- clipboard (mle_clipboard.cpp) -------------------------------------------

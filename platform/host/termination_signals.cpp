@@ -1,0 +1,41 @@
+#include "platform/host/termination_signals.h"
+
+#include <signal.h>
+
+#include <atomic>
+
+namespace host {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+
+std::atomic<TerminationHandler> handler{nullptr};  // what our signal handler calls
+static_assert(std::atomic<TerminationHandler>::is_always_lock_free, "read in a signal handler");
+struct sigaction previous[2];  // the handlers before ours, by kSignals index
+bool caught = false;           // ours are installed
+
+void OnTerminationSignal(int) {
+    if (TerminationHandler onSignal = handler.load()) onSignal();
+}
+
+}  // namespace
+
+void CatchTerminationSignals(TerminationHandler onSignal) {
+    handler.store(onSignal);
+    if (caught) return;
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // the program's own reads and writes go on undisturbed
+    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &previous[i]);
+    caught = true;
+}
+
+void RestoreTerminationSignals() {
+    if (!caught) return;
+    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+    caught = false;
+    handler.store(nullptr);
+}
+
+}  // namespace host

@@ -1,0 +1,18 @@
+// SIGINT and SIGTERM as an event of the host, so a program closes its windows
+// (and keeps its settings) on them instead of dying.  Both drivers use this
+// rather than SDL's own handlers: SDL only notes the signal and sends its
+// SDL_QUIT at the next event pump, which never comes when the signal lands on
+// another thread than the one blocked waiting for X.
+#pragma once
+
+namespace host {
+
+// Called in the signal handler: must be async-signal-safe.
+typedef void (*TerminationHandler)() noexcept;
+
+// Installs handlers for both signals that call onSignal.  The handlers found
+// before are kept for RestoreTerminationSignals.
+void CatchTerminationSignals(TerminationHandler onSignal);
+void RestoreTerminationSignals();
+
+}  // namespace host
