@@ -91,7 +91,7 @@ int spawn_processor(const CommandProcessor& processor, const char* command, int 
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-      // clears close-on-exec
+    posix_spawn_file_actions_adddup2(&actions, report_write_end, report_write_end);  // clears close-on-exec
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -27,7 +27,11 @@ void CatchTerminationSignals(TerminationHandler onSignal) {
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // the program's own reads and writes go on undisturbed
-    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &previous[i]);
+    for (int i = 0; i < 2; ++i) {
+        sigaction(kSignals[i], nullptr, &previous[i]);
+        // A signal ignored from the start (nohup, a background job of a script) stays ignored.
+        if (previous[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+    }
     caught = true;
 }
 

@@ -10,8 +10,9 @@ namespace host {
 // Called in the signal handler: must be async-signal-safe.
 typedef void (*TerminationHandler)() noexcept;
 
-// Installs handlers for both signals that call onSignal.  The handlers found
-// before are kept for RestoreTerminationSignals.
+// Installs handlers for both signals that call onSignal, except for a signal
+// the process was started ignoring.  The handlers found before are kept for
+// RestoreTerminationSignals.
 void CatchTerminationSignals(TerminationHandler onSignal);
 void RestoreTerminationSignals();
 

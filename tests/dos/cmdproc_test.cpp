@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace test_support;
+namespace fs = std::filesystem;
 
 std::vector<std::string> processor_argv(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{CMDPROC_PATH};
@@ -80,6 +82,7 @@ protected:
                                                                    .pipe_input = true,
                                                                    .pipe_output = true,
                                                                    .pass_on = {report_[1]}});
+        report_number_ = report_[1];
         close(report_[1]);
         report_[1] = -1;
         std::string reported = read_to_end(report_[0]);
@@ -110,6 +113,7 @@ protected:
     }
 
     int report_[2] = {-1, -1};
+    int report_number_ = -1;          // the report handle's number in the processor
     std::optional<Child> processor_;  // its stdin and output pipes stay with the command
     pid_t started_ = -1;              // the reported group, not yet reaped
 };
@@ -125,6 +129,10 @@ TEST_F(ProcessorStarts, ReturnsAtOnceAndTheCommandRunsOnWithTheHandlesInItsOwnSe
     const std::string environment = read_file("/proc/" + pid + "/environ");
     EXPECT_NE(environment.find(std::string("PYTHONUNBUFFERED=1") + '\0'), std::string::npos);
     EXPECT_EQ(environment.find("CMDPROC_REPORT_FD"), std::string::npos);
+    std::error_code no_such_handle;
+    EXPECT_NE(fs::read_symlink("/proc/" + pid + "/fd/" + std::to_string(report_number_), no_such_handle),
+              fs::read_symlink("/proc/self/fd/" + std::to_string(report_[0])))
+        << "the command holds the report pipe";
 
     write_all(processor_->input, "hello\n");
     EXPECT_TRUE(read_until_contains(processor_->output, output, "got hello\n")) << output;

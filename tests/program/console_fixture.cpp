@@ -1,11 +1,15 @@
 #include "tests/program/console_fixture.h"
 
+#include "platform/pm/window.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include "platform/prf/profile_internal.h"
 
 HFILE hfOutRead = 0;
 HFILE hfOutWrite = 0;
@@ -54,6 +58,7 @@ void Console::SetUp() {
     ASSERT_NE(mkdtemp(dir), nullptr);
     profilePath = std::string(dir) + "/user.ini";
     setenv("USER_INI", profilePath.c_str(), 1);
+    prf::reset_profile_for_tests();
     ASSERT_EQ(DosCreatePipe(&hfOutRead, &hfOutWrite, 16384), NO_ERROR);
     ASSERT_EQ(DosCreatePipe(&hfInRead, &hfInWrite, 16384), NO_ERROR);
 }
@@ -72,6 +77,38 @@ void Console::Open(const char* title) {
 void Console::WriteOutput(const std::string& bytes) {
     ULONG cb;
     ASSERT_EQ(DosWrite(hfOutWrite, bytes.data(), ULONG(bytes.size()), &cb), NO_ERROR);
+}
+
+std::string Console::ReadInput() {
+    std::string got;
+    int pending = 0;
+    while (ioctl(int(hfInRead), FIONREAD, &pending) == 0 && pending > 0) {
+        std::string chunk(std::size_t(pending), '\0');
+        ssize_t n = read(int(hfInRead), chunk.data(), chunk.size());
+        if (n <= 0) break;
+        got.append(chunk.data(), std::size_t(n));
+    }
+    return got;
+}
+
+void Console::Key(unsigned vk, unsigned character, bool up, bool shift, bool repeat) {
+    host::Event e;
+    e.kind = host::Event::KeyEvent;
+    e.window = pm::Find(hwndFrame)->hostWindow;
+    e.key.vk = vk;
+    e.key.character = character;
+    e.key.up = up;
+    e.key.shift = shift;
+    e.key.repeat = repeat;
+    host::headless::Inject(e);
+}
+
+void Console::Type(const std::string& utf8) {
+    host::Event e;
+    e.kind = host::Event::TextInput;
+    e.window = pm::Find(hwndFrame)->hostWindow;
+    e.text = utf8;
+    host::headless::Inject(e);
 }
 
 void Console::TearDown() {

@@ -26,10 +26,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
     // Loads the console window with a title, as the program does.
     void Open(const char* title = "test");
     // Writes bytes into the output pipe, as the command would.
     void WriteOutput(const std::string& bytes);
+    // What has arrived on the command's standard input so far.
+    std::string ReadInput();
+    // Host input, as the user's keyboard gives it.
+    void Key(unsigned vk, unsigned character, bool up, bool shift = false, bool repeat = false);
+    void Type(const std::string& utf8);
 
     HWND hwndFrame = 0;
     HWND hwndClient = 0;

@@ -28,7 +28,6 @@ HeadlessWindow* HeadlessDriver::Find(WindowId w) {
 bool HeadlessDriver::Open() {
     {
         std::lock_guard<std::mutex> hold(lock);
-        open = true;
         gpi::SetDpi(screenDpi);
     }
     openInbox.store(&inbox);
@@ -42,7 +41,6 @@ void HeadlessDriver::Close() {
     inbox.Clear();
     std::lock_guard<std::mutex> hold(lock);
     windows.clear();
-    open = false;
 }
 
 int HeadlessDriver::ScreenWidth() const {

@@ -60,7 +60,6 @@ private:
 
     EventInbox inbox;                     // what Wait hands out
     mutable std::mutex lock;              // guards everything below (tests read from other threads)
-    bool open = false;                    // between Open and Close
     int screenWidth = 1920, screenHeight = 1080, screenDpi = 96;  // what the screen is said to be
     std::map<WindowId, HeadlessWindow> windows;  // existing windows; ids grow, so map order is creation order
     WindowId nextId = 1;                  // the id the next window gets

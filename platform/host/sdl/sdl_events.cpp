@@ -3,8 +3,9 @@
 // Idle cost: SDL 2.26 blocks in the X connection (poll on its socket) inside
 // SDL_WaitEvent(Timeout) only while at least one SDL window exists; with none
 // it falls back to polling every millisecond.  So a wait with no window of the
-// program's makes a hidden 1x1 window first.  Measured in Xvfb: an idle
-// Wait(-1) over 3 s costs 0 ms of CPU with a window, 50 ms without.
+// program's makes a hidden 1x1 window first.  Measured in Xvfb (utime+stime
+// from /proc): SDL's wait alone over 3 idle s costs 50 ms of CPU without a
+// window, 0 with one; this driver's Wait(-1) costs 0 either way.
 #include "platform/host/sdl/sdl_driver.h"
 #include "platform/host/sdl/sdl_keys.h"
 
