@@ -37,15 +37,19 @@ Layout LayoutOf(HWND hwnd, const EntryFieldState&) {
     const ULONG style = w ? w->style : 0;
     l.font = WindowFont(hwnd);
     l.unreadable = (style & ES_UNREADABLE) != 0;
-    const int mx = (style & ES_MARGIN) ? kBorder + kGapX : 0;
-    const int my = (style & ES_MARGIN) ? kBorder + kGapY : 0;
-    l.area = RECTL{mx, my, std::max<LONG>(mx, cx - mx), std::max<LONG>(my, cy - my)};
-    // The line is centred; in a field lower than the line the glyphs' tops
-    // and bottoms are clipped.
     const gpi::FontInfo& info = gpi::Info(l.font);
     const int lineHeight = info.ascender + info.descender;
+    const int mx = (style & ES_MARGIN) ? kBorder + kGapX : 0;
+    int my = (style & ES_MARGIN) ? kBorder + kGapY : 0;
+    // A field about one em high needs every row for the glyphs: the margin
+    // keeps only its sides.
+    l.sideBorderOnly = my > 0 && cy - 2 * my < lineHeight;
+    if (l.sideBorderOnly) my = 0;
+    l.area = RECTL{mx, my, std::max<LONG>(mx, cx - mx), std::max<LONG>(my, cy - my)};
     const int areaHeight = l.area.yTop - l.area.yBottom;
-    l.lineBottom = l.area.yBottom + (areaHeight - lineHeight) / 2;
+    // The line is centred.  In a field lower than the line the descenders
+    // still fit, and what rises highest (accents) is clipped.
+    l.lineBottom = areaHeight >= lineHeight ? l.area.yBottom + (areaHeight - lineHeight) / 2 : l.area.yBottom;
     l.baseline = l.lineBottom + info.descender;
     l.lineTop = l.lineBottom + lineHeight;
     return l;

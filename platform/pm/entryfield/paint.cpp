@@ -41,9 +41,11 @@ std::string Shown(const Layout& l, std::string_view text, std::size_t from, std:
     return stars;
 }
 
-void DrawBorder(gpi::PS& ps, LONG cx, LONG cy) {
-    gpi::FillRect(ps, RECTL{0, 0, cx, 1}, kBorderGrey);
-    gpi::FillRect(ps, RECTL{0, cy - 1, cx, cy}, kBorderGrey);
+void DrawBorder(gpi::PS& ps, LONG cx, LONG cy, bool sidesOnly) {
+    if (!sidesOnly) {
+        gpi::FillRect(ps, RECTL{0, 0, cx, 1}, kBorderGrey);
+        gpi::FillRect(ps, RECTL{0, cy - 1, cx, cy}, kBorderGrey);
+    }
     gpi::FillRect(ps, RECTL{0, 0, 1, cy}, kBorderGrey);
     gpi::FillRect(ps, RECTL{cx - 1, 0, cx, cy}, kBorderGrey);
 }
@@ -62,7 +64,7 @@ void Paint(HWND hwnd, EntryFieldState& s) {
     const Layout l = LayoutOf(hwnd, s);
     const Colours colours = ColoursOf(hwnd, s.focused);
     gpi::FillRect(*ps, RECTL{0, 0, w->cx, w->cy}, colours.background);
-    if (w->style & ES_MARGIN) DrawBorder(*ps, w->cx, w->cy);
+    if (w->style & ES_MARGIN) DrawBorder(*ps, w->cx, w->cy, l.sideBorderOnly);
 
     const RECTL whole = ps->clip;
     ps->clip = Intersect(ps->clip, l.area);

@@ -58,6 +58,7 @@ struct Layout {
     int lineBottom;         // bottom of the line box (baseline - descender)
     int lineTop;            // top of the line box (baseline + ascender)
     bool unreadable;        // ES_UNREADABLE: every character drawn as '*'
+    bool sideBorderOnly;    // ES_MARGIN in a field too low for a border above and below the line
 };
 Layout LayoutOf(HWND hwnd, const EntryFieldState& s);
 // Advance of the character at pos as drawn (a '*' for ES_UNREADABLE).

@@ -37,6 +37,10 @@ void Destroy(HWND hwnd) {
     auto* s = static_cast<MleState*>(w->control);
     w->control = nullptr;
     if (s && s->autoscrolling) WinStopTimer(0, hwnd, kAutoscrollTimer);
+    if (s) {
+        s->focused = false;
+        UpdateTextInput(*s);
+    }
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
     delete s;
 }
@@ -50,6 +54,7 @@ void Resized(MleState& s, MPARAM oldSize) {
 
 void Focus(MleState& s, bool gained) {
     s.focused = gained;
+    UpdateTextInput(s);
     std::size_t line = s.text.LineFromChar(s.text.Cursor());
     InvalidateLines(s, line, line);
     NotifyOwner(s.hwnd, gained ? MLN_SETFOCUS : MLN_KILLFOCUS, MPVOID);

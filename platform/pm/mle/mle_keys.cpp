@@ -134,6 +134,20 @@ bool OnControlLetter(MleState& s, USHORT character) {
 
 }  // namespace
 
+void UpdateTextInput(MleState& s) {
+    bool want = s.focused && !s.readOnly;
+    if (want == (s.textInput != 0)) return;
+    if (!want) {
+        Host().SetTextInput(s.textInput, false);
+        s.textInput = 0;
+        return;
+    }
+    Window* top = TopLevel(s.window);
+    if (!top || !top->hostWindow) return;
+    s.textInput = top->hostWindow;
+    Host().SetTextInput(s.textInput, true);
+}
+
 MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2) {
     HWND hwnd = s.hwnd;
     if (HandleFontZoomKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);

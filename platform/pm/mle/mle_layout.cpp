@@ -29,29 +29,6 @@ RECTL TextAreaOf(const MleState& s, RECTL inner) {
 bool IsWordByte(unsigned char c) { return c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
-// Calls step(width) for each character of a line's content, tabs going to
-// the next stop; stops early when step returns false.
-template <typename Step>
-void WalkCharacters(const MleState& s, std::string_view content, Step step) {
-    int x = 0;
-    std::size_t at = 0;
-    while (at < content.size()) {
-        int width;
-        std::size_t bytes;
-        if (content[at] == '\t') {
-            width = NextTabStop(s, x) - x;
-            bytes = 1;
-        } else {
-            gpi::Char c = gpi::DecodeChar(content.substr(at));
-            width = gpi::Advance(s.font, c.codepoint);
-            bytes = c.bytes;
-        }
-        if (!step(at, x, width)) return;
-        x += width;
-        at += bytes;
-    }
-}
-
 // Width of bytes of one line, tabs expanded; runs between tabs measured at once.
 int RunWidth(const MleState& s, std::string_view content) {
     int x = 0;
@@ -155,15 +132,36 @@ int XOfPosition(const MleState& s, std::size_t pos) {
 
 std::size_t PositionAtX(const MleState& s, std::size_t line, int x) {
     std::string_view content = s.text.LineContent(line);
-    std::size_t found = content.size();
-    WalkCharacters(s, content, [&](std::size_t at, int left, int width) {
-        if (x < left + (width + 1) / 2) {
-            found = at;
-            return false;
+    int left = 0;
+    std::size_t at = 0;
+    // Whole stretches left of x at once (a long line's start costs little),
+    // each ending on a character's first byte.
+    constexpr std::size_t kStretch = 256;
+    while (at < content.size() && content[at] != '\t') {
+        std::size_t end = std::min({content.find('\t', at), content.size(), at + kStretch});
+        while (end < content.size() && end > at && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80) --end;
+        if (end == at) break;
+        int width = gpi::TextWidth(s.font, content.substr(at, end - at));
+        if (left + width > x) break;
+        left += width;
+        at = end;
+    }
+    // Then character by character: the nearest boundary wins.
+    while (at < content.size()) {
+        int width;
+        std::size_t bytes = 1;
+        if (content[at] == '\t') {
+            width = NextTabStop(s, left) - left;
+        } else {
+            gpi::Char c = gpi::DecodeChar(content.substr(at));
+            width = gpi::Advance(s.font, c.codepoint);
+            bytes = c.bytes;
         }
-        return true;
-    });
-    return s.text.LineStart(line) + found;
+        if (x < left + (width + 1) / 2) break;
+        left += width;
+        at += bytes;
+    }
+    return s.text.LineStart(line) + at;
 }
 
 LONG LineTop(const MleState& s, std::size_t line) {

@@ -120,6 +120,7 @@ MRESULT OnMleMessage(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MLM_SETREADONLY: {
         bool was = s.readOnly;
         s.readOnly = LONGFROMMP(mp1) != FALSE;
+        UpdateTextInput(s);
         return MRFROMLONG(was);
     }
     case MLM_QUERYREADONLY: return MRFROMLONG(s.readOnly);

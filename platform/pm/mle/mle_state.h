@@ -24,6 +24,7 @@ struct MleState {
     TextModel text;               // bytes, lines, limit and selection
     bool readOnly = false;        // the user may not change the text (programs still may)
     bool focused = false;         // has the keyboard focus: the caret shows
+    host::WindowId textInput = 0; // host window whose text input (input method) we switched on, 0 none
 
     std::size_t firstLine = 0;    // the line at the top of the view
     int xOffset = 0;              // pixels the view is scrolled to the right
@@ -129,6 +130,8 @@ void Paint(MleState& s);                                         // mle_paint.cp
 MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2);             // mle_keys.cpp
 MRESULT OnMouse(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2);  // mle_mouse.cpp
 void OnAutoscrollTimer(MleState& s);                             // mle_mouse.cpp
+// Host text input (the input method) on while focused and editable.
+void UpdateTextInput(MleState& s);                               // mle_keys.cpp
 constexpr ULONG kAutoscrollTimer = 0x4D4C;                       // timer id of the drag autoscroll
 
 }  // namespace pm::mle
