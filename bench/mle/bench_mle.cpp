@@ -111,6 +111,21 @@ void BM_PaintLongLineAtItsEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintLongLineAtItsEnd);
 
+// A click near the end of a 100 KB line: finding the character under the pointer.
+void BM_ClickOnLongLine(benchmark::State& state) {
+    Pane pane(800, 600);
+    Send(pane.mle, MLM_SETTEXTLIMIT, MPFROMLONG(ULONG(-1)));
+    std::string line(100 * 1024, 'x');
+    Send(pane.mle, MLM_INSERT, MPFROMP(line.c_str()));
+    Send(pane.mle, MLM_SETSEL, MPFROMLONG(ULONG(line.size())), MPFROMLONG(ULONG(line.size())));
+    MPARAM point = MPFROM2SHORT(400, 590);
+    for (auto _ : state) {
+        WinSendMsg(pane.mle, WM_BUTTON1DOWN, point, MPVOID);
+        WinSendMsg(pane.mle, WM_BUTTON1UP, point, MPVOID);
+    }
+}
+BENCHMARK(BM_ClickOnLongLine);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,18 +1,45 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/cmd/child_launch.h"
 #include "platform/cmd/commands.h"
 #include "platform/cmd/program_search.h"
 #include "platform/cmd/report.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CMDPROC_ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CMDPROC_ADDRESS_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+// A sanitized build starts programs of the same build, whose address
+// sanitizer refuses to start after stdbuf's preloaded library unless told
+// that it may.
+void let_sanitized_programs_follow_stdbuf() {
+#ifdef CMDPROC_ADDRESS_SANITIZED
+    std::string options = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+    options += options.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
 int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& launch) {
     // Output goes to a pipe, where C programs and Python would otherwise
     // hold it back in full buffers until they exit.
     setenv("PYTHONUNBUFFERED", "1", 1);
     std::vector<std::string> argv;
-    if (auto stdbuf = find_on_path("stdbuf")) argv = {*stdbuf, "-oL", "-eL"};
+    if (auto stdbuf = find_on_path("stdbuf")) {
+        argv = {*stdbuf, "-oL", "-eL"};
+        let_sanitized_programs_follow_stdbuf();
+    }
     argv.insert(argv.end(), command.begin(), command.end());
 
     // Its own session: the command is hung up by its window, not by the

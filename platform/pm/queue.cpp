@@ -41,14 +41,6 @@ bool PostedWaiting(Queue* q) {
     return !q->posted.empty();
 }
 
-bool TakeQuit(Queue* q, QMSG* msg) {
-    std::lock_guard g(q->lock);
-    if (!q->quit || !q->posted.empty()) return false;
-    q->quit = false;
-    *msg = QMSG{0, WM_QUIT, MPVOID, MPVOID, Now(), {0, 0}, 0};
-    return true;
-}
-
 bool TakeTimer(Queue* q, QMSG* msg, ULONG now) {
     for (auto& t : q->timers)
         if (LONG(now - t.due) >= 0) {
@@ -104,15 +96,13 @@ static BOOL PostToQueue(Queue* q, const QMSG& m) {
     bool wake = false;
     {
         std::lock_guard g(q->lock);
-        if (m.msg == WM_QUIT) {
-            q->quit = true;
-        } else {
-            if (foreign && q->foreignPosted >= q->limit) return FALSE;
-            QMSG copy = m;
-            copy.reserved = foreign ? 1 : 0;
-            q->posted.push_back(copy);
-            if (foreign) ++q->foreignPosted;
-        }
+        // WM_QUIT takes its place in line but is never refused.
+        bool counted = foreign && m.msg != WM_QUIT;
+        if (counted && q->foreignPosted >= q->limit) return FALSE;
+        QMSG copy = m;
+        copy.reserved = counted ? 1 : 0;
+        q->posted.push_back(copy);
+        if (counted) ++q->foreignPosted;
         wake = q->waiting;
     }
     if (wake) Host().WakeUp();
@@ -193,13 +183,17 @@ static bool NextMessage(Queue* q, QMSG* msg) {
     }
     bool posted = PostedWaiting(q);
     // Under a stream of posted messages, painting and input still get their turn.
-    if (posted && LONG(now - q->lastPaint) >= LONG(kFrameMs) && AnyInvalid() && PaintOne(q, msg)) return true;
+    if (posted && LONG(now - q->lastPaint) >= LONG(kFrameMs)) {
+        if (PaintOne(q, msg)) return true;
+        // The frame is painted: show it before going back to the stream.
+        PresentAll();
+        q->lastPaint = now;
+    }
     if (posted && LONG(now - q->sliceStart) >= LONG(kInputPollMs)) {
         q->sliceStart = now;
         if (PumpHostEvents(q, 0) && !q->input.empty()) return NextMessage(q, msg);
     }
     if (TakePosted(q, msg)) return true;
-    if (TakeQuit(q, msg)) return true;
     if (TakeTimer(q, msg, now)) return true;
     if (PaintOne(q, msg)) return true;
     q->lastPaint = now;
@@ -215,7 +209,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
         if (NextMessage(q, pqmsg)) return pqmsg->msg != WM_QUIT;
         {
             std::lock_guard g(q->lock);
-            if (!q->posted.empty() || q->quit) continue;
+            if (!q->posted.empty()) continue;
             q->waiting = true;
         }
         int timeout = NextTimerIn(q, Now());
@@ -235,11 +229,6 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG, ULONG remove) {
     if (!remove) {
         // Only messages that can be put back are peeked without removing.
         if (m.msg == WM_PAINT) return TRUE;
-        if (m.msg == WM_QUIT) {
-            std::lock_guard g(q->lock);
-            q->quit = true;
-            return TRUE;
-        }
         std::lock_guard g(q->lock);
         q->posted.push_front(m);
     }

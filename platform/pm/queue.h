@@ -25,7 +25,6 @@ struct Queue {
     std::deque<QMSG> posted;         // posted messages, oldest first
     std::size_t foreignPosted = 0;   // of those, posted by other threads
     std::size_t limit = 64;          // bound on foreignPosted
-    bool quit = false;               // WM_QUIT was posted
     bool waiting = false;            // the owner sleeps in the host's wait
     std::condition_variable roomFreed;  // signalled when posted messages are taken
     std::deque<QMSG> input;          // input made from host events (owner thread only)

@@ -95,7 +95,11 @@ protected:
         ASSERT_GT(started_, 1);
     }
 
-    bool still_running() { return waitpid(started_, nullptr, WNOHANG) == 0; }
+    bool still_running() {
+        const pid_t ended = waitpid(started_, nullptr, WNOHANG);
+        if (ended == started_) started_ = -1;  // reaped: nothing left to kill
+        return ended == 0;
+    }
 
     // Reaps the command; its wait status.
     std::optional<int> command_ending() {
@@ -119,7 +123,7 @@ protected:
 };
 
 TEST_F(ProcessorStarts, ReturnsAtOnceAndTheCommandRunsOnWithTheHandlesInItsOwnSession) {
-    start({"/c", "START", "echo started; read line; echo got $line"});
+    start({"/c", "START", "echo started; read line; echo got $line"}, {{"PYTHONUNBUFFERED", std::nullopt}});
     std::string output;
     ASSERT_TRUE(read_until_contains(processor_->output, output, "started\n")) << output;
     // Now the shell runs (its environment is readable) and waits for a line.
@@ -173,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Shells, ProcessorStartsShell,
                          [](const testing::TestParamInfo<ShellCase>& info) { return std::string(info.param.name); });
 
 bool on_path(const std::string& program) {
+    if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
     std::istringstream directories(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
     for (std::string directory; std::getline(directories, directory, ':');) {
         if (access((directory + "/" + program).c_str(), X_OK) == 0) return true;
@@ -203,7 +208,10 @@ TEST_P(ProcessorStartsBuffering, LinesArriveWhileTheCommandRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, ProcessorStartsBuffering,
     testing::Values(BufferingCase{"Python", "python3 -c 'print(1); import time; time.sleep(30)'", "", "1\n", "python3"},
-                    BufferingCase{"CProgram", "sed -n p", "hello\n", "hello\n", "sed"}),
+                    BufferingCase{"CProgram", "sed -n p", "hello\n", "hello\n", "sed"},
+                    // Built like the processor (with a sanitizer or without) it must start too.
+                    BufferingCase{"ProgramOfThisBuild", CMDLINE_PROBE_PATH " probe-token; read wait", "",
+                                  "probe-token", CMDLINE_PROBE_PATH}),
     [](const testing::TestParamInfo<BufferingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_P(ProcessorLookup, RunsTheFirstProcessorFoundWithSlashCAndTheCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ProcessorLookup,
+    LookupOrder, ProcessorLookup,
     testing::Values(
         LookupCase{"ComspecFirst", Comspec::names_processor, true, true, "comspec", nullptr},
         LookupCase{"ComspecDirectoryThenCurrentDirectory", Comspec::names_directory, true, true, "current", nullptr},

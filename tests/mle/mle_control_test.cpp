@@ -357,6 +357,7 @@ TEST_F(Mle, ResizingAndANewFontKeepTheEndInView) {
 TEST_F(Mle, TheWheelAndTheScrollBarScroll) {
     Insert(Lines(0, 100));
     Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(0), MPVOID);  // a read-only view scrolls only when told
     ASSERT_EQ(FirstLine(), 0);
     LONG page = LONG(pm::mle::PageLines(*pm::mle::StateOf(mle)));
 
@@ -399,6 +400,7 @@ TEST_F(Mle, CtrlAAndCtrlCCopyExactlyTheText) {
 TEST_F(Mle, ReadOnlyIgnoresTypingButTheCursorMoves) {
     Insert("abc\ndef");
     Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(0), MPVOID);  // a read-only view scrolls only when told
     Type("x");
     Key(VK_BACKSPACE, 0x08);
     Key(VK_DELETE, 0);
@@ -425,6 +427,7 @@ TEST_F(Mle, ReadOnlyIgnoresTypingButTheCursorMoves) {
 TEST_F(Mle, ADragSelectsAndBecomesThePrimarySelection) {
     Insert("alpha beta\ngamma delta\nlast");
     Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(0), MPVOID);  // a read-only view scrolls only when told
     WinSetFocus(HWND_DESKTOP, owner);
     Mouse(host::Event::MouseButton, ColumnX(0), RowY(0), true);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), mle) << "a click takes the focus";
@@ -459,6 +462,7 @@ TEST_F(Mle, ADragSelectsAndBecomesThePrimarySelection) {
 TEST_F(Mle, DraggingBelowThePaneScrollsAndSelectsOn) {
     Insert(Lines(0, 100));
     Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(0), MPVOID);  // a read-only view scrolls only when told
     Mouse(host::Event::MouseButton, ColumnX(0), RowY(0), true);
     Mouse(host::Event::MouseMove, ColumnX(3), -20);
     ASSERT_TRUE(PumpUntil([&] { return FirstLine() >= 5; }));
@@ -518,6 +522,11 @@ TEST_F(Mle, TheEndOfAVeryLongLineCanBeScrolledTo) {
     EXPECT_GT(InkInRow(screen, 0), 0);
     pm::mle::MleState* s = pm::mle::StateOf(mle);
     EXPECT_GT(s->xOffset, 100 * 1024 * charWidth - kWidth);
+    // A click there lands on the character under the pointer.
+    Mouse(host::Event::MouseButton, ColumnX(10), RowY(0), true);
+    Mouse(host::Event::MouseButton, ColumnX(10), RowY(0), false);
+    LONG expected = (s->xOffset + 10 * charWidth) / charWidth;
+    EXPECT_NEAR(Sel(MLFQS_CURSORSEL), expected, 1);
     Key(VK_HOME, 0);
     EXPECT_EQ(s->xOffset, 0);
 }

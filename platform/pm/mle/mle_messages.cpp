@@ -5,10 +5,10 @@
 //                      the current length is kept and only stops growth.
 //                      Returns FALSE (no error).
 //   MLM_SETSEL         mp1 anchor, mp2 cursor; scrolls the cursor into view
-//                      when the selection changed.  So a program that puts
-//                      the cursor at the end before each insertion leaves the
-//                      view where the user scrolled it while the cursor was
-//                      there already.
+//                      when the selection changed, unless the control is
+//                      read-only: a program that puts the cursor at the end
+//                      before each insertion leaves the view where the user
+//                      scrolled it.
 //   MLM_QUERYSEL       mp1 MLFQS_ kind.
 //   MLM_INSERT         mp1 zero-terminated text, in place of the selection;
 //                      returns the bytes inserted (0 when it was dropped
@@ -89,7 +89,9 @@ MRESULT OnMleMessage(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MLM_QUERYTEXTLIMIT: return MRFROMLONG(ULONG(std::min(t.Limit(), TextModel::kNoLimit)));
     case MLM_SETSEL:
         s.goalX = -1;
-        SetSelection(s, Position(mp1), Position(mp2), true);
+        // A read-only view belongs to its reader: a program moving the
+        // cursor (to append, say) does not move the view.
+        SetSelection(s, Position(mp1), Position(mp2), !s.readOnly);
         return MRFROMLONG(TRUE);
     case MLM_QUERYSEL:
         switch (LONGFROMMP(mp1)) {

@@ -87,6 +87,10 @@ void OnAutoscrollTimer(MleState& s) {
         StopAutoscroll(s);
         return;
     }
+    if (WinQueryCapture(HWND_DESKTOP) != s.hwnd) {  // the button went up where we could not hear it
+        EndDrag(s);
+        return;
+    }
     RECTL text = TextArea(s);
     long lines = s.pointer.y >= text.yTop ? -1 : s.pointer.y < text.yBottom ? 1 : 0;
     int pixels = s.pointer.x < text.xLeft ? -2 * s.averageWidth : s.pointer.x >= text.xRight ? 2 * s.averageWidth : 0;

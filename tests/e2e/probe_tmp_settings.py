@@ -1,0 +1,50 @@
+"""The window remembers its place, its size and the input line's font."""
+
+import signal
+import unittest
+
+import x11
+
+
+@x11.needs("Xvfb", "xdotool", "xclip", "import")
+class SettingsTest(x11.X11TestCase):
+
+    def reopen(self, program):
+        """Closes the window as the desktop would and starts it again on the same profile."""
+        self.assertEqual(self.close_by_signal(program, signal.SIGTERM), 0)
+        again = self.start("cat")
+        return self.window_of(again)
+
+    def test_place_and_size_come_back(self):
+        program = self.start("cat")
+        window = self.window_of(program)
+        place = (100, 200, 600, 400)
+        self.run_tool("xdotool", "windowmove", "--sync", window, str(place[0]), str(place[1]))
+        self.run_tool("xdotool", "windowsize", "--sync", window, str(place[2]), str(place[3]))
+        x11.wait_for(lambda: self.geometry(window) == place, "the window to move and resize",
+                     seen=lambda: f"the window at {self.geometry(window)}")
+
+        self.assertEqual(self.geometry(self.reopen(program)), place)
+
+    def test_input_font_comes_back(self):
+        program = self.start("cat")
+        window = self.window_of(program)
+        default = self.input_line_height_when(window, lambda height: True, "the window to be painted")
+
+        self.focus(window)
+        self.key("ctrl+plus", "ctrl+plus")
+        self.type("zoomed")
+        self.key("Return")
+        # The line comes after both keys, so both have been handled once it shows.
+        shown = self.pane_text_when(window, lambda text: text.endswith("zoomed\n"), "the line typed")
+        pass
+        larger = self.input_line_height_when(window, lambda height: height > default,
+                                             f"the input line to grow from {default} pixels")
+
+        window = self.reopen(program)
+        self.input_line_height_when(window, lambda height: height == larger,
+                                    f"the input line to be {larger} pixels high again")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,332 @@
+"""What the end-to-end tests need to use mervolat as a person would.
+
+Each test gets an X server of its own (Xvfb on a free display), starts the
+built program in it, and then only does what a user does: looks at the window,
+types and clicks through XTEST (xdotool), copies through the clipboard (xclip),
+looks at the screen (ImageMagick's import) and reads files the command wrote.
+Nothing here sleeps a fixed time: every wait polls a condition under a
+deadline, and every process started here is ended and reaped in cleanup.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+# Generous on purpose: CI machines are slow and may be busy with other suites.
+TIMEOUT = 30.0
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 1024
+
+# The one-pixel row between the output pane and the input line.
+SEPARATOR = 0xD6D6D6
+
+# Which tool each ability needs, with the Debian package that brings it.
+TOOLS = {
+    "Xvfb": "xvfb",
+    "xdotool": "xdotool",
+    "xclip": "xclip",
+    "import": "imagemagick",
+    "setxkbmap": "x11-xkb-utils",
+}
+
+
+def needs(*tools):
+    """Skips the test case when a tool it drives is not installed."""
+    missing = [f"{tool} ({TOOLS[tool]})" for tool in tools if shutil.which(tool) is None]
+    return unittest.skipIf(missing, "not installed: " + ", ".join(missing))
+
+
+def program_path():
+    """The built program: $MERVOLAT (set by CTest), else the build tree's."""
+    path = os.environ.get("MERVOLAT") or str(Path(__file__).resolve().parents[2] / "build" / "mervolat")
+    if not os.access(path, os.X_OK):
+        raise RuntimeError(f"mervolat is not built at {path} (set MERVOLAT)")
+    return path
+
+
+def wait_for(condition, what, timeout=TIMEOUT, interval=0.05, seen=None):
+    """Polls condition() until it returns something true, and returns that.
+    On a time-out the message tells what was awaited and, when seen is given,
+    seen(): what there was instead."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            instead = f"; there was {seen()}" if seen else ""
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}{instead}")
+        time.sleep(interval)
+
+
+def line_written(path):
+    """The file's text once it holds a whole line, else None."""
+    try:
+        text = Path(path).read_text()
+    except FileNotFoundError:
+        return None
+    return text if text.endswith("\n") else None
+
+
+def _stat(pid):
+    """The fields of /proc/PID/stat after the command name, or None."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def process_gone(pid):
+    """True when pid no longer runs (a zombie whose parent is gone counts as gone)."""
+    fields = _stat(pid)
+    return fields is None or fields[0] in ("Z", "X")
+
+
+def descendants(pid):
+    """(pid, start time) of every process below pid; the start time tells a
+    reused pid apart when the list is used later."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            fields = _stat(entry)
+            if fields:
+                children.setdefault(int(fields[1]), []).append((int(entry), fields[19]))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child[0])
+    return found
+
+
+def end_process(process, grace=5.0):
+    """Ends a Popen we started and every process it started, and reaps it.
+
+    mervolat runs its command in a session of its own, so the command is
+    found through the process tree, not through the process group: first the
+    program is asked to close (it then ends the command itself), and what
+    still runs after that is killed by pid."""
+    below = descendants(process.pid) if process.poll() is None else []
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    for pid, started in below:
+        fields = _stat(pid)
+        if fields and fields[19] == started and fields[0] not in ("Z", "X"):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+class Screenshot:
+    """The whole screen as 8-bit RGB, read from a PPM that import wrote."""
+
+    def __init__(self, ppm):
+        # P6 header: magic, width, height, maximum value, each after white space.
+        fields = []
+        position = 0
+        while len(fields) < 4:
+            while ppm[position:position + 1].isspace():
+                position += 1
+            start = position
+            while not ppm[position:position + 1].isspace():
+                position += 1
+            fields.append(ppm[start:position])
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise ValueError("not an 8-bit binary PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = ppm[position + 1:]
+
+    def pixel(self, x, y):
+        """The colour at (x, y) from the screen's top left, as 0xRRGGBB."""
+        offset = (y * self.width + x) * 3
+        red, green, blue = self.pixels[offset:offset + 3]
+        return (red << 16) | (green << 8) | blue
+
+    def row_is(self, y, left, right, colour):
+        """True when every pixel of row y from left to right (exclusive) is colour."""
+        wanted = bytes(((colour >> 16) & 255, (colour >> 8) & 255, colour & 255)) * (right - left)
+        start = (y * self.width + left) * 3
+        return self.pixels[start:start + len(wanted)] == wanted
+
+
+class X11TestCase(unittest.TestCase):
+    """A test with its own X server; helpers to run mervolat and act on it."""
+
+    def setUp(self):
+        self.scratch = Path(tempfile.mkdtemp(prefix="mervolat-e2e-"))
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+        self.display = self._start_server()
+        self.env = {key: value for key, value in os.environ.items()
+                    if key not in ("PM_HOST", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY")}
+        self.env["DISPLAY"] = self.display
+        self.env["USER_INI"] = str(self.scratch / "user.ini")
+        self.started = 0  # mervolat processes started so far, to name their logs
+
+    # --- the X server ---------------------------------------------------------
+
+    def _start_server(self):
+        reader, writer = os.pipe()
+        try:
+            with open(self.scratch / "xvfb.log", "wb") as log:
+                server = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(writer), "-screen", "0",
+                     f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"],
+                    pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=log, start_new_session=True)
+        finally:
+            os.close(writer)
+        self.addCleanup(end_process, server)
+        # The server writes its display number once it accepts connections.
+        number = b""
+        deadline = time.monotonic() + TIMEOUT
+        with os.fdopen(reader, "rb", buffering=0) as numbers:
+            os.set_blocking(reader, False)
+            while not number.endswith(b"\n"):
+                if server.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("Xvfb did not report a display: "
+                                       + (self.scratch / "xvfb.log").read_text(errors="replace"))
+                chunk = numbers.read(16)
+                if chunk:
+                    number += chunk
+                else:
+                    time.sleep(0.02)
+        return ":" + number.decode().strip()
+
+    def run_tool(self, *argv, timeout=TIMEOUT, check=True):
+        """Runs an X client on this display and returns what it printed."""
+        result = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{' '.join(argv)} failed ({result.returncode}): "
+                                 + result.stderr.decode(errors="replace"))
+        return result
+
+    def keyboard_layout(self, layout):
+        self.run_tool("setxkbmap", "-display", self.display, layout)
+
+    # --- the program ------------------------------------------------------------
+
+    def start(self, *argv):
+        """Starts mervolat with argv in its own process group; ended in cleanup."""
+        self.started += 1
+        with open(self.scratch / f"mervolat-{self.started}.log", "wb") as log:
+            program = subprocess.Popen([program_path(), *argv], env=self.env,
+                                       stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+        self.addCleanup(end_process, program)
+        return program
+
+    def window_of(self, program):
+        """Waits for the program's visible window and returns its id."""
+        def found():
+            if program.poll() is not None:
+                raise AssertionError(f"mervolat exited with {program.returncode} before showing a window")
+            result = self.run_tool("xdotool", "search", "--onlyvisible", "--pid", str(program.pid),
+                                   check=False)
+            ids = result.stdout.split()
+            return ids[0].decode() if ids else None
+        return wait_for(found, "the window to be mapped")
+
+    def close_by_signal(self, program, sig=signal.SIGTERM):
+        """Sends sig to mervolat and returns its exit code once it is gone."""
+        program.send_signal(sig)
+        try:
+            return program.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"mervolat still runs {TIMEOUT:.0f} s after signal {sig}") from None
+
+    # --- looking at the window --------------------------------------------------
+
+    def title(self, window):
+        return self.run_tool("xdotool", "getwindowname", window).stdout.decode().rstrip("\n")
+
+    def geometry(self, window):
+        """(x, y, width, height): the window's upper-left on the screen and its size."""
+        lines = self.run_tool("xdotool", "getwindowgeometry", "--shell", window).stdout.decode().split()
+        values = dict(line.split("=", 1) for line in lines)
+        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def screenshot(self, save_as=None):
+        if save_as:
+            self.run_tool("import", "-display", self.display, "-window", "root", str(save_as))
+        return Screenshot(self.run_tool("import", "-display", self.display, "-window", "root",
+                                        "-depth", "8", "ppm:-").stdout)
+
+    def input_line_height(self, window):
+        """How far the grey row that tops the input line lies above the window's
+        bottom edge, from a screenshot; None while no such row is drawn."""
+        x, y, width, height = self.geometry(window)
+        screen = self.screenshot()
+        for row in range(y + height - 1, y + height // 2, -1):
+            if screen.row_is(row, x, x + width, SEPARATOR):
+                return y + height - row
+        return None
+
+    # --- acting as a user ---------------------------------------------------------
+
+    def focus(self, window):
+        self.run_tool("xdotool", "windowfocus", "--sync", window)
+
+    def click(self, x, y):
+        self.run_tool("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def key(self, *keys):
+        self.run_tool("xdotool", "key", "--delay", "20", *keys)
+
+    def type(self, text):
+        self.run_tool("xdotool", "type", "--delay", "20", text)
+
+    def clipboard(self):
+        """The CLIPBOARD selection's text, or None while nobody offers text."""
+        result = self.run_tool("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING",
+                               timeout=10, check=False)
+        return result.stdout.decode("utf-8", errors="replace") if result.returncode == 0 else None
+
+    def copy_pane(self, window):
+        """Clicks into the output pane, selects all, copies, and reads the clipboard."""
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 3, y + height // 3)
+        self.key("ctrl+a", "ctrl+c")
+        return self.clipboard()
+
+    def pane_text_when(self, window, condition, what):
+        """Copies the pane until its text satisfies condition, and returns that text."""
+        last = [None]
+
+        def copied():
+            last[0] = self.copy_pane(window)
+            return last[0] if last[0] is not None and condition(last[0]) else None
+
+        def shown():
+            text = last[0]
+            if text is None:
+                return "no text in the clipboard"
+            return "in the pane " + repr(text if len(text) <= 200 else "..." + text[-200:])
+        return wait_for(copied, what, interval=0.1, seen=shown)
+
+    def input_line_height_when(self, window, condition, what):
+        """Looks at the window until the input line's height satisfies condition."""
+        last = [None]
+
+        def measured():
+            last[0] = self.input_line_height(window)
+            return last[0] if last[0] is not None and condition(last[0]) else None
+
+        def seen():
+            if last[0] is None:
+                return f"no {SEPARATOR:06X} row between the output pane and the input line"
+            return f"an input line {last[0]} pixels high"
+        return wait_for(measured, what, seen=seen)
