@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/api/platform.h"
+#include "platform/host/headless/headless.h"
+#include "platform/pm/window.h"
 
 namespace {
 
@@ -111,6 +113,50 @@ TEST_F(Queue, PaintingIsServedWhilePostedMessagesKeepComing) {
     stop = true;
     poster.join();
     EXPECT_EQ(paints, 1);
+    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+}
+
+TEST_F(Queue, QuitEndsTheLoopWhilePostedMessagesKeepComing) {
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        for (ULONG i = 0; !stop; ++i)
+            while (!stop && !WinPostMsg(child, UM_SEQ, MPFROMLONG(i), MPVOID)) std::this_thread::yield();
+    });
+    DispatchUntil(100);
+    WinPostMsg(child, WM_QUIT, MPVOID, MPVOID);
+    QMSG qmsg;
+    int dispatched = 0;
+    while (dispatched < 5000000 && WinGetMsg(0, &qmsg, 0, 0, 0)) {
+        WinDispatchMsg(0, &qmsg);
+        ++dispatched;
+    }
+    stop = true;
+    poster.join();
+    EXPECT_EQ(qmsg.msg, ULONG(WM_QUIT));
+    EXPECT_LT(dispatched, 1000) << "WM_QUIT waited behind later posts";
+    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+}
+
+TEST_F(Queue, FramesReachTheScreenWhilePostedMessagesKeepComing) {
+    host::WindowId hostWindow = pm::Find(frame)->hostWindow;
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        for (ULONG i = 0; !stop; ++i)
+            while (!stop && !WinPostMsg(child, UM_SEQ, MPFROMLONG(i), MPVOID)) std::this_thread::yield();
+    });
+    QMSG qmsg;
+    int before = host::headless::State(hostWindow).presents;
+    for (int frames = 0; frames < 3; ++frames) {
+        WinInvalidateRect(child, nullptr, FALSE);
+        int seen = host::headless::State(hostWindow).presents;
+        for (int dispatched = 0; dispatched < 5000000 && host::headless::State(hostWindow).presents == seen &&
+                                 WinGetMsg(0, &qmsg, 0, 0, 0);
+             ++dispatched)
+            WinDispatchMsg(0, &qmsg);
+    }
+    stop = true;
+    poster.join();
+    EXPECT_GE(host::headless::State(hostWindow).presents, before + 3);
     while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
 }
 
