@@ -4,7 +4,9 @@
 # runs every test (--test).
 #
 #   ./setup.sh            build and open the demo window
-#   ./setup.sh --test     build and run all tests (unit, headless, Xvfb)
+#   ./setup.sh --test     build and run all tests (unit, headless, Xvfb), then
+#                         again under AddressSanitizer+UndefinedBehaviorSanitizer
+#                         and under ThreadSanitizer
 set -eu
 cd "$(dirname "$0")"
 
@@ -18,7 +20,8 @@ esac
 packages="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
   libsqlite3-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev coreutils python3"
 if [ "$mode" = test ]; then
-  packages="$packages xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick"
+  packages="$packages xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick man-db groff-base
+    desktop-file-utils dpkg-dev"
 fi
 
 missing=""
@@ -38,6 +41,17 @@ cmake --build build -j "$jobs"
 
 if [ "$mode" = test ]; then
   ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+  # The same suites under the sanitizers; the end-to-end and packaging tests
+  # run on the normal build only.
+  for sanitizer in address,undefined thread; do
+    dir=build-$(echo "$sanitizer" | tr , -)
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMERVOLAT_SANITIZE="$sanitizer" -DMERVOLAT_BENCHMARKS=OFF
+    cmake --build "$dir" -j "$jobs"
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 -LE whole-program
+  done
 else
   exec build/mervolat 'echo "mervolat demo: type a line and press Enter; cat numbers it."; cat -n'
 fi

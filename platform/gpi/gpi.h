@@ -39,6 +39,9 @@ struct Font;
 // found with fontconfig, size in points.  nullptr when the string cannot be
 // parsed or no face at all can be loaded.
 Font* OpenFont(std::string_view nameSize);
+// The installed font families a user can choose from: the monospace ones
+// (monospace true) or the sans-serif ones; sorted, each once.
+std::vector<std::string> ListFamilies(bool monospace);
 // The platform's default font: a monospace face.
 Font* DefaultFont();
 // The "size.Face" string the platform's default font answers to.

@@ -19,8 +19,8 @@ class SettingsTest(x11.X11TestCase):
         program = self.start("cat")
         window = self.window_of(program)
         place = (100, 200, 600, 400)
-        self.run_tool("xdotool", "windowmove", "--sync", window, str(place[0]), str(place[1]))
-        self.run_tool("xdotool", "windowsize", "--sync", window, str(place[2]), str(place[3]))
+        self.run_tool("xdotool", "windowmove", window, str(place[0]), str(place[1]))
+        self.run_tool("xdotool", "windowsize", window, str(place[2]), str(place[3]))
         x11.wait_for(lambda: self.geometry(window) == place, "the window to move and resize",
                      seen=lambda: f"the window at {self.geometry(window)}")
 

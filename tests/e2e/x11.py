@@ -9,9 +9,11 @@ deadline, and every process started here is ended and reaped in cleanup.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -106,6 +108,17 @@ def descendants(pid):
     return found
 
 
+def kill_survivors(processes):
+    """Kills what still runs of a descendants() list, by pid."""
+    for pid, started in processes:
+        fields = _stat(pid)
+        if fields and fields[19] == started and fields[0] not in ("Z", "X"):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
 def end_process(process, grace=5.0):
     """Ends a Popen we started and every process it started, and reaps it.
 
@@ -121,33 +134,20 @@ def end_process(process, grace=5.0):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-    for pid, started in below:
-        fields = _stat(pid)
-        if fields and fields[19] == started and fields[0] not in ("Z", "X"):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+    kill_survivors(below)
 
 
 class Screenshot:
     """The whole screen as 8-bit RGB, read from a PPM that import wrote."""
 
     def __init__(self, ppm):
-        # P6 header: magic, width, height, maximum value, each after white space.
-        fields = []
-        position = 0
-        while len(fields) < 4:
-            while ppm[position:position + 1].isspace():
-                position += 1
-            start = position
-            while not ppm[position:position + 1].isspace():
-                position += 1
-            fields.append(ppm[start:position])
-        if fields[0] != b"P6" or int(fields[3]) != 255:
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+        if not header:
             raise ValueError("not an 8-bit binary PPM")
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = ppm[position + 1:]
+        self.width, self.height = int(header[1]), int(header[2])
+        self.pixels = ppm[header.end():]
+        if len(self.pixels) != self.width * self.height * 3:
+            raise ValueError("a PPM cut short")
 
     def pixel(self, x, y):
         """The colour at (x, y) from the screen's top left, as 0xRRGGBB."""
@@ -182,8 +182,11 @@ class X11TestCase(unittest.TestCase):
         try:
             with open(self.scratch / "xvfb.log", "wb") as log:
                 server = subprocess.Popen(
+                    # -noreset: by default the server starts afresh whenever its
+                    # last client leaves, and so forgets a keyboard layout that
+                    # was set before the program connected.
                     ["Xvfb", "-displayfd", str(writer), "-screen", "0",
-                     f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"],
+                     f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
                     pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                     stderr=log, start_new_session=True)
         finally:
@@ -207,15 +210,25 @@ class X11TestCase(unittest.TestCase):
 
     def run_tool(self, *argv, timeout=TIMEOUT, check=True):
         """Runs an X client on this display and returns what it printed."""
+        started = time.monotonic()
         result = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=timeout)
+        if time.monotonic() - started > 5:  # a hint for whoever reads a slow run's log
+            print(f"note: {' '.join(argv)} took {time.monotonic() - started:.1f} s", file=sys.stderr)
         if check and result.returncode != 0:
             raise AssertionError(f"{' '.join(argv)} failed ({result.returncode}): "
                                  + result.stderr.decode(errors="replace"))
         return result
 
     def keyboard_layout(self, layout):
+        """Sets the keyboard layout. With the characters on real keys xdotool
+        needs no key it maps for a moment, which the program may look up only
+        after xdotool has mapped it back, and then types nothing."""
         self.run_tool("setxkbmap", "-display", self.display, layout)
+        query = self.run_tool("setxkbmap", "-display", self.display, "-query").stdout.decode()
+        names = dict(line.split(":", 1) for line in query.splitlines() if ":" in line)
+        if names.get("layout", "").strip() != layout:
+            raise AssertionError(f"the server keeps another keyboard layout:\n{query}")
 
     # --- the program ------------------------------------------------------------
 
@@ -242,6 +255,8 @@ class X11TestCase(unittest.TestCase):
 
     def close_by_signal(self, program, sig=signal.SIGTERM):
         """Sends sig to mervolat and returns its exit code once it is gone."""
+        # Should the program leave its command behind, cleanup still ends it.
+        self.addCleanup(kill_survivors, descendants(program.pid))
         program.send_signal(sig)
         try:
             return program.wait(timeout=TIMEOUT)
@@ -278,10 +293,16 @@ class X11TestCase(unittest.TestCase):
     # --- acting as a user ---------------------------------------------------------
 
     def focus(self, window):
-        self.run_tool("xdotool", "windowfocus", "--sync", window)
+        """Gives the window the keyboard focus, as a window manager would."""
+        self.run_tool("xdotool", "windowfocus", window)
+        wait_for(lambda: self.run_tool("xdotool", "getwindowfocus").stdout.split() == [window.encode()],
+                 "the window to have the focus")
 
     def click(self, x, y):
-        self.run_tool("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+        # The server handles one client's XTEST requests in order, so the
+        # button goes down where the pointer went; "mousemove --sync" is not
+        # needed and at times waits for 15 s.
+        self.run_tool("xdotool", "mousemove", str(x), str(y), "click", "1")
 
     def key(self, *keys):
         self.run_tool("xdotool", "key", "--delay", "20", *keys)

@@ -59,13 +59,19 @@ void Console::SetUp() {
     profilePath = std::string(dir) + "/user.ini";
     setenv("USER_INI", profilePath.c_str(), 1);
     prf::reset_profile_for_tests();
-    ASSERT_EQ(DosCreatePipe(&hfOutRead, &hfOutWrite, 16384), NO_ERROR);
-    ASSERT_EQ(DosCreatePipe(&hfInRead, &hfInWrite, 16384), NO_ERROR);
+    // One pair of pipes for the whole run: the handles are the process's,
+    // set before any reader exists and never changed while one runs.
+    if (!hfOutWrite) {
+        ASSERT_EQ(DosCreatePipe(&hfOutRead, &hfOutWrite, 16384), NO_ERROR);
+        ASSERT_EQ(DosCreatePipe(&hfInRead, &hfInWrite, 16384), NO_ERROR);
+    }
+    ReadInput();
 }
 
 void Console::Open(const char* title) {
     hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE, const_cast<char*>(title));
     ASSERT_NE(hwndFrame, 0u);
+    ++readers;
     hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT);
     hwndOutput = WinWindowFromID(hwndClient, ID_OUTPUT);
     hwndInput = WinWindowFromID(hwndClient, ID_INPUT);
@@ -111,20 +117,23 @@ void Console::Type(const std::string& utf8) {
     host::headless::Inject(e);
 }
 
-void Console::TearDown() {
+void Console::CloseConsole() {
     if (hwndFrame) WinDestroyWindow(hwndFrame);
+    hwndFrame = 0;
     PumpPending();
-    // The window's reader ends once it has read something it cannot post;
-    // it must be gone before the next test's pipes take these numbers.
-    WriteOutput("x");
-    EXPECT_TRUE(PumpUntil([] {
-        int pending = 0;
-        return ioctl(int(hfOutRead), FIONREAD, &pending) == 0 && pending == 0;
-    }));
-    DosClose(hfOutWrite);
-    DosClose(hfOutRead);
-    DosClose(hfInWrite);
-    DosClose(hfInRead);
+    // Each window's reader ends once it has read something it cannot post;
+    // all must be gone before the next test's window reads the pipe.
+    for (; readers > 0; --readers) {
+        WriteOutput("x");
+        EXPECT_TRUE(PumpUntil([] {
+            int pending = 0;
+            return ioctl(int(hfOutRead), FIONREAD, &pending) == 0 && pending == 0;
+        }));
+    }
+}
+
+void Console::TearDown() {
+    CloseConsole();
     std::string dir = profilePath.substr(0, profilePath.rfind('/'));
     std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -29,6 +29,8 @@ protected:
 public:
     // Loads the console window with a title, as the program does.
     void Open(const char* title = "test");
+    // Destroys the window and ends its output reader.
+    void CloseConsole();
     // Writes bytes into the output pipe, as the command would.
     void WriteOutput(const std::string& bytes);
     // What has arrived on the command's standard input so far.
@@ -42,6 +44,7 @@ public:
     HWND hwndOutput = 0;
     HWND hwndInput = 0;
     std::string profilePath;
+    int readers = 0;  // windows opened, each with an output reader to end
 };
 
 }  // namespace test

@@ -97,8 +97,7 @@ TEST_F(Settings, AppliesWhatTheProfileHolds) {
         EXPECT_EQ(Own(hwndOutput, PP_BACKGROUNDCOLOR), c.mleBg);
         EXPECT_EQ(Own(hwndInput, PP_FOREGROUNDCOLOR), c.efFg);
         EXPECT_EQ(Own(hwndInput, PP_BACKGROUNDCOLOR), c.efBg);
-        WinDestroyWindow(hwndFrame);
-        hwndFrame = 0;
+        CloseConsole();
     }
 }
 
@@ -127,8 +126,7 @@ TEST_F(Settings, UsesAStoredPlaceAsIsButOnlyAWholeRecord) {
         EXPECT_EQ(swp.y, c.y);
         EXPECT_EQ(swp.cx, c.cx);
         EXPECT_EQ(swp.cy, c.cy);
-        WinDestroyWindow(hwndFrame);
-        hwndFrame = 0;
+        CloseConsole();
     }
 }
 
@@ -185,7 +183,7 @@ TEST_F(Settings, AWindowClosedMaximisedOrMinimisedComesBackAtItsPlaceNotInThatSt
         }));
         PumpPending();
         Close();
-        WinDestroyWindow(hwndFrame);
+        CloseConsole();
         Open();
         SWP swp = Place();
         EXPECT_EQ(swp.x, 100);
@@ -195,8 +193,7 @@ TEST_F(Settings, AWindowClosedMaximisedOrMinimisedComesBackAtItsPlaceNotInThatSt
         auto g = host::headless::State(pm::Find(hwndFrame)->hostWindow).geometry;
         EXPECT_FALSE(g.maximized);
         EXPECT_FALSE(g.minimized);
-        WinDestroyWindow(hwndFrame);
-        hwndFrame = 0;
+        CloseConsole();
     }
 }
 

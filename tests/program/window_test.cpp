@@ -38,6 +38,7 @@ TEST_F(Console, CreateComesDuringLoadingAndInitDialogAfterTheChildren) {
     hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, RecordingDlgProc, 0, ID_CONSOLE, const_cast<char*>("title"));
     WinRegisterClass(0, CLIENT_CLASS, ClientWndProc, 0, 0);
     ASSERT_NE(hwndFrame, 0u);
+    ++readers;
     std::vector<std::string> expected = {"client WM_CREATE", "frame WM_INITDLG title with children"};
     EXPECT_EQ(events, expected);
     char title[64];
@@ -52,6 +53,7 @@ TEST_F(Console, OutputWrittenBeforeTheLoopRunsComesAfterTheSettings) {
     hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE, const_cast<char*>("t"));
     WinRegisterClass(0, CLIENT_CLASS, ClientWndProc, 0, 0);
     ASSERT_NE(hwndFrame, 0u);
+    ++readers;
     // As while the command processor runs: output arrives, nothing is dispatched.
     WriteOutput("one\n");
     ASSERT_TRUE(PumpUntil([] { return std::find_if(events.begin(), events.end(), [](auto& e) {

@@ -1,0 +1,507 @@
+// The context menu as a user meets it, on the headless host: a frame, its
+// client, and a control that records the commands it gets.  The mouse and
+// keys come in as host events where the path through the capture and the
+// focus matters, and as messages to the menu's windows elsewhere.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/api/platform.h"
+#include "platform/host/headless/headless.h"
+#include "platform/pm/menu/context_menu.h"
+#include "platform/pm/menu/menu_state.h"
+#include "platform/pm/window.h"
+#include "tests/menu/png_writer.h"
+
+namespace {
+
+using pm::menu::Level;
+
+constexpr LONG kFrameCx = 480, kFrameCy = 420;
+constexpr LONG kControlX = 10, kControlY = 10;  // the control in the client (and so in the frame)
+
+std::vector<USHORT> commands;  // WM_COMMAND ids the control got
+
+MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_COMMAND: commands.push_back(SHORT1FROMMP(mp1)); return MRFROMLONG(0);
+    case WM_PAINT: {
+        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        if (gpi::PS* ps = gpi::FromHandle(hps)) {
+            RECTL r;
+            WinQueryWindowRect(hwnd, &r);
+            gpi::FillRect(*ps, r, pm::WindowColour(hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF));
+            gpi::DrawText(*ps, 6, r.yTop - 20, "Some text of the control", pm::WindowColour(hwnd, PP_FOREGROUNDCOLOR, 0));
+        }
+        WinEndPaint(hps);
+        return MRFROMLONG(0);
+    }
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_ERASEBACKGROUND) return MRFROMLONG(TRUE);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+std::string FontParam(HWND hwnd) {
+    char value[256] = {0};
+    ULONG n = WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, nullptr, sizeof value - 1, value, QPF_NOINHERIT);
+    return std::string(value, n ? std::strlen(value) : 0);
+}
+
+std::vector<BYTE> ColourParam(HWND hwnd, ULONG id) {
+    BYTE value[16];
+    ULONG n = WinQueryPresParam(hwnd, id, 0, nullptr, sizeof value, value, QPF_NOINHERIT);
+    return std::vector<BYTE>(value, value + n);
+}
+
+class ContextMenu : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("PM_HOST", "headless", 1);
+        ASSERT_NE(WinInitialize(0), 0u);
+        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        ASSERT_TRUE(WinRegisterClass(0, "MenuTestClient", ClientProc, 0, 0));
+        ASSERT_TRUE(WinRegisterClass(0, "MenuTestControl", ControlProc, 0, 0));
+    }
+
+    void SetUp() override { MakeFrame(kFrameCx, kFrameCy); }
+    void TearDown() override {
+        pm::CloseContextMenu();
+        WinDestroyWindow(frame);
+        Pump();
+    }
+
+    void MakeFrame(LONG cx, LONG cy) {
+        commands.clear();
+        ULONG fcf = FCF_TITLEBAR;
+        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "menu", 0, 100, 100, cx, cy, 0, HWND_TOP, 1, &fcf, nullptr);
+        client = WinCreateWindow(frame, "MenuTestClient", "", WS_VISIBLE, 0, 0, cx, cy, frame, HWND_TOP, FID_CLIENT,
+                                 nullptr, nullptr);
+        control = WinCreateWindow(client, "MenuTestControl", "", WS_VISIBLE, kControlX, kControlY, cx - 20, cy - 20,
+                                  client, HWND_TOP, 7, nullptr, nullptr);
+        ASSERT_NE(control, 0u);
+        WinShowWindow(frame, TRUE);
+        WinSetFocus(HWND_DESKTOP, control);
+        Pump();
+    }
+
+    static void Pump() {
+        QMSG qmsg;
+        while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+    }
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            Pump();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // poll, do not spin
+        }
+        return false;
+    }
+
+    // Opens the menu at (x, y) of the control, as its WM_CONTEXTMENU would.
+    void Open(LONG x, LONG y, const pm::ContextMenuOptions& options = {}) {
+        pm::OpenContextMenu(control, x, y, options);
+        Pump();
+        ASSERT_TRUE(IsOpen());
+    }
+    static bool IsOpen() { return pm::menu::Current() != nullptr; }
+    static std::size_t Levels() { return IsOpen() ? pm::menu::Current()->levels.size() : 0; }
+    static Level& LevelAt(std::size_t depth) { return *pm::menu::Current()->levels.at(depth); }
+
+    static SWP Pos(HWND hwnd) {
+        SWP swp;
+        WinQueryWindowPos(hwnd, &swp);
+        return swp;
+    }
+    static POINTL Centre(const RECTL& r) { return POINTL{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2}; }
+
+    // A mouse message to a level's window, at a point of the frame.
+    static void SendMouse(const Level& level, ULONG msg, POINTL inFrame) {
+        POINTL o = pm::OriginInTopLevel(pm::Find(level.hwnd));
+        WinSendMsg(level.hwnd, msg, MPFROM2SHORT(USHORT(SHORT(inFrame.x - o.x)), USHORT(SHORT(inFrame.y - o.y))),
+                   MPFROM2SHORT(HT_NORMAL, 0));
+    }
+    // Clicks the item with this label on the level at depth.
+    void ClickItem(std::size_t depth, const std::string& label) {
+        ASSERT_LT(depth, Levels());
+        Level& level = LevelAt(depth);
+        int item = pm::menu::FindItem(level, label);
+        ASSERT_GE(item, 0) << label;
+        POINTL p = Centre(pm::menu::ItemRectInFrame(level, item));
+        HWND hwnd = level.hwnd;
+        SendMouse(level, WM_BUTTON1DOWN, p);
+        if (Level* still = pm::menu::LevelOf(hwnd)) SendMouse(*still, WM_BUTTON1UP, p);
+        Pump();
+    }
+
+    host::WindowId HostWindow() const { return pm::Find(frame)->hostWindow; }
+    void InjectButton(int button, bool down, POINTL inFrame) {
+        host::Event e;
+        e.kind = host::Event::MouseButton;
+        e.window = HostWindow();
+        e.button = button;
+        e.down = down;
+        e.x = inFrame.x;
+        e.y = inFrame.y;
+        host::headless::Inject(e);
+    }
+    void InjectMove(POINTL inFrame) {
+        host::Event e;
+        e.kind = host::Event::MouseMove;
+        e.window = HostWindow();
+        e.x = inFrame.x;
+        e.y = inFrame.y;
+        host::headless::Inject(e);
+    }
+    void InjectKey(unsigned vk, unsigned character = 0) {
+        for (bool up : {false, true}) {
+            host::Event e;
+            e.kind = host::Event::KeyEvent;
+            e.window = HostWindow();
+            e.key.vk = vk;
+            e.key.character = character;
+            e.key.up = up;
+            host::headless::Inject(e);
+        }
+    }
+
+    // Closed, nothing left holding the mouse, the keys back at the control.
+    void ExpectClosedAndGivenBack() {
+        EXPECT_FALSE(IsOpen());
+        EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), control);
+        for (HWND k : pm::Find(frame)->children) EXPECT_EQ(pm::menu::LevelOf(k), nullptr);
+    }
+
+    void SavePicture(const std::string& name) {
+        const char* dir = std::getenv("MENU_PICTURES");
+        if (!dir) return;
+        Pump();
+        menu_test::WritePng(std::string(dir) + "/" + name + ".png", host::headless::State(HostWindow()).screen);
+    }
+
+    HWND frame = 0, client = 0, control = 0;
+};
+
+// --- where it opens -------------------------------------------------------
+
+TEST_F(ContextMenu, OpensAtThePointAndStaysInsideTheFrameNearItsEdges) {
+    struct Case {
+        const char* where;
+        LONG x, y;  // in the control
+    };
+    const LONG right = kFrameCx - 20 - 3, top = kFrameCy - 20 - 3;
+    for (const Case& c : {Case{"middle", 100, 380}, Case{"right edge", right, 380}, Case{"bottom edge", 100, 5},
+                          Case{"bottom right corner", right, 5}, Case{"top left corner", 0, top}}) {
+        SCOPED_TRACE(c.where);
+        Open(c.x, c.y);
+        SWP menu = Pos(LevelAt(0).hwnd);
+        const POINTL click{kControlX + c.x, kControlY + c.y};
+        EXPECT_GE(menu.x, 0);
+        EXPECT_GE(menu.y, 0);
+        EXPECT_LE(menu.x + menu.cx, kFrameCx);
+        EXPECT_LE(menu.y + menu.cy, kFrameCy);
+        // A corner of the menu stands at the click: the one facing away from the edges near it.
+        EXPECT_TRUE(menu.x == click.x || menu.x + menu.cx == click.x) << menu.x << " " << click.x;
+        EXPECT_TRUE(menu.y + menu.cy == click.y || menu.y == click.y) << menu.y << " " << click.y;
+        if (c.x == 100 && c.y == 380) {
+            EXPECT_EQ(menu.x, click.x);
+            EXPECT_EQ(menu.y + menu.cy, click.y);
+        }
+        // Drawn over everything in the frame.
+        EXPECT_EQ(pm::Find(frame)->children.back(), LevelAt(0).hwnd);
+        pm::CloseContextMenu();
+    }
+}
+
+TEST_F(ContextMenu, SubmenuOpensRightOfTheMenuOrLeftWhenThereIsNoRoom) {
+    for (LONG x : {LONG(5), LONG(kFrameCx - 30)}) {
+        Open(x, 380);
+        ClickItem(0, "Size");
+        ASSERT_EQ(Levels(), 2u);
+        SWP menu = Pos(LevelAt(0).hwnd), sub = Pos(LevelAt(1).hwnd);
+        if (x == 5) EXPECT_GE(sub.x, menu.x + menu.cx - 1);
+        else EXPECT_LE(sub.x + sub.cx, menu.x + 1);
+        EXPECT_GE(sub.x, 0);
+        EXPECT_LE(sub.x + sub.cx, kFrameCx);
+        pm::CloseContextMenu();
+    }
+}
+
+TEST_F(ContextMenu, MenusTallerThanTheFrameBreakIntoColumnsThatFitIt) {
+    WinDestroyWindow(frame);
+    MakeFrame(480, 150);
+    Open(20, 120);
+    ClickItem(0, "Size");
+    ASSERT_EQ(Levels(), 2u);
+    for (std::size_t depth : {0u, 1u}) {
+        const Level& level = LevelAt(depth);
+        EXPECT_GT(level.layout.columns.size(), 1u);
+        SWP pos = Pos(level.hwnd);
+        EXPECT_GE(pos.y, 0);
+        EXPECT_LE(pos.y + pos.cy, 150);
+        EXPECT_GE(pos.x, 0);
+        EXPECT_LE(pos.x + pos.cx, 480);
+    }
+    SavePicture("columns");
+    // Every size can still be reached and chosen.
+    ClickItem(1, "36");
+    EXPECT_EQ(FontParam(control).substr(0, 3), "36.");
+}
+
+// --- choosing ------------------------------------------------------------
+
+TEST_F(ContextMenu, ChoosingASizeKeepsTheFamily) {
+    const std::string family = gpi::Info(pm::WindowFont(control)).family;
+    Open(40, 380);
+    ClickItem(0, "Size");
+    ClickItem(1, "14");
+    EXPECT_EQ(FontParam(control), "14." + family);
+    ExpectClosedAndGivenBack();
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(ContextMenu, ChoosingAFamilyKeepsTheSize) {
+    const char* start = "12.DejaVu Sans Mono";
+    WinSetPresParam(control, PP_FONTNAMESIZE, ULONG(std::strlen(start) + 1), const_cast<char*>(start));
+    Open(40, 380);
+    ClickItem(0, "Font");
+    ASSERT_EQ(Levels(), 2u);
+    ASSERT_GE(pm::menu::FindItem(LevelAt(1), "DejaVu Sans"), 0);
+    ClickItem(1, "DejaVu Sans");
+    EXPECT_EQ(FontParam(control), "12.DejaVu Sans");
+    ExpectClosedAndGivenBack();
+}
+
+TEST_F(ContextMenu, ChoosingAColourSetsItsThreeBytes) {
+    struct Case {
+        const char* submenu;
+        const char* colour;
+        ULONG param;
+        std::vector<BYTE> bytes;  // blue, green, red
+    };
+    for (const Case& c : {Case{"Text colour", "Red", PP_FOREGROUNDCOLOR, {0x00, 0x00, 0xFF}},
+                          Case{"Text colour", "Dark blue", PP_FOREGROUNDCOLOR, {0x80, 0x00, 0x00}},
+                          Case{"Background", "Olive", PP_BACKGROUNDCOLOR, {0x00, 0x80, 0x80}},
+                          Case{"Background", "Cyan", PP_BACKGROUNDCOLOR, {0xFF, 0xFF, 0x00}}}) {
+        SCOPED_TRACE(c.colour);
+        Open(40, 380);
+        ClickItem(0, c.submenu);
+        ClickItem(1, c.colour);
+        EXPECT_EQ(ColourParam(control, c.param), c.bytes);
+        ExpectClosedAndGivenBack();
+    }
+}
+
+TEST_F(ContextMenu, ClipboardItemsSendTheirCommandsToTheControl) {
+    struct Case {
+        const char* label;
+        USHORT command;
+    };
+    pm::ContextMenuOptions all{true, true, true, true};
+    for (const Case& c : {Case{"Copy", pm::CMD_COPY}, Case{"Cut", pm::CMD_CUT}, Case{"Paste", pm::CMD_PASTE},
+                          Case{"Select all", pm::CMD_SELECTALL}}) {
+        SCOPED_TRACE(c.label);
+        commands.clear();
+        Open(40, 380, all);
+        ClickItem(0, c.label);
+        EXPECT_EQ(commands, std::vector<USHORT>{c.command});
+        ExpectClosedAndGivenBack();
+    }
+}
+
+TEST_F(ContextMenu, OffersCutAndPasteOnlyWhenTheControlCanAndGreysCopy) {
+    Open(40, 380, pm::ContextMenuOptions{false, false, false, true});
+    Level& menu = LevelAt(0);
+    EXPECT_LT(pm::menu::FindItem(menu, "Cut"), 0);
+    EXPECT_LT(pm::menu::FindItem(menu, "Paste"), 0);
+    ClickItem(0, "Copy");  // greyed: nothing happens, the menu stays
+    EXPECT_TRUE(commands.empty());
+    EXPECT_TRUE(IsOpen());
+}
+
+TEST_F(ContextMenu, DefaultItemRemovesTheControlsFontAndColours) {
+    const char* font = "18.DejaVu Sans";
+    RGB red{0, 0, 0xFF}, white{0xFF, 0xFF, 0xFF};
+    WinSetPresParam(control, PP_FONTNAMESIZE, ULONG(std::strlen(font) + 1), const_cast<char*>(font));
+    WinSetPresParam(control, PP_FOREGROUNDCOLOR, sizeof red, &red);
+    WinSetPresParam(control, PP_BACKGROUNDCOLOR, sizeof white, &white);
+    Open(40, 380);
+    ClickItem(0, "Default font and colours");
+    EXPECT_EQ(FontParam(control), "");
+    EXPECT_TRUE(ColourParam(control, PP_FOREGROUNDCOLOR).empty());
+    EXPECT_TRUE(ColourParam(control, PP_BACKGROUNDCOLOR).empty());
+    ExpectClosedAndGivenBack();
+}
+
+TEST_F(ContextMenu, ChecksTheControlsCurrentSettings) {
+    const char* font = "12.DejaVu Sans Mono";
+    RGB teal{0x80, 0x80, 0x00};
+    WinSetPresParam(control, PP_FONTNAMESIZE, ULONG(std::strlen(font) + 1), const_cast<char*>(font));
+    WinSetPresParam(control, PP_FOREGROUNDCOLOR, sizeof teal, &teal);
+    auto checked = [](const std::vector<pm::menu::Item>& items) {
+        std::vector<std::string> labels;
+        for (const auto& item : items)
+            if (item.checked) labels.push_back(item.label);
+        return labels;
+    };
+    std::vector<pm::menu::Item> items = pm::menu::BuildItems(control, {});
+    auto submenu = [&](const char* label) {
+        for (const auto& item : items)
+            if (item.label == label) return item.submenu;
+        ADD_FAILURE() << label;
+        return std::vector<pm::menu::Item>{};
+    };
+    EXPECT_EQ(checked(submenu("Font")), std::vector<std::string>{"DejaVu Sans Mono"});
+    EXPECT_EQ(checked(submenu("Size")), std::vector<std::string>{"12"});
+    EXPECT_EQ(checked(submenu("Text colour")), std::vector<std::string>{"Teal"});
+    EXPECT_EQ(checked(submenu("Background")), std::vector<std::string>{"White"});  // what the controls paint unset
+}
+
+// --- closing without choosing --------------------------------------------
+
+TEST_F(ContextMenu, ClickOutsideClosesWithoutChoosing) {
+    Open(40, 380);
+    ClickItem(0, "Size");  // a submenu open too
+    ASSERT_EQ(Levels(), 2u);
+    EXPECT_NE(WinQueryCapture(HWND_DESKTOP), 0u);
+    InjectButton(1, true, POINTL{kFrameCx - 5, 5});
+    InjectButton(1, false, POINTL{kFrameCx - 5, 5});
+    Pump();
+    ExpectClosedAndGivenBack();
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(FontParam(control), "");
+}
+
+TEST_F(ContextMenu, EscClosesTheSubmenuThenTheMenu) {
+    Open(40, 380);
+    ClickItem(0, "Background");
+    ASSERT_EQ(Levels(), 2u);
+    InjectKey(VK_ESC, 0x1B);
+    Pump();
+    EXPECT_EQ(Levels(), 1u);
+    InjectKey(VK_ESC, 0x1B);
+    Pump();
+    ExpectClosedAndGivenBack();
+    EXPECT_TRUE(ColourParam(control, PP_BACKGROUNDCOLOR).empty());
+}
+
+TEST_F(ContextMenu, LosingTheFocusClosesIt) {
+    HWND other = WinCreateWindow(client, "MenuTestControl", "", WS_VISIBLE, 0, 0, 5, 5, client, HWND_TOP, 8, nullptr,
+                                 nullptr);
+    Open(40, 380);
+    WinSetFocus(HWND_DESKTOP, other);
+    Pump();
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), other);  // not taken back
+}
+
+TEST_F(ContextMenu, DestroyingTheFrameEndsTheMenu) {
+    Open(40, 380);
+    ClickItem(0, "Font");
+    WinDestroyWindow(frame);
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+    MakeFrame(kFrameCx, kFrameCy);  // for TearDown
+}
+
+// --- mouse and keys through the host -------------------------------------
+
+TEST_F(ContextMenu, RestingOnASubmenuItemOpensItAndMovingOnClosesIt) {
+    Open(40, 380);
+    InjectMove(Centre(pm::menu::ItemRectInFrame(LevelAt(0), pm::menu::FindItem(LevelAt(0), "Text colour"))));
+    ASSERT_TRUE(PumpUntil([] { return Levels() == 2; }));
+    EXPECT_EQ(LevelAt(1).items, &(*LevelAt(0).items)[std::size_t(pm::menu::FindItem(LevelAt(0), "Text colour"))].submenu);
+    SavePicture("hover");
+    InjectMove(Centre(pm::menu::ItemRectInFrame(LevelAt(0), pm::menu::FindItem(LevelAt(0), "Copy"))));
+    ASSERT_TRUE(PumpUntil([] { return Levels() == 1; }));
+    EXPECT_EQ(LevelAt(0).highlighted, pm::menu::FindItem(LevelAt(0), "Copy"));
+}
+
+TEST_F(ContextMenu, PressDragAndReleaseOfTheOpeningButtonChooses) {
+    // The right press opened the menu; its release where it was chooses nothing.
+    Open(40, 380);
+    const POINTL opening{kControlX + 40, kControlY + 380};
+    InjectButton(2, false, opening);
+    Pump();
+    EXPECT_TRUE(IsOpen());
+    POINTL selectAll = Centre(pm::menu::ItemRectInFrame(LevelAt(0), pm::menu::FindItem(LevelAt(0), "Select all")));
+    InjectMove(selectAll);
+    InjectButton(2, false, selectAll);
+    Pump();
+    EXPECT_EQ(commands, std::vector<USHORT>{pm::CMD_SELECTALL});
+    ExpectClosedAndGivenBack();
+}
+
+TEST_F(ContextMenu, KeyboardWalksIntoASubmenuAndChooses) {
+    Open(40, 380);
+    // Down from nothing: Copy, Select all, Font, Size, Text colour.
+    for (int i = 0; i < 5; ++i) InjectKey(VK_DOWN);
+    Pump();
+    ASSERT_EQ(LevelAt(0).highlighted, pm::menu::FindItem(LevelAt(0), "Text colour"));
+    InjectKey(VK_RIGHT);
+    Pump();
+    ASSERT_EQ(Levels(), 2u);
+    EXPECT_EQ(LevelAt(1).highlighted, pm::menu::FindItem(LevelAt(1), "Black"));  // the current colour
+    InjectKey(VK_DOWN);
+    InjectKey(VK_DOWN);
+    Pump();
+    SavePicture("keyboard");
+    InjectKey(VK_LEFT);  // back out, and in again
+    Pump();
+    EXPECT_EQ(Levels(), 1u);
+    InjectKey(VK_RIGHT);
+    InjectKey(VK_DOWN);
+    InjectKey(VK_NEWLINE, 0x0D);
+    Pump();
+    EXPECT_EQ(ColourParam(control, PP_FOREGROUNDCOLOR), (std::vector<BYTE>{0x00, 0x00, 0x80}));  // dark red
+    ExpectClosedAndGivenBack();
+}
+
+TEST_F(ContextMenu, Pictures) {
+    if (!std::getenv("MENU_PICTURES")) GTEST_SKIP() << "set MENU_PICTURES=DIR to look at the menu";
+    {
+        // Over the real controls, as the console window has them.
+        HWND mle = WinCreateWindow(client, WC_MLE, "", WS_VISIBLE | MLS_READONLY | MLS_VSCROLL, 0, 40, kFrameCx,
+                                   kFrameCy - 40, client, HWND_TOP, 20, nullptr, nullptr);
+        HWND field = WinCreateWindow(client, WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 0, 0, kFrameCx, 40, client,
+                                     HWND_TOP, 21, nullptr, nullptr);
+        WinSendMsg(mle, MLM_INSERT, MPFROMP("line one of the output\nline two\n"), MPVOID);
+        WinSetWindowText(field, "typed input");
+        WinSetFocus(HWND_DESKTOP, field);
+        Pump();
+        pm::OpenContextMenu(mle, 60, 300, pm::ContextMenuOptions{true, false, false, true});
+        Pump();
+        SavePicture("over-controls");
+        // Output arriving under the open menu.
+        WinSendMsg(mle, MLM_INSERT, MPFROMP("more output that arrives while the menu is open\n"), MPVOID);
+        SavePicture("over-controls-output");
+        ClickItem(0, "Background");
+        ClickItem(1, "Dark blue");
+        SavePicture("after-choice");
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);  // back where it was
+        WinDestroyWindow(mle);
+        WinDestroyWindow(field);
+    }
+    Open(40, 380, pm::ContextMenuOptions{true, true, true, true});
+    SavePicture("menu");
+    ClickItem(0, "Font");
+    SavePicture("font");
+    pm::CloseContextMenu();
+    Open(kFrameCx - 40, 380);
+    ClickItem(0, "Background");
+    SavePicture("background-left");
+}
+
+}  // namespace
