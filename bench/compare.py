@@ -542,8 +542,7 @@ class Bench:
 def report(options, results, flood_sizes):
     get = lambda *key: summary(results.get(key, []))  # noqa: E731
     out = []
-    mode = "full" if options.full else "quick"
-    out.append(f"mervolat vs xterm vs st, one Xvfb 1280x1024x24, {mode} mode, {options.runs} runs each; "
+    out.append(f"mervolat vs xterm vs st, one Xvfb 1280x1024x24, {options.runs} runs each; "
                f"figures are median [min-max]; MB = 10^6 bytes")
     parts = []
 

@@ -34,7 +34,12 @@ HWND KeyTarget(Window* top) {
     return fw && TopLevel(fw) == top ? f : top->hwnd;
 }
 
+// Text the host makes of a key pressed with Ctrl (and not AltGr, which
+// hosts report as Ctrl+Alt) belongs to a shortcut, not to the text.
+bool ctrlShortcutHeld = false;
+
 void OnKey(Queue* q, Window* top, const host::Key& k) {
+    if (!k.up) ctrlShortcutHeld = k.ctrl && !k.alt;
     USHORT flags = KC_SCANCODE | Modifiers(k.shift, k.ctrl, k.alt);
     if (k.vk) flags |= KC_VIRTUALKEY;
     if (k.up) flags |= KC_KEYUP;
@@ -47,6 +52,7 @@ void OnKey(Queue* q, Window* top, const host::Key& k) {
 }
 
 void OnText(Queue* q, Window* top, const std::string& text) {
+    if (ctrlShortcutHeld) return;
     std::string_view rest = text;
     while (!rest.empty()) {
         gpi::Char c = gpi::DecodeChar(rest);

@@ -9,12 +9,43 @@
 
 namespace pm {
 
+static void MarkInvalid(Window* w, const RECTL& r, bool children);
+
+// Windows stacked above w (above it or above one of its ancestors) that
+// overlap the area are painted again after it, so they stay on top.
+static void InvalidateWindowsAbove(Window* w, RECTL area) {
+    for (Window* a = w; a && a->parent != HWND_DESKTOP;) {
+        Window* p = Find(a->parent);
+        if (!p) return;
+        RECTL inParent{area.xLeft + a->x, area.yBottom + a->y, area.xRight + a->x, area.yTop + a->y};
+        auto it = std::find(p->children.begin(), p->children.end(), a->hwnd);
+        if (it != p->children.end())
+            for (++it; it != p->children.end(); ++it) {
+                Window* s = Find(*it);
+                if (!s || !(s->style & WS_VISIBLE)) continue;
+                RECTL inSibling{inParent.xLeft - s->x, inParent.yBottom - s->y, inParent.xRight - s->x,
+                                inParent.yTop - s->y};
+                if (!IsEmpty(Intersect(inSibling, RECTL{0, 0, s->cx, s->cy}))) MarkInvalid(s, inSibling, true);
+            }
+        area = inParent;
+        a = p;
+    }
+}
+
 static void MarkInvalid(Window* w, const RECTL& r, bool children) {
     if (!w || !(w->style & WS_VISIBLE)) return;
     RECTL clipped = Intersect(r, RECTL{0, 0, w->cx, w->cy});
     if (IsEmpty(clipped)) return;
     w->invalid = w->hasInvalid ? Union(w->invalid, clipped) : clipped;
     w->hasInvalid = true;
+    InvalidateWindowsAbove(w, clipped);
+    // A frame erases its client's background: what the client must paint
+    // again, the frame must erase again first.
+    if (w->id == FID_CLIENT)
+        if (Window* frame = Find(w->parent); frame && frame->parent == HWND_DESKTOP) {
+            RECTL inFrame{clipped.xLeft + w->x, clipped.yBottom + w->y, clipped.xRight + w->x, clipped.yTop + w->y};
+            MarkInvalid(frame, inFrame, false);
+        }
     if (!children) return;
     for (HWND k : w->children) {
         Window* c = Find(k);

@@ -51,7 +51,8 @@ void MoveAndSize(Window* w, LONG x, LONG y, LONG cx, LONG cy, bool fromHost) {
     bool moved = x != w->x || y != w->y;
     bool sized = cx != w->cx || cy != w->cy;
     LONG oldCx = w->cx, oldCy = w->cy;
-    if (moved && w->parent != HWND_DESKTOP) {
+    // The parent shows again wherever the window no longer stands.
+    if ((moved || sized) && w->parent != HWND_DESKTOP) {
         if (Window* p = Find(w->parent)) {
             RECTL was{w->x, w->y, w->x + w->cx, w->y + w->cy};
             WinInvalidateRect(p->hwnd, &was, FALSE);

@@ -3,7 +3,9 @@
 // the deflate stream are little-endian.
 #include "platform/rc/png_image.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 

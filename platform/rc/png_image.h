@@ -13,8 +13,8 @@
 namespace rc {
 
 // The complete PNG file for the icon: signature, IHDR, IDAT, IEND.
-// Transparent pixels (alpha 0) stay transparent.  Icons are at least
-// 1 x 1; an empty one gives an empty vector, which no reader takes for a PNG.
+// Transparent pixels (alpha 0) stay transparent.  An icon with no pixels,
+// or fewer or more than cx * cy, gives an empty vector.
 std::vector<unsigned char> encode_png(const Icon& icon);
 
 }  // namespace rc

@@ -28,9 +28,9 @@ class OutputTest(x11.X11TestCase):
 
     def test_output_shows_while_the_command_runs(self):
         pidfile = self.scratch / "pid"
-        # flush: Python buffers a pipe until it exits, whoever reads it.
+        # No flush: the window's command processor makes Python write through.
         program = self.start("sh", "-c", f"'echo $$ > {pidfile}; exec python3 -c "
-                             "\"print(1, flush=True); import time; time.sleep(300)\"'")
+                             "\"print(1); import time; time.sleep(300)\"'")
         window = self.window_of(program)
         command = int(x11.wait_for(lambda: x11.line_written(pidfile), "the command to start"))
 

@@ -23,6 +23,12 @@ class SettingsTest(x11.X11TestCase):
         self.run_tool("xdotool", "windowsize", window, str(place[2]), str(place[3]))
         x11.wait_for(lambda: self.geometry(window) == place, "the window to move and resize",
                      seen=lambda: f"the window at {self.geometry(window)}")
+        # The server told the program before it passed on these keys, so the
+        # program knows its new place once the line comes back.
+        self.focus(window)
+        self.type("moved")
+        self.key("Return")
+        self.pane_text_when(window, lambda text: text == "moved\n", "the line typed")
 
         self.assertEqual(self.geometry(self.reopen(program)), place)
 

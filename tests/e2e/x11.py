@@ -8,6 +8,7 @@ Nothing here sleeps a fixed time: every wait polls a condition under a
 deadline, and every process started here is ended and reaped in cleanup.
 """
 
+import ctypes
 import os
 import re
 import shutil
@@ -76,57 +77,66 @@ def line_written(path):
     return text if text.endswith("\n") else None
 
 
-def _stat(pid):
-    """The fields of /proc/PID/stat after the command name, or None."""
+def _state(pid):
+    """The process's state letter from /proc, or None when there is no such process."""
     try:
         with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()
+            return stat.read().rsplit(")", 1)[1].split()[0]
     except (FileNotFoundError, ProcessLookupError):
         return None
 
 
 def process_gone(pid):
     """True when pid no longer runs (a zombie whose parent is gone counts as gone)."""
-    fields = _stat(pid)
-    return fields is None or fields[0] in ("Z", "X")
+    return _state(pid) in (None, "Z", "X")
 
 
-def descendants(pid):
-    """(pid, start time) of every process below pid; the start time tells a
-    reused pid apart when the list is used later."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            fields = _stat(entry)
-            if fields:
-                children.setdefault(int(fields[1]), []).append((int(entry), fields[19]))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child[0])
-    return found
+def adopt_orphans():
+    """Makes this process the reaper of every process below it whose parent
+    dies, so that cleanup finds them all (mervolat runs its command in a
+    session of its own, and a program that crashes leaves it behind)."""
+    PR_SET_CHILD_SUBREAPER = 36
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
-def kill_survivors(processes):
-    """Kills what still runs of a descendants() list, by pid."""
-    for pid, started in processes:
-        fields = _stat(pid)
-        if fields and fields[19] == started and fields[0] not in ("Z", "X"):
+def end_descendants():
+    """Kills, by pid, whatever still runs below this process, and reaps it."""
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        parents = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat") as stat:
+                        parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+                except (FileNotFoundError, ProcessLookupError):
+                    pass
+        below, todo = [], [os.getpid()]
+        while todo:
+            parent = todo.pop()
+            children = [pid for pid, ppid in parents.items() if ppid == parent]
+            below += children
+            todo += children
+        if not below:
+            return
+        for pid in below:
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        for pid in below:
+            if parents[pid] == os.getpid():
+                try:
+                    os.waitpid(pid, 0)
+                except ChildProcessError:
+                    pass
 
 
 def end_process(process, grace=5.0):
-    """Ends a Popen we started and every process it started, and reaps it.
-
-    mervolat runs its command in a session of its own, so the command is
-    found through the process tree, not through the process group: first the
-    program is asked to close (it then ends the command itself), and what
-    still runs after that is killed by pid."""
-    below = descendants(process.pid) if process.poll() is None else []
+    """Asks a process we started to end (mervolat then ends its command
+    itself), kills it when it does not, and reaps it."""
     if process.poll() is None:
         process.terminate()
         try:
@@ -134,7 +144,6 @@ def end_process(process, grace=5.0):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-    kill_survivors(below)
 
 
 class Screenshot:
@@ -166,6 +175,9 @@ class X11TestCase(unittest.TestCase):
     """A test with its own X server; helpers to run mervolat and act on it."""
 
     def setUp(self):
+        adopt_orphans()
+        # Runs last (cleanups run last first): after the programs were asked to close.
+        self.addCleanup(end_descendants)
         self.scratch = Path(tempfile.mkdtemp(prefix="mervolat-e2e-"))
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
         self.display = self._start_server()
@@ -255,8 +267,6 @@ class X11TestCase(unittest.TestCase):
 
     def close_by_signal(self, program, sig=signal.SIGTERM):
         """Sends sig to mervolat and returns its exit code once it is gone."""
-        # Should the program leave its command behind, cleanup still ends it.
-        self.addCleanup(kill_survivors, descendants(program.pid))
         program.send_signal(sig)
         try:
             return program.wait(timeout=TIMEOUT)

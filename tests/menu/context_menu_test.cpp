@@ -31,13 +31,15 @@ std::vector<USHORT> commands;  // WM_COMMAND ids the control got
 MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_COMMAND: commands.push_back(SHORT1FROMMP(mp1)); return MRFROMLONG(0);
+    case WM_PRESPARAMCHANGED: WinInvalidateRect(hwnd, nullptr, FALSE); return MRFROMLONG(0);
     case WM_PAINT: {
         HPS hps = WinBeginPaint(hwnd, 0, nullptr);
         if (gpi::PS* ps = gpi::FromHandle(hps)) {
             RECTL r;
             WinQueryWindowRect(hwnd, &r);
             gpi::FillRect(*ps, r, pm::WindowColour(hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF));
-            gpi::DrawText(*ps, 6, r.yTop - 20, "Some text of the control", pm::WindowColour(hwnd, PP_FOREGROUNDCOLOR, 0));
+            gpi::Colour text = pm::WindowColour(hwnd, PP_FOREGROUNDCOLOR, 0);
+            gpi::DrawText(*ps, 6, r.yTop - 20, "Some text of the control", text);
         }
         WinEndPaint(hps);
         return MRFROMLONG(0);
@@ -368,6 +370,23 @@ TEST_F(ContextMenu, ChecksTheControlsCurrentSettings) {
     EXPECT_EQ(checked(submenu("Background")), std::vector<std::string>{"White"});  // what the controls paint unset
 }
 
+TEST_F(ContextMenu, StaysOnTopWhenTheControlUnderItRepaints) {
+    Open(40, 380);
+    Pump();
+    const gpi::Surface& surface = pm::Find(frame)->surface;
+    SWP menu = Pos(LevelAt(0).hwnd);
+    auto pixel = [&](LONG x, LONG y) {
+        return surface.pixels[std::size_t(y) * std::size_t(surface.width) + std::size_t(x)];
+    };
+    const std::uint32_t border = pixel(menu.x, menu.y), inside = pixel(menu.x + 3, menu.y + 3);
+    // The control paints all of itself again, as it does when its text grows.
+    WinSetPresParam(control, PP_BACKGROUNDCOLOR, 3, const_cast<BYTE*>(std::vector<BYTE>{0, 0, 0x80}.data()));
+    Pump();
+    EXPECT_EQ(pixel(menu.x, menu.y), border);
+    EXPECT_EQ(pixel(menu.x + 3, menu.y + 3), inside);
+    EXPECT_EQ(pixel(menu.x - 3, menu.y - 3), 0x800000u);  // beside it, the control's new colour
+}
+
 // --- closing without choosing --------------------------------------------
 
 TEST_F(ContextMenu, ClickOutsideClosesWithoutChoosing) {
@@ -407,6 +426,40 @@ TEST_F(ContextMenu, LosingTheFocusClosesIt) {
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), other);  // not taken back
 }
 
+TEST_F(ContextMenu, FrameLosingTheKeysClosesItAndTheControlHasThemWhenItIsBack) {
+    Open(40, 380);
+    host::Event e;
+    e.window = HostWindow();
+    e.kind = host::Event::FocusLost;
+    host::headless::Inject(e);
+    Pump();
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+    e.kind = host::Event::FocusGained;
+    host::headless::Inject(e);
+    Pump();
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), control);
+}
+
+TEST_F(ContextMenu, GivesTheKeysBackToTheWindowThatHadThem) {
+    HWND other = WinCreateWindow(client, "MenuTestControl", "", WS_VISIBLE, 0, 0, 5, 5, client, HWND_TOP, 8, nullptr,
+                                 nullptr);
+    WinSetFocus(HWND_DESKTOP, other);
+    Open(40, 380);  // on the control, which never had the keys
+    EXPECT_TRUE(pm::menu::IsMenuWindow(WinQueryFocus(HWND_DESKTOP)));
+    InjectKey(VK_ESC, 0x1B);
+    Pump();
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), other);
+}
+
+TEST_F(ContextMenu, ResizingTheFrameClosesIt) {
+    Open(40, 380);
+    WinSetWindowPos(frame, 0, 0, 0, 300, 200, SWP_SIZE);
+    Pump();
+    ExpectClosedAndGivenBack();
+}
+
 TEST_F(ContextMenu, DestroyingTheFrameEndsTheMenu) {
     Open(40, 380);
     ClickItem(0, "Font");
@@ -422,7 +475,8 @@ TEST_F(ContextMenu, RestingOnASubmenuItemOpensItAndMovingOnClosesIt) {
     Open(40, 380);
     InjectMove(Centre(pm::menu::ItemRectInFrame(LevelAt(0), pm::menu::FindItem(LevelAt(0), "Text colour"))));
     ASSERT_TRUE(PumpUntil([] { return Levels() == 2; }));
-    EXPECT_EQ(LevelAt(1).items, &(*LevelAt(0).items)[std::size_t(pm::menu::FindItem(LevelAt(0), "Text colour"))].submenu);
+    const int opener = pm::menu::FindItem(LevelAt(0), "Text colour");
+    EXPECT_EQ(LevelAt(1).items, &(*LevelAt(0).items)[std::size_t(opener)].submenu);
     SavePicture("hover");
     InjectMove(Centre(pm::menu::ItemRectInFrame(LevelAt(0), pm::menu::FindItem(LevelAt(0), "Copy"))));
     ASSERT_TRUE(PumpUntil([] { return Levels() == 1; }));

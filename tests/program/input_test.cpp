@@ -2,6 +2,7 @@
 // font change re-lays out the window.
 #include <string>
 
+#include "platform/pm/window.h"
 #include "tests/program/console_fixture.h"
 
 namespace {
@@ -103,6 +104,33 @@ TEST_F(Input, AFontChangeReLaysOutOnceAndTheFieldEndsOneEmHigh) {
     EXPECT_EQ(swp.cy, fm.lEmHeight);
     EXPECT_GT(fm.lEmHeight, 20);
     WinSubclassWindow(hwndClient, pfnClient);
+}
+
+TEST_F(Input, CtrlPlusEnlargesTheFontWithoutTypingAndTheSeparatorIsRedrawn) {
+    PumpPending();
+    SWP before;
+    WinQueryWindowPos(hwndInput, &before);
+    // The host reports the key, then the text it makes of it.
+    host::Event e;
+    e.kind = host::Event::KeyEvent;
+    e.window = pm::Find(hwndFrame)->hostWindow;
+    e.key.character = '=';
+    e.key.ctrl = true;
+    host::headless::Inject(e);
+    Type("+");
+    e.key.up = true;
+    host::headless::Inject(e);
+    SWP after;
+    ASSERT_TRUE(PumpUntil([&] {
+        WinQueryWindowPos(hwndInput, &after);
+        return after.cy > before.cy;
+    }));
+    PumpPending();
+    EXPECT_EQ(FieldText(), "");
+    // The row between the pane and the line shows the window's background.
+    auto screen = host::headless::State(pm::Find(hwndFrame)->hostWindow).screen;
+    ASSERT_GT(screen.height, after.cy);
+    EXPECT_EQ(screen.Row(after.cy)[screen.width / 2] & 0xFFFFFF, 0xD6D6D6u);
 }
 
 TEST_F(Input, ACommandThatDoesNotReadLeavesTheWindowAnswering) {

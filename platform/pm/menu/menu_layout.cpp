@@ -16,9 +16,9 @@ LONG Inside(LONG start, LONG size, LONG limit) { return std::max(std::min(start,
 
 // Where each item goes when columns may be `room` high.
 struct Place {
-    int column;       // which column
-    LONG top;         // distance from the column's top
-    LONG height;      // 0 for a separator left out at the top of a column
+    int column;   // which column
+    LONG top;     // distance from the column's top
+    LONG height;  // 0 for a separator left out at the top of a column
 };
 struct Flow {
     std::vector<Place> places;  // one for each item
@@ -76,8 +76,8 @@ Layout LayOut(const std::vector<Item>& items, const Metrics& m, LONG maxHeight) 
     LONG width = m.minColumnWidth;
     for (const Item& item : items) {
         if (item.separator) continue;
-        LONG w = m.checkColumn + (item.hasSwatch ? m.swatchSize + m.swatchGap : 0) + gpi::TextWidth(m.font, item.label) +
-                 (anyOpener ? m.arrowColumn : m.rightPad);
+        LONG w = m.checkColumn + (item.hasSwatch ? m.swatchSize + m.swatchGap : 0) +
+                 gpi::TextWidth(m.font, item.label) + (anyOpener ? m.arrowColumn : m.rightPad);
         width = std::max(width, w);
     }
     layout.columnWidth = width;

@@ -43,8 +43,10 @@ void DrawItem(gpi::PS& ps, const Level& level, std::size_t i, const Metrics& m) 
         return;
     }
     const bool lit = int(i) == level.highlighted || int(i) == level.opened;
-    if (lit && item.enabled)
-        gpi::FillRect(ps, RECTL{r.xLeft + m.highlightInset, r.yBottom, r.xRight - m.highlightInset, r.yTop}, kHighlight);
+    if (lit && item.enabled) {
+        RECTL band{r.xLeft + m.highlightInset, r.yBottom, r.xRight - m.highlightInset, r.yTop};
+        gpi::FillRect(ps, band, kHighlight);
+    }
     const gpi::FontInfo& info = gpi::Info(m.font);
     const int textHeight = info.ascender + info.descender;
     const int baseline = int(r.yBottom + (r.yTop - r.yBottom - textHeight) / 2 + info.descender);
@@ -77,7 +79,8 @@ void Paint(HWND hwnd, const Level& level, const Metrics& m) {
             LONG x = level.layout.columns[c] - 1;
             gpi::FillRect(*ps, RECTL{x, m.border + m.padY, x + 1, level.layout.cy - m.border - m.padY}, kLine);
         }
-        for (std::size_t i = 0; i < level.items->size() && i < level.layout.items.size(); ++i) DrawItem(*ps, level, i, m);
+        for (std::size_t i = 0; i < level.items->size() && i < level.layout.items.size(); ++i)
+            DrawItem(*ps, level, i, m);
     }
     WinEndPaint(hps);
 }

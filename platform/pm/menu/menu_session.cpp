@@ -7,8 +7,6 @@ namespace pm::menu {
 
 namespace {
 
-constexpr PCSZ kMenuClass = "#MENU";
-
 std::unique_ptr<Session>& OpenSession() {
     static std::unique_ptr<Session> session;  // at most one menu is open
     return session;

@@ -10,7 +10,9 @@
 
 namespace pm::menu {
 
-// Messages of the "#MENU" class for itself.
+constexpr PCSZ kMenuClass = "#MENU";  // registered on first use
+
+// Messages of the class for itself.
 constexpr ULONG WM_MENU_CLOSE = WM_USER + 1;  // posted, mp1 one of these:
 constexpr ULONG kCloseNow = 1;                // the frame changed size
 constexpr ULONG kCloseUnlessFocused = 2;      // the keys went elsewhere (unless they came back meanwhile)
@@ -28,18 +30,18 @@ struct Level {
 };
 
 struct Session {
-    HWND control = 0;              // the window the choices act on
-    HWND frame = 0;                // its top-level window: the parent of every level
-    HWND focusBefore = 0;          // had the focus when the menu opened; gets it back
-    std::vector<Item> items;       // the whole menu, submenus inside
-    Metrics metrics;               // sizes of the parts
+    HWND control = 0;                            // the window the choices act on
+    HWND frame = 0;                              // its top-level window: the parent of every level
+    HWND focusBefore = 0;                        // had the focus when the menu opened; gets it back
+    std::vector<Item> items;                     // the whole menu, submenus inside
+    Metrics metrics;                             // sizes of the parts
     std::vector<std::unique_ptr<Level>> levels;  // the open windows, the menu first
-    LONG frameCx = 0, frameCy = 0; // the frame's size when it opened: a resize closes the menu
-    POINTL press{0, 0};            // where the last button press was (at first the one that opened it), in the frame
-    int pressDepth = -1;           // the level and item that press was on, -1 for none
-    int pressItem = -1;
-    bool movedSincePress = false;  // the pointer went away from there since
-    bool closing = false;          // being taken down
+    LONG frameCx = 0, frameCy = 0;               // the frame's size when it opened: a resize closes the menu
+    POINTL press{0, 0};                          // the last button press in the frame (at first the opening one)
+    int pressDepth = -1;                         // the level that press was on, -1 for none
+    int pressItem = -1;                          // and its item there, -1 for none
+    bool movedSincePress = false;                // the pointer went away from there since
+    bool closing = false;                        // being taken down
 };
 
 // The open menu, nullptr when none.

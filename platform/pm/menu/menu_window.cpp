@@ -79,7 +79,7 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 void RegisterMenuClass() {
     static bool registered = false;
-    if (!registered) registered = WinRegisterClass(0, "#MENU", MenuWndProc, 0, sizeof(void*)) != FALSE;
+    if (!registered) registered = WinRegisterClass(0, kMenuClass, MenuWndProc, 0, sizeof(void*)) != FALSE;
 }
 
 }  // namespace pm::menu

@@ -1,0 +1,18 @@
+# The install rules.  Included from packaging/CMakeLists.txt, which has
+# included GNUInstallDirs and defined MERVOLAT_ICON_PNG.
+#
+#   bin/mervolat                                  the program
+#   libexec/mervolat/cmdproc                      its command processor
+#   share/man/man1/mervolat.1                     the manual page
+#   share/applications/mervolat.desktop           the menu entry
+#   share/icons/hicolor/32x32/apps/mervolat.png   the menu entry's icon
+
+# bin and libexec are fixed, not CMAKE_INSTALL_BINDIR and _LIBEXECDIR: with
+# COMSPEC unset the program looks for its processor beside itself, then at
+# <its directory>/../libexec/<its file name>/cmdproc, and at nothing else.
+install(TARGETS mervolat RUNTIME DESTINATION bin)
+install(TARGETS cmdproc RUNTIME DESTINATION libexec/$<TARGET_FILE_NAME:mervolat>)
+
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mervolat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/mervolat.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${MERVOLAT_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)

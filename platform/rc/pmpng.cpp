@@ -1,0 +1,143 @@
+// pmpng: writes a pointer (icon) of a resource script as a PNG file, so the
+// desktop's icon themes show the very icon the program's window carries.
+//
+//   pmpng [-I DIR]... [--pointer ID] -o OUT.png [--depfile OUT.d] SCRIPT.rc
+//
+// The script is compiled as pmrc compiles it, and the pointer is read back
+// with the window system's own reader, DecodePointer.  Without --pointer the
+// script must hold exactly one pointer.  Nothing is written on error.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/api/win.h"
+#include "platform/rc/compiler.h"
+#include "platform/rc/png_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int usage() {
+    std::fprintf(stderr, "usage: pmpng [-I DIR]... [--pointer ID] -o OUT.png [--depfile OUT.d] SCRIPT.rc\n");
+    return 2;
+}
+
+int failed(const std::string& why) {
+    std::fprintf(stderr, "pmpng: %s\n", why.c_str());
+    return 1;
+}
+
+// Writes beside the target and renames, so a reader never sees half a file.
+bool write_file(const std::string& path, const std::string& content) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << content;
+        if (!out.flush()) return false;
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    return !error;
+}
+
+// Make syntax: spaces and '#' in paths need a backslash, '$' doubles.
+std::string make_escaped(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == ' ' || c == '#') out += '\\';
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out;
+}
+
+std::string absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+
+bool parse_id(const std::string& text, ULONG& id) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 5) return false;
+    id = static_cast<ULONG>(std::stoul(text));
+    return id <= 0xFFFF;
+}
+
+// The pointer asked for, or the only one; null (with why) otherwise.
+const rc::CompiledResource* choose_pointer(const rc::CompiledScript& script, bool anyId, ULONG id, std::string& why) {
+    const rc::CompiledResource* chosen = nullptr;
+    int pointers = 0;
+    for (const rc::CompiledResource& resource : script.resources) {
+        if (resource.type != RT_POINTER) continue;
+        ++pointers;
+        if (anyId || resource.id == id) chosen = &resource;
+    }
+    if (anyId && pointers > 1) {
+        why = "the script holds " + std::to_string(pointers) + " pointers: choose one with --pointer ID";
+        return nullptr;
+    }
+    if (chosen == nullptr)
+        why = anyId ? "the script holds no pointer" : "the script holds no pointer " + std::to_string(id);
+    return chosen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> includeDirs;
+    std::string output, depfile, script;
+    bool anyId = true;
+    ULONG id = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "-I") {
+            if (!value(text)) return usage();
+            includeDirs.push_back(text);
+        } else if (arg.rfind("-I", 0) == 0) {
+            includeDirs.push_back(arg.substr(2));
+        } else if (arg == "--pointer") {
+            if (!value(text) || !parse_id(text, id)) return usage();
+            anyId = false;
+        } else if (arg == "-o") {
+            if (!value(output)) return usage();
+        } else if (arg == "--depfile") {
+            if (!value(depfile)) return usage();
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usage();
+        } else if (script.empty()) {
+            script = arg;
+        } else {
+            return usage();
+        }
+    }
+    if (script.empty() || output.empty()) return usage();
+
+    rc::CompiledScript compiled;
+    try {
+        compiled = rc::compile_script(script, includeDirs);
+    } catch (const rc::CompileError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    std::string why;
+    const rc::CompiledResource* pointer = choose_pointer(compiled, anyId, id, why);
+    if (pointer == nullptr) return failed(script + ": " + why);
+    Icon icon;
+    if (!DecodePointer(pointer->bytes.data(), pointer->bytes.size(), icon))
+        return failed(script + ": pointer " + std::to_string(pointer->id) + " does not decode");
+    const std::vector<unsigned char> png = rc::encode_png(icon);
+    if (png.empty()) return failed(script + ": pointer " + std::to_string(pointer->id) + " has no pixels");
+
+    if (!write_file(output, std::string(png.begin(), png.end()))) return failed("cannot write " + output);
+    if (!depfile.empty()) {
+        std::string rule = make_escaped(absolute(output)) + ":";
+        for (const std::string& file : compiled.files) rule += " \\\n  " + make_escaped(absolute(file));
+        if (!write_file(depfile, rule + "\n")) return failed("cannot write " + depfile);
+    }
+    return 0;
+}

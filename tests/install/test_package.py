@@ -1,0 +1,87 @@
+"""`cpack -G DEB`: the package holds the installation under /usr, declares
+what it needs, and the program unpacked from it runs and finds its command
+processor."""
+
+import re
+import shutil
+import tempfile
+import unittest
+from pathlib import Path
+
+from installed import (INSTALLED_FILES, build_dir, read_png, run_tool, run_until_command_wrote, setting,
+                       main_exit_77_when_all_skipped)
+
+# Packages the program needs whatever the build machine: the libraries it
+# links and the fonts it starts with.
+REQUIRED_PACKAGES = ["libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libsqlite3-0", "fonts-dejavu-core"]
+
+
+@unittest.skipIf(shutil.which("dpkg-deb") is None, "not installed: dpkg-deb (dpkg)")
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Path(tempfile.mkdtemp(prefix="mervolat-deb-"))
+        try:
+            # -B keeps the package and CPack's staging out of the build tree.
+            run_tool([setting("CPACK_COMMAND"), "-G", "DEB", "--config", str(build_dir() / "CPackConfig.cmake"),
+                      "-B", str(cls.scratch / "out")])
+            packages = sorted((cls.scratch / "out").glob("mervolat_*.deb"))
+            if len(packages) != 1:
+                raise AssertionError(f"cpack made {[p.name for p in packages]}, not one mervolat_*.deb")
+            cls.package = packages[0]
+        except BaseException:
+            shutil.rmtree(cls.scratch, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def field(self, name):
+        return run_tool(["dpkg-deb", "-f", str(self.package), name]).stdout.strip()
+
+    def test_the_file_name_and_fields_name_the_package(self):
+        version = setting("MERVOLAT_VERSION")
+        architecture = self.field("Architecture")
+        self.assertEqual(self.package.name, f"mervolat_{version}_{architecture}.deb")
+        self.assertEqual(self.field("Package"), "mervolat")
+        self.assertEqual(self.field("Version"), version)
+        self.assertRegex(self.field("Maintainer"), r"^[^<>]+ <[^<>@\s]+@[^<>\s]+>$")
+        description = self.field("Description").splitlines()
+        self.assertTrue(description and description[0], "no summary line")
+        self.assertGreater(len(description), 1, "no long description")
+
+    def test_depends_names_the_libraries_and_the_fonts(self):
+        depends = self.field("Depends")
+        # "a (>= 1), b | c" -> {"a", "b", "c"}
+        names = {re.sub(r"\s*\(.*\)", "", alternative).strip()
+                 for clause in depends.split(",") for alternative in clause.split("|")}
+        missing = [package for package in REQUIRED_PACKAGES if package not in names]
+        self.assertEqual(missing, [], f"Depends: {depends}")
+
+    def test_the_contents_are_the_installation_under_usr(self):
+        listing = run_tool(["dpkg-deb", "-c", str(self.package)]).stdout.splitlines()
+        files = {}
+        for line in listing:
+            # drwxr-xr-x root/root 0 2024-01-01 00:00 ./usr/bin/
+            mode, owner, _size, _date, _time, path = line.split(None, 5)
+            self.assertEqual(owner, "root/root", line)
+            if not mode.startswith("d"):
+                files[path] = mode
+        expected = {f"./usr/{name}": "-rwxr-xr-x" if is_program else "-rw-r--r--"
+                    for name, is_program in INSTALLED_FILES.items()}
+        self.assertEqual(files, expected)
+
+    def test_the_unpacked_program_runs_with_the_unpacked_processor(self):
+        root = self.scratch / "root"
+        run_tool(["dpkg-deb", "-x", str(self.package), str(root)])
+        width, height, _ = read_png((root / "usr/share/icons/hicolor/32x32/apps/mervolat.png").read_bytes())
+        self.assertEqual((width, height), (32, 32))
+        with tempfile.TemporaryDirectory(prefix="run-", dir=self.scratch) as workdir:
+            comspec, status, stderr = run_until_command_wrote(root / "usr/bin/mervolat", workdir)
+        self.assertEqual(comspec, str(root / "usr/libexec/mervolat/cmdproc"))
+        self.assertEqual((status, stderr), (0, ""))
+
+
+if __name__ == "__main__":
+    main_exit_77_when_all_skipped()
