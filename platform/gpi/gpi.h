@@ -46,6 +46,10 @@ std::vector<std::string> ListFamilies(bool monospace);
 Font* DefaultFont();
 // The "size.Face" string the platform's default font answers to.
 const char* DefaultFontName();
+// Starts finding the default face in the background, so that the first
+// font opened later is quick; FinishPrewarming waits for it to end.
+void PrewarmFonts();
+void FinishPrewarming();
 
 struct FontInfo {
     std::string family;  // family name found

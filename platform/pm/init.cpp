@@ -24,8 +24,10 @@ using namespace pm;
 
 HAB WinInitialize(ULONG) {
     if (driver) return 1;
+    gpi::PrewarmFonts();  // beside opening the display
     host::Driver& d = host::Current();
     if (!d.Open()) {
+        gpi::FinishPrewarming();
         SetHostError(d.Error());
         return 0;
     }
@@ -39,6 +41,7 @@ HAB WinInitialize(ULONG) {
 
 BOOL WinTerminate(HAB) {
     if (!driver) return FALSE;
+    gpi::FinishPrewarming();
     driver->Close();
     driver = nullptr;
     return TRUE;
