@@ -8,12 +8,18 @@
 namespace gpi {
 
 namespace {
-std::thread prewarming;  // finding the default face, until joined
+// Finding the default face, until joined; joined at exit at the latest.
+struct Prewarming {
+    std::thread thread;
+    ~Prewarming() {
+        if (thread.joinable()) thread.join();
+    }
+} prewarming;
 }  // namespace
 
 void PrewarmFonts() {
-    if (prewarming.joinable()) return;
-    prewarming = std::thread([] {
+    if (prewarming.thread.joinable()) return;
+    prewarming.thread = std::thread([] {
         // The font lock keeps anyone who opens a font meanwhile waiting for
         // what is done here.
         std::string name = DefaultFontName();
@@ -25,7 +31,7 @@ void PrewarmFonts() {
 }
 
 void FinishPrewarming() {
-    if (prewarming.joinable()) prewarming.join();
+    if (prewarming.thread.joinable()) prewarming.thread.join();
 }
 
 }  // namespace gpi
