@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pm/menu/context_menu.h"
 #include "platform/pm/window.h"
 #include "tests/program/console_fixture.h"
 
@@ -117,6 +118,19 @@ TEST_F(Console, InputLineIsOneEmHighAtTheBottomAndThePaneTakesTheRest) {
         EXPECT_EQ(out.y, h + 1);
         EXPECT_EQ(out.cx, c.cx);
         EXPECT_EQ(out.cy, std::max<LONG>(c.cy - h - 1, 0));
+    }
+}
+
+TEST_F(Console, ARightClickOnEitherControlOpensTheContextMenu) {
+    Open();
+    for (HWND control : {hwndOutput, hwndInput}) {
+        WinSendMsg(control, WM_CONTEXTMENU, MPFROM2SHORT(5, 5), MPVOID);
+        auto frameChildren = pm::Find(hwndFrame)->children;
+        ASSERT_EQ(frameChildren.size(), 2u) << "the menu stands beside the client";
+        EXPECT_EQ(pm::Find(frameChildren.back())->cls->name, "#MENU");
+        pm::CloseContextMenu();
+        PumpPending();
+        EXPECT_EQ(pm::Find(hwndFrame)->children.size(), 1u);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/pm/entryfield/state.h"
 #include "platform/pm/entryfield/utf8.h"
 #include "platform/pm/fontzoom.h"
+#include "platform/pm/menu/context_menu.h"
 
 namespace pm::entryfield {
 
@@ -106,6 +107,22 @@ void Focus(HWND hwnd, EntryFieldState& s, bool gained) {
     NotifyOwner(hwnd, gained ? EN_SETFOCUS : EN_KILLFOCUS, MPVOID);
 }
 
+
+// Shift+F10 opens the context menu from the keyboard.
+bool IsMenuKey(MPARAM mp1, MPARAM mp2) {
+    USHORT fl = SHORT1FROMMP(mp1);
+    return !(fl & KC_KEYUP) && (fl & KC_VIRTUALKEY) && (fl & KC_SHIFT) && SHORT2FROMMP(mp2) == VK_F10;
+}
+
+MRESULT OpenMenu(HWND hwnd, EntryFieldState& s, LONG x, LONG y) {
+    ULONG style = Find(hwnd)->style;
+    bool selected = s.model.SelectionStart() != s.model.SelectionEnd();
+    bool readOnly = (style & ES_READONLY) != 0;
+    bool copyable = selected && !(style & ES_UNREADABLE);
+    OpenContextMenu(hwnd, x, y, ContextMenuOptions{copyable, copyable && !readOnly, !readOnly, !s.model.Text().empty()});
+    return MRFROMLONG(TRUE);
+}
+
 }  // namespace
 
 MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -139,8 +156,10 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         CaretTick(hwnd, s);
         return MRFROMLONG(0);
     case WM_CHAR:
+        if (IsMenuKey(mp1, mp2)) return OpenMenu(hwnd, s, 4, Find(hwnd)->cy / 2);
         if (HandleFontZoomKey(hwnd, mp1, mp2) || LONGFROMMR(OnChar(hwnd, s, mp1, mp2))) return MRFROMLONG(TRUE);
         break;  // the default procedure hands the key to the owner
+    case WM_CONTEXTMENU: return OpenMenu(hwnd, s, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
     case WM_MOUSEWHEEL:
         if (HandleFontZoomWheel(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
         break;
