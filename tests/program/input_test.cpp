@@ -150,4 +150,26 @@ TEST_F(Input, ACommandThatDoesNotReadLeavesTheWindowAnswering) {
     EXPECT_EQ(got, expected);
 }
 
+TEST_F(Input, PastWhatIsKeptALineIsRefusedAndStaysInTheField) {
+    // The pipe holds 16 KB and the window keeps 1 MiB more; the line after that is refused.
+    std::string line(500, 'k');
+    std::size_t sent = 0;
+    for (; sent < 3000; ++sent) {
+        Type(line);
+        Enter();
+        PumpPending();
+        if (!FieldText().empty()) break;
+    }
+    ASSERT_LT(sent, 3000u) << "nothing was ever refused";
+    EXPECT_GT(sent * (line.size() + 1), std::size_t(1024 * 1024));
+    EXPECT_EQ(FieldText(), line);
+    // Once the command reads, every accepted line arrives and the refused one can go.
+    std::string got;
+    ASSERT_TRUE(PumpUntil([&] { got += ReadInput(); return got.size() >= sent * (line.size() + 1); }, 30000));
+    Enter();
+    ASSERT_TRUE(PumpUntil([&] { got += ReadInput(); return got.size() >= (sent + 1) * (line.size() + 1); }, 10000));
+    EXPECT_EQ(got.size(), (sent + 1) * (line.size() + 1));
+    EXPECT_EQ(FieldText(), "");
+}
+
 }  // namespace
