@@ -20,12 +20,13 @@ struct Prewarming {
 void PrewarmFonts() {
     if (prewarming.thread.joinable()) return;
     prewarming.thread = std::thread([] {
-        // The font lock keeps anyone who opens a font meanwhile waiting for
-        // what is done here.
-        std::string name = DefaultFontName();
+        // Only fontconfig and FreeType are touched, and nothing that static
+        // destruction takes away: the thread may still run while a quick
+        // process exits.  The font lock keeps anyone who opens a font
+        // meanwhile waiting for what is done here.
         std::lock_guard lock(FontLock());
         FaceFile file;
-        MatchFace(std::string_view(name).substr(name.find('.') + 1), &file);
+        MatchFace(MonospaceFamily(), &file);
         FreeTypeLibrary();
     });
 }
