@@ -24,7 +24,7 @@ struct Queue {
     std::mutex lock;                 // guards posted and the flags below
     std::deque<QMSG> posted;         // posted messages, oldest first
     std::size_t foreignPosted = 0;   // of those, posted by other threads
-    std::size_t limit = 64;          // bound on foreignPosted
+    std::size_t limit = 16;          // bound on foreignPosted: chunks of output waiting, enough for a frame
     bool waiting = false;            // the owner sleeps in the host's wait
     std::condition_variable roomFreed;  // signalled when posted messages are taken
     std::deque<QMSG> input;          // input made from host events (owner thread only)
