@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -53,7 +54,7 @@ protected:
         ASSERT_NE(mkdtemp(d), nullptr);
         dir = d;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // A command processor that writes down how it was called, then closes the window.
     std::string FakeProcessor() {

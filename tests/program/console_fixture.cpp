@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
@@ -135,7 +136,7 @@ void Console::CloseConsole() {
 void Console::TearDown() {
     CloseConsole();
     std::string dir = profilePath.substr(0, profilePath.rfind('/'));
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace test
