@@ -16,7 +16,7 @@
 #include "platform/host/headless/headless.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/window.h"
-#include "tests/entryfield/surface_picture.h"
+#include "tests/support/surface_png.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ protected:
     // Set ENTRYFIELD_PICTURE to a file name to look at what the field drew.
     void Picture(const char* suffix) const {
         if (const char* base = std::getenv("ENTRYFIELD_PICTURE"))
-            entryfield_test::WritePng(std::string(base) + suffix + ".png", Screen(), 3);
+            test::WritePng(std::string(base) + suffix + ".png", Screen(), 3);
     }
 
     HWND frame = 0, owner = 0, field = 0;

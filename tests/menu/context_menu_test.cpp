@@ -17,7 +17,7 @@
 #include "platform/pm/menu/context_menu.h"
 #include "platform/pm/menu/menu_state.h"
 #include "platform/pm/window.h"
-#include "tests/menu/png_writer.h"
+#include "tests/support/surface_png.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ protected:
         const char* dir = std::getenv("MENU_PICTURES");
         if (!dir) return;
         Pump();
-        menu_test::WritePng(std::string(dir) + "/" + name + ".png", host::headless::State(HostWindow()).screen);
+        test::WritePng(std::string(dir) + "/" + name + ".png", host::headless::State(HostWindow()).screen);
     }
 
     HWND frame = 0, client = 0, control = 0;

@@ -16,7 +16,7 @@
 #include "platform/host/headless/headless.h"
 #include "platform/pm/mle/mle_state.h"
 #include "platform/pm/window.h"
-#include "tests/mle/png_writer.h"
+#include "tests/support/surface_png.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ protected:
         if (const char* dir = std::getenv("MLE_PICTURES")) {
             std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
             Pump();
-            mle_test::WritePng(std::string(dir) + "/" + name + ".png", Screen());
+            test::WritePng(std::string(dir) + "/" + name + ".png", Screen());
         }
         WinDestroyWindow(frame);
     }
