@@ -7,18 +7,15 @@
 // with the window system's own reader, DecodePointer.  Without --pointer the
 // script must hold exactly one pointer.  Nothing is written on error.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/api/win.h"
+#include "platform/rc/tool_files.h"
 #include "platform/rc/compiler.h"
 #include "platform/rc/png_image.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 int usage() {
     std::fprintf(stderr, "usage: pmpng [-I DIR]... [--pointer ID] -o OUT.png [--depfile OUT.d] SCRIPT.rc\n");
@@ -30,31 +27,6 @@ int failed(const std::string& why) {
     return 1;
 }
 
-// Writes beside the target and renames, so a reader never sees half a file.
-bool write_file(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        if (!out.flush()) return false;
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    return !error;
-}
-
-// Make syntax: spaces and '#' in paths need a backslash, '$' doubles.
-std::string make_escaped(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        if (c == ' ' || c == '#') out += '\\';
-        if (c == '$') out += '$';
-        out += c;
-    }
-    return out;
-}
-
-std::string absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
 
 bool parse_id(const std::string& text, ULONG& id) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 5) return false;
@@ -133,11 +105,9 @@ int main(int argc, char** argv) {
     const std::vector<unsigned char> png = rc::encode_png(icon);
     if (png.empty()) return failed(script + ": pointer " + std::to_string(pointer->id) + " has no pixels");
 
-    if (!write_file(output, std::string(png.begin(), png.end()))) return failed("cannot write " + output);
+    if (!rc::WriteFileWhole(output, std::string(png.begin(), png.end()))) return failed("cannot write " + output);
     if (!depfile.empty()) {
-        std::string rule = make_escaped(absolute(output)) + ":";
-        for (const std::string& file : compiled.files) rule += " \\\n  " + make_escaped(absolute(file));
-        if (!write_file(depfile, rule + "\n")) return failed("cannot write " + depfile);
+        if (!rc::WriteFileWhole(depfile, rc::DependencyRule(output, compiled.files))) return failed("cannot write " + depfile);
     }
     return 0;
 }

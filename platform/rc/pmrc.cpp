@@ -5,47 +5,19 @@
 // The depfile lists every file the script read (headers, icons), so the
 // build reruns pmrc when any of them changes.  Nothing is written on error.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/rc/tool_files.h"
 #include "platform/rc/compiler.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 int usage() {
     std::fprintf(stderr, "usage: pmrc [-I DIR]... -o OUT.cpp [--depfile OUT.d] SCRIPT.rc\n");
     return 2;
 }
 
-// Writes beside the target and renames, so a reader never sees half a file.
-bool write_file(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        if (!out.flush()) return false;
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    return !error;
-}
-
-// Make syntax: spaces and '#' in paths need a backslash, '$' doubles.
-std::string make_escaped(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        if (c == ' ' || c == '#') out += '\\';
-        if (c == '$') out += '$';
-        out += c;
-    }
-    return out;
-}
-
-std::string absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
 
 }  // namespace
 
@@ -81,14 +53,12 @@ int main(int argc, char** argv) {
 
     try {
         const rc::CompiledScript compiled = rc::compile_script(script, includeDirs);
-        if (!write_file(output, rc::generate_source(compiled, script))) {
+        if (!rc::WriteFileWhole(output, rc::generate_source(compiled, script))) {
             std::fprintf(stderr, "pmrc: cannot write %s\n", output.c_str());
             return 1;
         }
         if (!depfile.empty()) {
-            std::string rule = make_escaped(absolute(output)) + ":";
-            for (const std::string& file : compiled.files) rule += " \\\n  " + make_escaped(absolute(file));
-            if (!write_file(depfile, rule + "\n")) {
+            if (!rc::WriteFileWhole(depfile, rc::DependencyRule(output, compiled.files))) {
                 std::fprintf(stderr, "pmrc: cannot write %s\n", depfile.c_str());
                 return 1;
             }
