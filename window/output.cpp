@@ -4,18 +4,32 @@
 #include "window/console.h"
 
 #define CB_READ 16384
-#define POST_RETRY_MS 5
+// A full queue means the client is busy, painting most likely, and takes
+// the next chunk within a millisecond or so: a nap would leave it waiting
+// for us.  So the post is tried again at once, giving the processor away in
+// between, up to POST_SPINS times (about that millisecond); a client still
+// busy after that is asked every POST_RETRY_MS.
+#define POST_SPINS 1000
+#define POST_RETRY_MS 1
 
 static CHAR achOutBuffer[CB_READ + 1];
 
-// A chunk holds the bytes read without the zero bytes, which would end it early.
+// A chunk holds the bytes read without the zero bytes, which would end it
+// early.  Output rarely has any: the runs between them go over whole.
 static PCHAR CopyChunk(PCHAR pchRead, ULONG cbRead) {
     PCHAR pchChunk = static_cast<PCHAR>(malloc(cbRead + 1));
     if (!pchChunk) return nullptr;
-    ULONG cbChunk = 0;
-    for (ULONG i = 0; i < cbRead; i++)
-        if (pchRead[i]) pchChunk[cbChunk++] = pchRead[i];
-    pchChunk[cbChunk] = 0;
+    PCHAR pchTo = pchChunk;
+    PCHAR pchEnd = pchRead + cbRead;
+    for (;;) {
+        PCHAR pchZero = static_cast<PCHAR>(memchr(pchRead, 0, size_t(pchEnd - pchRead)));
+        PCHAR pchRunEnd = pchZero ? pchZero : pchEnd;
+        memcpy(pchTo, pchRead, size_t(pchRunEnd - pchRead));
+        pchTo += pchRunEnd - pchRead;
+        if (!pchZero) break;
+        pchRead = pchZero + 1;
+    }
+    *pchTo = 0;
     return pchChunk;
 }
 
@@ -32,12 +46,12 @@ void OutputReaderThread(void* arg) {
             pchChunk = CopyChunk(achOutBuffer, cbRead);
         }
         // A full queue slows the command down through the pipe; nothing is dropped.
-        while (!WinPostMsg(hwndClient, UM_OUTPUT, MPFROMP(pchChunk), MPVOID)) {
+        for (ULONG cTries = 0; !WinPostMsg(hwndClient, UM_OUTPUT, MPFROMP(pchChunk), MPVOID); cTries++) {
             if (!WinIsWindow(0, hwndClient)) {
                 free(pchChunk);
                 return;
             }
-            DosSleep(POST_RETRY_MS);
+            DosSleep(cTries < POST_SPINS ? 0 : POST_RETRY_MS);
         }
     }
 }

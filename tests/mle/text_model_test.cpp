@@ -171,6 +171,20 @@ TEST(TextModel, OverflowCountsTheBytesPastTheLimit) {
     EXPECT_EQ(model.Text(), "12345678");
 }
 
+// Slots say which content they were measured for: a slot that survives an
+// edit must still hold its line's content's value.
+int Measure(std::string_view content) { return int(std::hash<std::string_view>{}(content) & 0x3FFFFFFF); }
+void MeasureAll(const TextModel& model) {
+    for (std::size_t l = 0; l < model.LineCount(); ++l) model.SetCachedWidth(l, Measure(model.LineContent(l)));
+}
+void ExpectNoStaleWidth(const TextModel& model) {
+    for (std::size_t l = 0; l < model.LineCount(); ++l) {
+        int w = model.CachedWidth(l);
+        if (w == -1) continue;
+        ASSERT_EQ(w, Measure(model.LineContent(l))) << "stale width, line " << l;
+    }
+}
+
 // Random edits with a fixed seed; also checks that a cached line width never
 // survives a change of its line's content.
 TEST(TextModel, RandomEditsMatchReference) {
@@ -195,17 +209,44 @@ TEST(TextModel, RandomEditsMatchReference) {
             case 8: op = Lim(below(3) == 0 ? TextModel::kNoLimit : below(80) + 10); break;
             default: op = Del(0, below(len / 2 + 1)); break;  // trimming from the front
             }
-            // Slots say which content they were measured for.
-            std::hash<std::string_view> hash;
-            for (std::size_t l = 0; l < model.LineCount(); ++l)
-                model.SetCachedWidth(l, int(hash(model.LineContent(l)) & 0x3FFFFFFF));
+            MeasureAll(model);
             ASSERT_NO_FATAL_FAILURE(Apply(op, model, ref));
             ASSERT_NO_FATAL_FAILURE(ExpectSame(model, ref)) << "run " << run << " step " << step;
-            for (std::size_t l = 0; l < model.LineCount(); ++l) {
-                int w = model.CachedWidth(l);
-                if (w == -1) continue;
-                ASSERT_EQ(w, int(hash(model.LineContent(l)) & 0x3FFFFFFF)) << "stale width, line " << l;
-            }
+            ASSERT_NO_FATAL_FAILURE(ExpectNoStaleWidth(model)) << "run " << run << " step " << step;
+        }
+    }
+}
+
+// Output as a console gets it: long chunks appended at the limit, old lines
+// trimmed from the front to make room, now and then an edit elsewhere.  The
+// chunks' line feeds come at every spacing, from every byte to none for
+// thousands of bytes, at every alignment.
+TEST(TextModel, OutputChunksAtTheLimitMatchReference) {
+    const std::size_t spacings[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 63, 64, 65, 80, 127, 128, 129, 200, 5000};
+    std::mt19937 random(20240611);
+    auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    TextModel model;
+    Reference ref;
+    ASSERT_NO_FATAL_FAILURE(Apply(Lim(3000), model, ref));
+    for (int step = 0; step < 300; ++step) {
+        std::size_t spacing = spacings[below(std::size(spacings))], phase = below(spacing);
+        std::string chunk(below(1500), 'x');
+        for (std::size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = (i + phase) % spacing == spacing - 1 ? '\n' : char('a' + i % 26);
+        std::vector<Op> ops;
+        if (step % 10 == 9) {
+            std::size_t a = below(ref.text.size() + 1), b = below(ref.text.size() + 1);
+            ops = {Sel(a, b), Ins(chunk.substr(0, below(300)))};
+        } else {
+            ops = {Sel(ref.text.size(), ref.text.size())};
+            if (std::size_t over = ref.Overflow(chunk.size())) ops.push_back(Del(0, over + below(100)));
+            ops.push_back(Ins(chunk));
+        }
+        for (const Op& op : ops) {
+            MeasureAll(model);
+            ASSERT_NO_FATAL_FAILURE(Apply(op, model, ref));
+            ASSERT_NO_FATAL_FAILURE(ExpectSame(model, ref)) << "step " << step;
+            ASSERT_NO_FATAL_FAILURE(ExpectNoStaleWidth(model)) << "step " << step;
         }
     }
 }

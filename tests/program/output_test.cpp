@@ -83,6 +83,8 @@ TEST_F(Output, ZeroBytesAreDroppedAndTheRestKept) {
     ASSERT_TRUE(PumpUntil([&] { return Text() == "first\n"; })) << Text();
     WriteOutput(std::string("in\0side\n", 8));
     ASSERT_TRUE(PumpUntil([&] { return Text() == "first\ninside\n"; })) << Text();
+    WriteOutput(std::string("\0\0two\0\0zeros\n\0", 14));  // runs of them, and one last
+    ASSERT_TRUE(PumpUntil([&] { return Text() == "first\ninside\ntwozeros\n"; })) << Text();
 }
 
 TEST_F(Output, EverythingWrittenThroughThePipeArrivesInOrder) {

@@ -1,8 +1,71 @@
 #include "platform/pm/mle/text_model.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pm::mle {
+
+namespace {
+
+// Calls found(i) for the index of each line feed in text, in order.  Many
+// bytes a step, so output of short lines (seq) does not pay a call per line
+// as a memchr loop would: 64 bytes a step where the processor compares 16
+// at once, then (and elsewhere) 8 bytes as one word.  A stretch of 128
+// bytes without one is likely a long line: memchr runs on to its end.
+template <class Found>
+void ForEachLineFeed(std::string_view text, Found found) {
+    const char* bytes = text.data();
+    std::size_t n = text.size(), i = 0;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    auto hits16 = [&](std::size_t at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed))));
+    };
+    bool quietBefore = false;  // the 64 bytes before i held no line feed
+    while (i + 64 <= n) {
+        std::uint64_t hits = hits16(i) | hits16(i + 16) << 16 | hits16(i + 32) << 32 | hits16(i + 48) << 48;
+        if (hits == 0 && quietBefore) {
+            const void* next = std::memchr(bytes + i + 64, '\n', n - i - 64);
+            if (!next) return;
+            i = std::size_t(static_cast<const char*>(next) - bytes);  // the next step starts with it
+            quietBefore = false;
+            continue;
+        }
+        quietBefore = hits == 0;
+        for (; hits; hits &= hits - 1) found(i + std::size_t(std::countr_zero(hits)));
+        i += 64;
+    }
+#endif
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t kFeeds = kOnes * std::uint64_t('\n');
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        std::uint64_t t = word ^ kFeeds;  // a zero byte where a line feed was
+        // The top bit of each byte that is zero, exactly: no carry crosses a byte.
+        std::uint64_t hits = ~(((t & kLow7) + kLow7) | t | kLow7);
+        while (hits) {
+            if constexpr (std::endian::native == std::endian::little) {
+                found(i + std::size_t(std::countr_zero(hits)) / 8);
+                hits &= hits - 1;
+            } else {
+                std::size_t k = std::size_t(std::countl_zero(hits)) / 8;
+                found(i + k);
+                hits &= ~(std::uint64_t(0x80) << (56 - 8 * k));
+            }
+        }
+    }
+    for (; i < n; ++i)
+        if (bytes[i] == '\n') found(i);
+}
+
+}  // namespace
 
 std::size_t MapPosition(std::size_t pos, const Edit& edit) {
     if (pos <= edit.position) return pos;
@@ -12,30 +75,33 @@ std::size_t MapPosition(std::size_t pos, const Edit& edit) {
 
 TextModel::TextModel() : starts_{0}, widths_{-1} {}
 
-std::size_t TextModel::LineFromChar(std::size_t pos) const {
-    // The last start at or before pos.
-    auto after = std::upper_bound(starts_.begin(), starts_.end(), pos);
+std::size_t TextModel::EntryOf(std::size_t offset) const {
+    // The last start at or before offset.
+    auto after = std::upper_bound(starts_.begin() + std::ptrdiff_t(firstLine_), starts_.end(), offset);
     return std::size_t(after - starts_.begin()) - 1;
 }
 
+std::size_t TextModel::LineFromChar(std::size_t pos) const { return EntryOf(head_ + Clamp(pos)) - firstLine_; }
+
 std::size_t TextModel::LineEnd(std::size_t line) const {
-    return line + 1 < starts_.size() ? starts_[line + 1] : text_.size();
+    return line + 1 < LineCount() ? LineStart(line + 1) : Length();
 }
 
 std::size_t TextModel::LineContentEnd(std::size_t line) const {
-    if (line + 1 >= starts_.size()) return text_.size();  // the last line has no ending
-    std::size_t end = starts_[line + 1] - 1;              // its line feed
-    if (end > starts_[line] && text_[end - 1] == '\r') --end;
-    return end;
+    if (line + 1 >= LineCount()) return Length();  // the last line has no ending
+    std::size_t entry = firstLine_ + line;
+    std::size_t end = starts_[entry + 1] - 1;      // its line feed
+    if (end > starts_[entry] && bytes_[end - 1] == '\r') --end;
+    return end - head_;
 }
 
 std::string_view TextModel::LineContent(std::size_t line) const {
-    std::size_t start = starts_[line];
-    return std::string_view(text_).substr(start, LineContentEnd(line) - start);
+    std::size_t start = LineStart(line);
+    return Text().substr(start, LineContentEnd(line) - start);
 }
 
 std::string_view TextModel::SelectedText() const {
-    return std::string_view(text_).substr(SelectionMin(), SelectionMax() - SelectionMin());
+    return Text().substr(SelectionMin(), SelectionMax() - SelectionMin());
 }
 
 void TextModel::Select(std::size_t anchor, std::size_t cursor) {
@@ -44,8 +110,8 @@ void TextModel::Select(std::size_t anchor, std::size_t cursor) {
 }
 
 std::size_t TextModel::Overflow(std::size_t length) const {
-    std::size_t after = text_.size() - (SelectionMax() - SelectionMin()) + length;
-    if (after <= limit_ || after <= text_.size()) return 0;
+    std::size_t after = Length() - (SelectionMax() - SelectionMin()) + length;
+    if (after <= limit_ || after <= Length()) return 0;
     return after - limit_;
 }
 
@@ -59,7 +125,7 @@ bool TextModel::Insert(std::string_view text, Edit* edit) {
 
 std::size_t TextModel::Delete(std::size_t start, std::size_t count, Edit* edit) {
     start = Clamp(start);
-    count = std::min(count, text_.size() - start);
+    count = std::min(count, Length() - start);
     Edit done;
     Replace(start, count, {}, &done);
     anchor_ = MapPosition(anchor_, done);
@@ -69,33 +135,92 @@ std::size_t TextModel::Delete(std::size_t start, std::size_t count, Edit* edit) 
 }
 
 void TextModel::SetText(std::string_view text) {
-    Replace(0, text_.size(), text, nullptr);
+    bytes_.clear();
+    head_ = 0;
+    starts_.assign(1, 0);
+    widths_.assign(1, -1);
+    firstLine_ = 0;
+    Append(text);
     anchor_ = cursor_ = 0;
 }
 
 void TextModel::ForgetWidths() const { std::fill(widths_.begin(), widths_.end(), -1); }
 
+void TextModel::Append(std::string_view text) {
+    std::size_t at = bytes_.size();
+    widths_.back() = -1;  // the last line grows
+    bytes_.append(text);
+    // The new starts go in by the batch: a push per line costs more than the scan.
+    constexpr std::size_t kBatch = 256;
+    std::size_t batch[kBatch];
+    std::size_t inBatch = 0;
+    auto flush = [&] {
+        starts_.insert(starts_.end(), batch, batch + inBatch);
+        inBatch = 0;
+    };
+    ForEachLineFeed(text, [&](std::size_t i) {
+        batch[inBatch++] = at + i + 1;
+        if (inBatch == kBatch) flush();
+    });
+    flush();
+    widths_.resize(starts_.size(), -1);
+}
+
+void TextModel::DeleteFront(std::size_t removed, std::size_t keptLine) {
+    std::size_t cut = head_ + removed;
+    firstLine_ = keptLine;  // the line of the first byte kept is line 0 now
+    starts_[firstLine_] = cut;
+    widths_[firstLine_] = -1;
+    head_ = cut;
+    if (head_ >= Length()) DropDeadFront();
+}
+
+void TextModel::DropDeadFront() {
+    // Called only once the dead front is at least as long as the text, so
+    // moving the text costs no more than the trims that made that front.
+    bytes_.erase(0, head_);
+    starts_.erase(starts_.begin(), starts_.begin() + std::ptrdiff_t(firstLine_));
+    widths_.erase(widths_.begin(), widths_.begin() + std::ptrdiff_t(firstLine_));
+    for (std::size_t& start : starts_) start -= head_;
+    head_ = 0;
+    firstLine_ = 0;
+}
+
 void TextModel::Replace(std::size_t pos, std::size_t removed, std::string_view text, Edit* edit) {
-    std::size_t first = LineFromChar(pos);
-    std::size_t last = LineFromChar(pos + removed);  // line of the first byte kept behind the gap
+    std::size_t oldFirstLine = firstLine_;
+    std::size_t at = head_ + pos;
+    std::size_t first = EntryOf(at);
+    std::size_t last = EntryOf(at + removed);  // line of the first byte kept behind the gap
+    bool feedsAdded = false;
 
-    // Lines starting inside the removed bytes go; the lines behind move.
-    starts_.erase(starts_.begin() + std::ptrdiff_t(first + 1), starts_.begin() + std::ptrdiff_t(last + 1));
-    widths_.erase(widths_.begin() + std::ptrdiff_t(first + 1), widths_.begin() + std::ptrdiff_t(last + 1));
-    std::ptrdiff_t shift = std::ptrdiff_t(text.size()) - std::ptrdiff_t(removed);
-    for (auto it = starts_.begin() + std::ptrdiff_t(first + 1); it != starts_.end(); ++it)
-        *it = std::size_t(std::ptrdiff_t(*it) + shift);
+    if (removed == 0 && at == bytes_.size()) {
+        // Output appended at the end: the common case.
+        std::size_t entries = starts_.size();
+        Append(text);
+        feedsAdded = starts_.size() != entries;
+    } else if (pos == 0 && text.empty()) {
+        // Old output trimmed from the front.
+        DeleteFront(removed, last);
+    } else {
+        // Lines starting inside the removed bytes go; the lines behind move.
+        auto gone = [&](auto& v) { v.erase(v.begin() + std::ptrdiff_t(first + 1), v.begin() + std::ptrdiff_t(last + 1)); };
+        gone(starts_);
+        gone(widths_);
+        std::ptrdiff_t shift = std::ptrdiff_t(text.size()) - std::ptrdiff_t(removed);
+        for (auto it = starts_.begin() + std::ptrdiff_t(first + 1); it != starts_.end(); ++it)
+            *it = std::size_t(std::ptrdiff_t(*it) + shift);
 
-    // Each line feed inserted starts a line.
-    std::vector<std::size_t> added;
-    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
-        added.push_back(pos + i + 1);
-    starts_.insert(starts_.begin() + std::ptrdiff_t(first + 1), added.begin(), added.end());
-    widths_.insert(widths_.begin() + std::ptrdiff_t(first + 1), added.size(), -1);
-    widths_[first] = -1;
-
-    text_.replace(pos, removed, text);
-    if (edit) *edit = Edit{pos, removed, text.size(), first, last > first || !added.empty()};
+        // Each line feed inserted starts a line.
+        std::size_t feeds = 0;
+        ForEachLineFeed(text, [&](std::size_t) { ++feeds; });
+        auto added = starts_.insert(starts_.begin() + std::ptrdiff_t(first + 1), feeds, 0);
+        ForEachLineFeed(text, [&](std::size_t i) { *added++ = at + i + 1; });
+        widths_.insert(widths_.begin() + std::ptrdiff_t(first + 1), feeds, -1);
+        widths_[first] = -1;
+        bytes_.replace(at, removed, text);
+        feedsAdded = feeds != 0;
+    }
+    if (edit) *edit = Edit{pos, removed, text.size(), first - oldFirstLine, last > first || feedsAdded};
 }
 
 }  // namespace pm::mle

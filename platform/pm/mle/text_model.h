@@ -42,20 +42,20 @@ public:
 
     TextModel();
 
-    std::string_view Text() const { return text_; }
-    std::size_t Length() const { return text_.size(); }
-    std::size_t Clamp(std::size_t pos) const { return pos < text_.size() ? pos : text_.size(); }
+    std::string_view Text() const { return std::string_view(bytes_.data() + head_, Length()); }
+    std::size_t Length() const { return bytes_.size() - head_; }
+    std::size_t Clamp(std::size_t pos) const { return pos < Length() ? pos : Length(); }
 
     // The limit only stops growth: a limit below the current length is
     // kept, and edits that do not lengthen the text still go in.
     std::size_t Limit() const { return limit_; }
     void SetLimit(std::size_t limit) { limit_ = limit; }
 
-    std::size_t LineCount() const { return starts_.size(); }
+    std::size_t LineCount() const { return starts_.size() - firstLine_; }
     // The line a position is on; the end (and anything past it) is on the last line.
     std::size_t LineFromChar(std::size_t pos) const;
     // First byte of a line; line must be below LineCount().
-    std::size_t LineStart(std::size_t line) const { return starts_[line]; }
+    std::size_t LineStart(std::size_t line) const { return starts_[firstLine_ + line] - head_; }
     // Where the line's characters end: before its LF or CR LF.
     std::size_t LineContentEnd(std::size_t line) const;
     // Start of the next line, or the text's length for the last line.
@@ -85,16 +85,31 @@ public:
     // pixels), -1 when unknown.  Every edit resets the slots of the lines
     // whose content it changed, so a cached value always belongs to the
     // line's current content.
-    int CachedWidth(std::size_t line) const { return widths_[line]; }
-    void SetCachedWidth(std::size_t line, int width) const { widths_[line] = width; }
+    int CachedWidth(std::size_t line) const { return widths_[firstLine_ + line]; }
+    void SetCachedWidth(std::size_t line, int width) const { widths_[firstLine_ + line] = width; }
     void ForgetWidths() const;
 
 private:
+    // The text is the bytes from head_ on; the lines are the entries from
+    // firstLine_ on, each the offset in bytes_ (not in the text) where its
+    // line starts.  Deleting from the front only moves head_ and firstLine_,
+    // so trimming a full pane costs nothing per byte or line kept; the dead
+    // front is dropped once it outgrows the text (see DropDeadFront).
     void Replace(std::size_t pos, std::size_t removed, std::string_view text, Edit* edit);
+    void Append(std::string_view text);          // behind the text, no bytes removed
+    // The first bytes, nothing inserted; keptLine is the entry of the line
+    // holding the first byte kept.
+    void DeleteFront(std::size_t removed, std::size_t keptLine);
+    void DropDeadFront();
+    // The entry of starts_ of the line holding byte `offset` of bytes_; the
+    // end (and past it) is on the last line.
+    std::size_t EntryOf(std::size_t offset) const;
 
-    std::string text_;                  // the bytes
-    std::vector<std::size_t> starts_;   // first byte of each line; starts_[0] == 0
-    mutable std::vector<int> widths_;   // one measurement slot per line, -1 unknown
+    std::string bytes_;                 // a dead front of head_ bytes, then the text
+    std::size_t head_ = 0;              // where the text starts in bytes_
+    std::vector<std::size_t> starts_;   // offset in bytes_ of each line's first byte; starts_[firstLine_] == head_
+    mutable std::vector<int> widths_;   // one measurement slot per entry of starts_, -1 unknown
+    std::size_t firstLine_ = 0;         // entry of starts_ and widths_ of line 0; those before are dead
     std::size_t limit_ = kNoLimit;      // growth stops here
     std::size_t anchor_ = 0;            // where the selection started
     std::size_t cursor_ = 0;            // where it ends: the caret
