@@ -10,7 +10,14 @@ namespace pm {
 
 static host::Geometry GeometryOf(const Window* w) { return host::Geometry{w->x, w->y, w->cx, w->cy, false, false}; }
 
+// A top-level window's framebuffer is allocated at its size, so a size from
+// anywhere (a damaged profile, say) is bounded here instead of exhausting
+// memory; the bound leaves room for a window across two 4K screens.
+constexpr LONG kMaxTopLevelExtent = 8192;
+static LONG TopLevelExtent(LONG extent) { return std::clamp<LONG>(extent, 0, kMaxTopLevelExtent); }
+
 void AttachHostWindow(Window* w) {
+    w->cx = TopLevelExtent(w->cx), w->cy = TopLevelExtent(w->cy);
     if (w->cls && w->cls->name == "#FRAME") {
         w->hostWindow = Host().CreateWindow(GeometryOf(w), w->text);
         w->surface.Resize(std::max<LONG>(w->cx, 1), std::max<LONG>(w->cy, 1));
@@ -46,8 +53,8 @@ static void Resized(Window* w, LONG oldCx, LONG oldCy) {
 }
 
 void MoveAndSize(Window* w, LONG x, LONG y, LONG cx, LONG cy, bool fromHost) {
-    cx = std::max<LONG>(cx, 0);
-    cy = std::max<LONG>(cy, 0);
+    cx = w->parent == HWND_DESKTOP ? TopLevelExtent(cx) : std::max<LONG>(cx, 0);
+    cy = w->parent == HWND_DESKTOP ? TopLevelExtent(cy) : std::max<LONG>(cy, 0);
     bool moved = x != w->x || y != w->y;
     bool sized = cx != w->cx || cy != w->cy;
     LONG oldCx = w->cx, oldCy = w->cy;

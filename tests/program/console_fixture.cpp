@@ -50,6 +50,8 @@ void Console::SetUpTestSuite() {
     host::headless::SetScreen(1920, 1080, 96);
     hab = WinInitialize(0);
     ASSERT_NE(hab, 0u);
+    // Each test sets its own profile in the environment; nothing may read it meanwhile.
+    gpi::FinishPrewarming();
     ASSERT_NE(WinCreateMsgQueue(hab, 0), 0u);
     ASSERT_TRUE(WinRegisterClass(hab, CLIENT_CLASS, ClientWndProc, 0, 0));
 }
