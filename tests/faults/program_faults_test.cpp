@@ -25,7 +25,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/processes.h"
+
 namespace {
+
+using test::Gone;
+using test::ReadFile;
+using test::WaitFor;
 
 namespace fs = std::filesystem;
 
@@ -36,34 +42,13 @@ const std::set<std::string> kSettingsKeys = {"POSITION",           "MLE_FONT",  
                                              "MLE_BACKGROUNDCOLOR", "EF_FONT",            "EF_FOREGROUNDCOLOR",
                                              "EF_BACKGROUNDCOLOR"};
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
     std::ofstream(path, std::ios::binary) << content;
     chmod(path.c_str(), mode);
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
-// Ended: no such process, or a zombie nobody has reaped yet.
-bool Gone(pid_t pid) {
-    if (kill(pid, 0) != 0) return true;
-    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
 
 // One started mervolat.  Killed and reaped when the test leaves it running.
 class Program {
