@@ -74,6 +74,9 @@ struct Char {
 // Decodes one character at text[0].  An incomplete sequence at the very end
 // of the text counts as invalid bytes (a later append may heal it).
 Char DecodeChar(std::string_view text);
+// Appends a character's UTF-8 bytes; a code point that no character has
+// (a surrogate, or past U+10FFFF) gives U+FFFD.
+void EncodeChar(std::string& out, std::uint32_t codepoint);
 // Horizontal advance of one character in pixels.
 int Advance(const Font* font, std::uint32_t codepoint);
 // Width of a byte string drawn as one run (no tabs or line breaks inside).

@@ -1,5 +1,7 @@
 #include "platform/pm/entryfield/utf8.h"
 
+#include "platform/gpi/gpi.h"
+
 namespace pm::entryfield::utf8 {
 
 namespace {
@@ -72,23 +74,6 @@ std::size_t FitPrefix(std::string_view text, std::size_t maxBytes) {
     return maxBytes >= text.size() ? text.size() : CharStart(text, maxBytes);
 }
 
-void Append(std::string& out, std::uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
+void Append(std::string& out, std::uint32_t cp) { gpi::EncodeChar(out, cp); }
 
 }  // namespace pm::entryfield::utf8

@@ -12,25 +12,6 @@ namespace pm::mle {
 
 namespace {
 
-std::string Utf8(ULONG cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 // Puts the cursor at pos, extending the selection when asked, and shows it
 // (also when it was there already but scrolled out of view).
@@ -160,7 +141,9 @@ MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2) {
         ULONG cp = LONGFROMMP(mp2);
         if (!s.readOnly && cp >= 0x20 && cp != 0x7F) {
             s.goalX = -1;
-            Type(s, Utf8(cp));
+            std::string typed;
+            gpi::EncodeChar(typed, cp);
+            Type(s, typed);
             handled = true;
         }
     } else if (fl & KC_VIRTUALKEY) {
