@@ -77,10 +77,7 @@ bool PaintOne(Queue* q, QMSG* msg) {
         Window* top = Find(h);
         if (!top || top->queue != q || !top->hostWindow || top->minimized) continue;
         if (Window* w = FirstInvalid(top)) {
-            // A procedure that paints nothing must not get WM_PAINT for ever.
-            HWND hwnd = w->hwnd;
-            *msg = QMSG{hwnd, WM_PAINT, MPVOID, MPVOID, Now(), {0, 0}, 0};
-            (void)hwnd;
+            *msg = QMSG{w->hwnd, WM_PAINT, MPVOID, MPVOID, Now(), {0, 0}, 0};
             return true;
         }
     }

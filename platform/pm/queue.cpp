@@ -28,10 +28,7 @@ bool TakePosted(Queue* q, QMSG* msg) {
     if (q->posted.empty()) return false;
     *msg = q->posted.front();
     q->posted.pop_front();
-    if (msg->reserved) {
-        --q->foreignPosted;
-        q->roomFreed.notify_all();
-    }
+    if (msg->reserved) --q->foreignPosted;
     msg->reserved = 0;
     return true;
 }
@@ -136,7 +133,6 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     q->posted.clear();
     q->foreignPosted = 0;
     q->limit = 0;  // refuse further posts from other threads
-    q->roomFreed.notify_all();
     currentQueue = nullptr;
     return TRUE;
 }

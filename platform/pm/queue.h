@@ -1,7 +1,6 @@
 // Message queues: one per thread that makes one.  Shared by the files of pm/.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -26,7 +25,6 @@ struct Queue {
     std::size_t foreignPosted = 0;   // of those, posted by other threads
     std::size_t limit = 16;          // bound on foreignPosted: chunks of output waiting, enough for a frame
     bool waiting = false;            // the owner sleeps in the host's wait
-    std::condition_variable roomFreed;  // signalled when posted messages are taken
     std::deque<QMSG> input;          // input made from host events (owner thread only)
     std::vector<Timer> timers;       // owner thread only
     ULONG lastPaint = 0;             // when painting last ran
