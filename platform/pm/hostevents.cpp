@@ -35,11 +35,12 @@ HWND KeyTarget(Window* top) {
 }
 
 // Text the host makes of a key pressed with Ctrl (and not AltGr, which
-// hosts report as Ctrl+Alt) belongs to a shortcut, not to the text.
+// hosts report as Ctrl+Alt) belongs to a shortcut, not to the text.  The
+// host sends it right after the press, before the key is released.
 bool ctrlShortcutHeld = false;
 
 void OnKey(Queue* q, Window* top, const host::Key& k) {
-    if (!k.up) ctrlShortcutHeld = k.ctrl && !k.alt;
+    ctrlShortcutHeld = !k.up && k.ctrl && !k.alt;
     USHORT flags = KC_SCANCODE | Modifiers(k.shift, k.ctrl, k.alt);
     if (k.vk) flags |= KC_VIRTUALKEY;
     if (k.up) flags |= KC_KEYUP;

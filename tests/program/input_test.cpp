@@ -131,6 +131,10 @@ TEST_F(Input, CtrlPlusEnlargesTheFontWithoutTypingAndTheSeparatorIsRedrawn) {
     auto screen = host::headless::State(pm::Find(hwndFrame)->hostWindow).screen;
     ASSERT_GT(screen.height, after.cy);
     EXPECT_EQ(screen.Row(after.cy)[screen.width / 2] & 0xFFFFFF, 0xD6D6D6u);
+    // Once the key is up, text is text again (an input method may send it without a key).
+    Type("after");
+    PumpPending();
+    EXPECT_EQ(FieldText(), "after");
 }
 
 TEST_F(Input, ACommandThatDoesNotReadLeavesTheWindowAnswering) {
