@@ -20,6 +20,10 @@ import time
 import unittest
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+import waiting  # noqa: E402
+from waiting import line_written  # noqa: E402,F401
+
 # Generous on purpose: CI machines are slow and may be busy with other suites.
 TIMEOUT = 30.0
 
@@ -54,27 +58,8 @@ def program_path():
 
 
 def wait_for(condition, what, timeout=TIMEOUT, interval=0.05, seen=None):
-    """Polls condition() until it returns something true, and returns that.
-    On a time-out the message tells what was awaited and, when seen is given,
-    seen(): what there was instead."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            instead = f"; there was {seen()}" if seen else ""
-            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}{instead}")
-        time.sleep(interval)
-
-
-def line_written(path):
-    """The file's text once it holds a whole line, else None."""
-    try:
-        text = Path(path).read_text()
-    except FileNotFoundError:
-        return None
-    return text if text.endswith("\n") else None
+    """Polls condition() until it returns something true, and returns that."""
+    return waiting.wait_for(condition, what, timeout, interval, seen)
 
 
 def _state(pid):

@@ -17,6 +17,10 @@ import unittest
 import zlib
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+import waiting  # noqa: E402
+from waiting import line_written  # noqa: E402,F401
+
 # Generous on purpose: CI machines are slow and may be busy with other suites.
 TIMEOUT = 30.0
 
@@ -63,23 +67,7 @@ def run_tool(command, timeout=INSTALL_TIMEOUT, **options):
 
 def wait_for(condition, what, timeout=TIMEOUT, interval=0.02):
     """Polls condition() until it gives something true, and returns that."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
-
-
-def line_written(path):
-    """The file's text once it holds a whole line, else None."""
-    try:
-        text = Path(path).read_text()
-    except FileNotFoundError:
-        return None
-    return text if text.endswith("\n") else None
+    return waiting.wait_for(condition, what, timeout, interval)
 
 
 # ---------------------------------------------------------------- PNG files
