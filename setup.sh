@@ -17,7 +17,7 @@ case "${1:-}" in
   *) echo "usage: $0 [--test]" >&2; exit 2 ;;
 esac
 
-packages="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
+packages="build-essential cmake pkg-config libx11-dev libfreetype-dev libfontconfig-dev
   libsqlite3-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev coreutils python3"
 if [ "$mode" = test ]; then
   packages="$packages xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick man-db groff-base

@@ -38,8 +38,13 @@ if(MERVOLAT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  if(MERVOLAT_HOST STREQUAL "sdl")
+    set(desktop_package libsdl2-2.0-0)
+  else()
+    set(desktop_package libx11-6)
+  endif()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libfreetype6, libfontconfig1, libsqlite3-0, fonts-dejavu-core")
+      "libc6, libstdc++6, libgcc-s1, ${desktop_package}, libfreetype6, libfontconfig1, libsqlite3-0, fonts-dejavu-core")
 endif()
 
 # A source package of the tree leaves out build trees and version control.

@@ -1,5 +1,6 @@
-// Where windows really appear.  One small interface with two drivers: sdl/
-// (a real desktop window through SDL2) and headless/ (in memory, for tests).
+// Where windows really appear.  One small interface with drivers for the
+// desktop (x11/ through Xlib, or sdl/ through SDL2, chosen when building) and
+// headless/ (in memory, for tests).
 // Every coordinate here is the platform's: pixels, origin at the bottom left
 // of the screen; the drivers flip to their own and back.
 #pragma once
@@ -105,7 +106,7 @@ public:
     virtual void Beep() = 0;
 };
 
-// The driver in use: the headless one when PM_HOST=headless, else SDL.
+// The driver in use: the headless one when PM_HOST=headless, else the desktop one.
 // Made on first use; lives for the process.
 Driver& Current();
 

@@ -21,6 +21,8 @@ public:
     void WaitReadable(int timeoutMs) const noexcept;
     // Consumes every wake-up given so far.
     void Drain() const noexcept;
+    // The descriptor to poll beside others (readable while a wake-up is pending).
+    int Descriptor() const noexcept { return fd; }
 
 private:
     int fd;  // the eventfd; its counter is the number of wake-ups not yet drained

@@ -12,8 +12,10 @@ from installed import (INSTALLED_FILES, build_dir, read_png, run_tool, run_until
                        main_exit_77_when_all_skipped)
 
 # Packages the program needs whatever the build machine: the libraries it
-# links and the fonts it starts with.
-REQUIRED_PACKAGES = ["libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libsqlite3-0", "fonts-dejavu-core"]
+# links (the desktop's one depends on the host driver built) and the fonts it
+# starts with.
+DESKTOP_PACKAGE = {"x11": "libx11-6", "sdl": "libsdl2-2.0-0"}
+REQUIRED_PACKAGES = ["libfreetype6", "libfontconfig1", "libsqlite3-0", "fonts-dejavu-core"]
 
 
 @unittest.skipIf(shutil.which("dpkg-deb") is None, "not installed: dpkg-deb (dpkg)")
@@ -56,7 +58,8 @@ class DebianPackage(unittest.TestCase):
         # "a (>= 1), b | c" -> {"a", "b", "c"}
         names = {re.sub(r"\s*\(.*\)", "", alternative).strip()
                  for clause in depends.split(",") for alternative in clause.split("|")}
-        missing = [package for package in REQUIRED_PACKAGES if package not in names]
+        required = REQUIRED_PACKAGES + [DESKTOP_PACKAGE[setting("MERVOLAT_HOST")]]
+        missing = [package for package in required if package not in names]
         self.assertEqual(missing, [], f"Depends: {depends}")
 
     def test_the_contents_are_the_installation_under_usr(self):

@@ -1,4 +1,4 @@
-// The SDL host on a real (virtual) X server: where windows land, what they
+// The desktop host on a real (virtual) X server: where windows land, what they
 // show, and what the keyboard, the mouse, the window manager's requests and
 // the clipboard bring in.  Every X fact is read with the X tools, as another
 // program on the desktop would see it.
@@ -32,7 +32,7 @@ using host_test::Spawn;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
-class SdlHost : public ::testing::Test {
+class DesktopHost : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         unsetenv("PM_HOST");
@@ -158,13 +158,13 @@ protected:
     std::vector<host::WindowId> made;   // windows to destroy after the test
 };
 
-TEST_F(SdlHost, ReportsTheScreen) {
+TEST_F(DesktopHost, ReportsTheScreen) {
     EXPECT_EQ(driver.ScreenWidth(), kScreenWidth);
     EXPECT_EQ(driver.ScreenHeight(), kScreenHeight);
     EXPECT_EQ(driver.Dpi(), 96);  // Xvfb tells no real size
 }
 
-TEST_F(SdlHost, PlacesWindowsFromTheBottomLeftOfTheScreen) {
+TEST_F(DesktopHost, PlacesWindowsFromTheBottomLeftOfTheScreen) {
     const host::WindowId w = ShownWindow("placed", host::Geometry{0, 0, 400, 300});
     EXPECT_EQ(XGeometry("placed"), (std::array<int, 4>{0, kScreenHeight - 300, 400, 300}));
     host::Geometry g = driver.QueryGeometry(w);
@@ -179,7 +179,7 @@ TEST_F(SdlHost, PlacesWindowsFromTheBottomLeftOfTheScreen) {
     EXPECT_FALSE(g.minimized || g.maximized);
 }
 
-TEST_F(SdlHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
+TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     const host::WindowId w = ShownWindow("pixels", host::Geometry{0, 0, 400, 300});
     gpi::Surface surface;
     surface.width = 400, surface.height = 300;
@@ -206,7 +206,7 @@ TEST_F(SdlHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(399, kScreenHeight - 300) == 0xFFFF00; }));
 }
 
-TEST_F(SdlHost, IconReachesTheWindowManagerTopRowFirst) {
+TEST_F(DesktopHost, IconReachesTheWindowManagerTopRowFirst) {
     const host::WindowId w = ShownWindow("icon", host::Geometry{0, 0, 200, 100});
     driver.SetIcon(w, 2, 2, {0xFF112233, 0x80445566, 0xFF778899, 0x00AABBCC});
     const std::string icon = Run({"xprop", "-name", "icon", "-f", "_NET_WM_ICON", "32x", " = $0+\n", "_NET_WM_ICON"});
@@ -221,9 +221,9 @@ struct KeyCase {
 };
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.xdotoolName; }
 
-class SdlKeys : public SdlHost, public ::testing::WithParamInterface<KeyCase> {};
+class DesktopKeys : public DesktopHost, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(SdlKeys, ArriveAsTheWindowSystemsKeys) {
+TEST_P(DesktopKeys, ArriveAsTheWindowSystemsKeys) {
     const KeyCase& c = GetParam();
     const host::WindowId w = ShownWindow("keys", host::Geometry{0, 0, 200, 100});
     Run({"xdotool", "key", c.xdotoolName});
@@ -247,7 +247,7 @@ TEST_P(SdlKeys, ArriveAsTheWindowSystemsKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SdlKeys,
+    Table, DesktopKeys,
     ::testing::Values(KeyCase{"Return", VK_NEWLINE, 0x0D, false}, KeyCase{"KP_Enter", VK_ENTER, 0x0D, false},
                       KeyCase{"BackSpace", VK_BACKSPACE, 0x08, false}, KeyCase{"Tab", VK_TAB, 0x09, false},
                       KeyCase{"shift+Tab", VK_BACKTAB, 0x09, true}, KeyCase{"Escape", VK_ESC, 0x1B, false},
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         return "key_" + name;
     });
 
-TEST_F(SdlHost, TypedTextArrivesAsTextInput) {
+TEST_F(DesktopHost, TypedTextArrivesAsTextInput) {
     const host::WindowId w = ShownWindow("typing", host::Geometry{0, 0, 200, 100});
     driver.SetTextInput(w, true);
     Run({"xdotool", "type", "Hello, world!"});
@@ -276,7 +276,7 @@ TEST_F(SdlHost, TypedTextArrivesAsTextInput) {
     EXPECT_EQ(text, "Hello, world!");
 }
 
-TEST_F(SdlHost, MouseClicksArriveInBottomLeftWindowCoordinates) {
+TEST_F(DesktopHost, MouseClicksArriveInBottomLeftWindowCoordinates) {
     const host::WindowId w = ShownWindow("mouse", host::Geometry{0, 0, 400, 300});
     const std::string id = XWindowId("mouse");
     Run({"xdotool", "mousemove", "--window", id, "10", "20", "click", "--repeat", "2", "--delay", "50", "1"});
@@ -291,7 +291,7 @@ TEST_F(SdlHost, MouseClicksArriveInBottomLeftWindowCoordinates) {
     EXPECT_EQ(click.clicks, 2);
 }
 
-TEST_F(SdlHost, MovesAndResizesByOthersArriveInPlatformCoordinates) {
+TEST_F(DesktopHost, MovesAndResizesByOthersArriveInPlatformCoordinates) {
     const host::WindowId w = ShownWindow("moved", host::Geometry{0, 0, 400, 300});
     const std::string id = XWindowId("moved");
     // Taller with the top-left kept: the bottom-left goes down.
@@ -316,9 +316,9 @@ struct SelectionCase {
 };
 void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.xclipName; }
 
-class SdlSelections : public SdlHost, public ::testing::WithParamInterface<SelectionCase> {};
+class DesktopSelections : public DesktopHost, public ::testing::WithParamInterface<SelectionCase> {};
 
-TEST_P(SdlSelections, OtherProgramsReadOursAndWeReadTheirs) {
+TEST_P(DesktopSelections, OtherProgramsReadOursAndWeReadTheirs) {
     const SelectionCase& c = GetParam();
     ShownWindow("clipboard", host::Geometry{0, 0, 200, 100});
     const std::string ours = std::string("ours \xC3\xB6 ") + c.xclipName;
@@ -333,13 +333,13 @@ TEST_P(SdlSelections, OtherProgramsReadOursAndWeReadTheirs) {
     host_test::Stop(owner);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SdlSelections,
+INSTANTIATE_TEST_SUITE_P(Table, DesktopSelections,
                          ::testing::Values(SelectionCase{false, "clipboard"}, SelectionCase{true, "primary"}),
                          [](const ::testing::TestParamInfo<SelectionCase>& info) {
                              return std::string(info.param.xclipName);
                          });
 
-TEST_F(SdlHost, WakeUpFromAnotherThreadEndsABlockedWait) {
+TEST_F(DesktopHost, WakeUpFromAnotherThreadEndsABlockedWait) {
     ShownWindow("wake", host::Geometry{0, 0, 200, 100});
     Pump();
     backlog.clear();
@@ -352,7 +352,7 @@ TEST_F(SdlHost, WakeUpFromAnotherThreadEndsABlockedWait) {
     waker.join();
 }
 
-TEST_F(SdlHost, TermSignalOnAnotherThreadEndsABlockedWait) {
+TEST_F(DesktopHost, TermSignalOnAnotherThreadEndsABlockedWait) {
     ShownWindow("terminate", host::Geometry{0, 0, 200, 100});
     Pump();
     backlog.clear();
@@ -365,7 +365,7 @@ TEST_F(SdlHost, TermSignalOnAnotherThreadEndsABlockedWait) {
     sender.join();
 }
 
-TEST(SdlHostWithoutDisplay, OpenFailsAndSaysWhy) {
+TEST(DesktopHostWithoutDisplay, OpenFailsAndSaysWhy) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: SDL must not be started yet
     EXPECT_EXIT(
         {

@@ -1,0 +1,143 @@
+// Opening and closing the X connection, the screen, and the alarm.
+
+#include "platform/host/x11/x11_driver.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xresource.h>
+#include <X11/cursorfont.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/termination_signals.h"
+
+namespace host::x11 {
+
+namespace {
+// Open made the driver, so Instance() here is a plain read.
+void OnTermination() noexcept { Instance().Terminate(); }
+
+// X errors about windows that were destroyed under us (a window manager
+// racing us, a requestor gone before its selection arrived) are no reason to
+// end the program, which is what Xlib's default handler does.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+const char* const kAtomNames[] = {
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_PING", "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME", "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD", "TARGETS", "TEXT", "INCR",
+    "text/plain;charset=utf-8", "PM_SELECTION",
+};
+}  // namespace
+
+X11Driver& Instance() {
+    // Never destroyed: the connection ends with Close, not with static destructors.
+    static X11Driver* driver = new X11Driver;
+    return *driver;
+}
+
+bool X11Driver::Open() {
+    if (display) return true;
+    display = XOpenDisplay(nullptr);
+    if (!display) {
+        const char* name = std::getenv("DISPLAY");
+        error = std::string("cannot open the display: ") +
+                (name && *name ? std::string("no X server answers at DISPLAY=") + name
+                               : std::string("none given (DISPLAY is not set)"));
+        return false;
+    }
+    XSetErrorHandler(IgnoreError);
+    screen = DefaultScreen(display);
+    root = RootWindow(display, screen);
+    visual = DefaultVisual(display, screen);
+    depth = DefaultDepth(display, screen);
+    colormap = DefaultColormap(display, screen);
+    if (visual->c_class != TrueColor) {
+        // We draw in true colour; a server whose default is a palette usually has one too.
+        XVisualInfo info{};
+        if (!XMatchVisualInfo(display, screen, 24, TrueColor, &info) &&
+            !XMatchVisualInfo(display, screen, 16, TrueColor, &info)) {
+            error = "cannot open the display: it has no true-colour visual";
+            XCloseDisplay(display);
+            display = nullptr;
+            return false;
+        }
+        visual = info.visual;
+        depth = info.depth;
+        colormap = XCreateColormap(display, RootWindow(display, screen), visual, AllocNone);
+    }
+    // Our framebuffers hold 0x00RRGGBB; the usual 24-bit true-colour visual
+    // stores exactly that in 32-bit pixels, so rows go out unconverted.
+    directPixels = visual->c_class == TrueColor && (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
+                   visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF &&
+                   ImageByteOrder(display) == LSBFirst;
+    XInternAtoms(display, const_cast<char**>(kAtomNames), kAtomCount, False, atoms.data());
+    arrow = XCreateFontCursor(display, XC_left_ptr);
+    // Held keys then repeat as presses alone, without a release before each.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(display, True, &detectable);
+    CatchTerminationSignals(OnTermination);
+    error.clear();
+    gpi::SetDpi(Dpi());
+    return true;
+}
+
+void X11Driver::Close() {
+    if (!display) return;
+    RestoreTerminationSignals();
+    for (auto& entry : windows) {
+        if (entry.second.inputContext) XDestroyIC(entry.second.inputContext);
+        XDestroyWindow(display, entry.second.xid);
+    }
+    windows.clear();
+    if (inputMethod) XCloseIM(inputMethod);
+    inputMethod = nullptr;
+    inputMethodTried = false;
+    // Closing the connection gives the selections up; a clipboard manager
+    // that wants to keep them asks while we are still running.
+    if (selectionWindow) XDestroyWindow(display, selectionWindow);
+    selectionWindow = 0;
+    clipboard = OfferedSelection{};
+    primarySelection = OfferedSelection{};
+    if (arrow) XFreeCursor(display, arrow);
+    arrow = 0;
+    if (gc) XFreeGC(display, gc);
+    gc = nullptr;
+    XCloseDisplay(display);
+    display = nullptr;
+    pending.clear();
+    pressedKeys = {};
+    wmRunning = -1;
+}
+
+int X11Driver::ScreenWidth() const { return display ? DisplayWidth(display, screen) : 0; }
+
+int X11Driver::ScreenHeight() const { return display ? DisplayHeight(display, screen) : 0; }
+
+int X11Driver::Dpi() const {
+    if (!display) return 96;
+    // A desktop's scaling setting, as every X toolkit reads it.
+    if (const char* resources = XResourceManagerString(display)) {
+        XrmDatabase database = XrmGetStringDatabase(resources);
+        char* type = nullptr;
+        XrmValue value{};
+        int dpi = 0;
+        if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+            dpi = int(std::lround(std::atof(value.addr)));
+        XrmDestroyDatabase(database);
+        if (dpi >= 50 && dpi <= 400) return dpi;
+    }
+    // Else what toolkits assume: the screen's reported size is rarely true
+    // (Xorg and Xvfb make it up), so it is not used.
+    return 96;
+}
+
+void X11Driver::Beep() {
+    if (!display) return;
+    XBell(display, 0);
+    XFlush(display);
+}
+
+}  // namespace host::x11

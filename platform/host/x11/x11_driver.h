@@ -1,0 +1,175 @@
+// The X11 host: each top-level window is a real desktop window, talked to
+// through Xlib directly.  The whole driver lives on the thread that opened it;
+// only WakeUp and the termination signal come from elsewhere, through an
+// eventfd polled beside the X connection.
+#pragma once
+
+// host.h before Xlib: Xlib's macros (None among them) would break its names.
+#include "platform/host/host.h"
+#include "platform/host/wake_channel.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace host::x11 {
+
+// One host window.
+struct X11Window {
+    Window xid = 0;                  // the X window
+    XIC inputContext = nullptr;      // its input method context, once the input method is open
+    int toldX = 0, toldY = 0;        // bottom-left the program last set or heard of, platform coordinates
+    int toldCx = 0, toldCy = 0;      // size likewise: events that repeat it are dropped
+    bool mapped = false;             // the server shows it (MapNotify seen, no UnmapNotify since)
+    bool focusOnMap = false;         // give it the keyboard focus once it is mapped
+    bool minimized = false, maximized = false;  // the window manager's state, as last read
+    bool textInput = false;          // the program wants typed text from it
+    bool focused = false;            // it has the keyboard focus
+};
+
+// What the press of a key reported, so its release can say the same.
+struct PressedKey {
+    unsigned vk = 0;         // its virtual key
+    unsigned character = 0;  // its character code
+    bool down = false;       // pressed and not released yet: another press is an auto-repeat
+};
+
+// The last press of a mouse button, for counting double and triple clicks.
+struct LastClick {
+    int button = 0;     // 1 left, 2 right, 3 middle; 0 none yet
+    Time time = 0;      // server time of that press
+    int x = 0, y = 0;   // where, in window coordinates
+    int clicks = 0;     // its click count
+};
+
+// Text this program offers to others through a selection.
+struct OfferedSelection {
+    bool owned = false;  // we own the selection now
+    std::string text;    // what we hand out, UTF-8
+};
+
+class X11Driver final : public Driver {
+public:
+    bool Open() override;
+    std::string Error() const override { return error; }
+    void Close() override;
+
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
+    int Dpi() const override;
+
+    WindowId CreateWindow(const Geometry& where, const std::string& title) override;
+    void DestroyWindow(WindowId w) override;
+    void SetTitle(WindowId w, const std::string& title) override;
+    void SetIcon(WindowId w, int cx, int cy, const std::vector<std::uint32_t>& argb) override;
+    void SetGeometry(WindowId w, const Geometry& where) override;
+    Geometry QueryGeometry(WindowId w) override;
+    void Show(WindowId w, bool show, bool activate) override;
+    void SetMinimized(WindowId w) override;
+    void SetMaximized(WindowId w) override;
+    void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
+    void SetTextInput(WindowId w, bool on) override;
+
+    bool Wait(Event& event, int timeoutMs) override;
+    bool Poll(Event& event) override;
+    void WakeUp() override { wake.Notify(); }
+
+    void SetClipboardText(const std::string& text, bool primary) override;
+    std::string ClipboardText(bool primary) override;
+    void Beep() override;
+
+    // A termination signal came: a Terminate event follows.  Async-signal-safe.
+    void Terminate() noexcept {
+        terminateWanted.store(true);
+        wake.Notify();
+    }
+
+private:
+    // The atoms the driver speaks, fetched in one round trip at Open.
+    enum AtomIndex {
+        WM_PROTOCOLS_, WM_DELETE_WINDOW_, WM_STATE_, WM_CHANGE_STATE_, NET_WM_PING, NET_WM_NAME,
+        NET_WM_ICON_NAME, NET_WM_ICON, NET_WM_PID, NET_WM_STATE, NET_WM_STATE_MAXIMIZED_VERT,
+        NET_WM_STATE_MAXIMIZED_HORZ, NET_WM_STATE_HIDDEN, NET_WM_WINDOW_TYPE, NET_WM_WINDOW_TYPE_NORMAL,
+        NET_ACTIVE_WINDOW, NET_SUPPORTING_WM_CHECK, UTF8_STRING_, CLIPBOARD_, TARGETS_, TEXT_, INCR_,
+        TEXT_PLAIN_UTF8, SELECTION_DATA, kAtomCount
+    };
+
+    X11Window* Find(WindowId w);
+    X11Window* FindByXid(Window xid);
+    // Turns one X event into ours (more may go to pending); false when it means nothing here.
+    void Translate(XEvent& raw);
+    void TranslateKey(XKeyEvent& raw, X11Window& window);
+    void TranslateButton(const XButtonEvent& raw, X11Window& window);
+    void TranslateMotion(XEvent& raw, X11Window& window);
+    void TranslateFocus(const XFocusChangeEvent& raw, X11Window& window);
+    void TranslateConfigure(XEvent& raw, X11Window& window);
+    void TranslateMap(X11Window& window);
+    void TranslateProperty(const XPropertyEvent& raw, X11Window& window);
+    void AnswerClientMessage(const XClientMessageEvent& raw, X11Window& window);
+    void AnswerSelectionRequest(const XSelectionRequestEvent& request);
+    void Push(Event event) { pending.push_back(std::move(event)); }
+    // The modifier keys held, from an X event's state, into event.
+    static void Modifiers(unsigned state, Event& event);
+    // Reads what the server has queued into pending, without blocking.
+    void DrainX();
+
+    // The window's bottom-left and size in platform coordinates, asked of the server.
+    Geometry ServerGeometry(const X11Window& window);
+    // Reads the window manager's state properties into window.
+    void ReadWindowState(X11Window& window);
+    // Adds or removes the maximized state through the window manager.
+    void RequestMaximized(X11Window& window, bool on);
+    bool WindowManagerRunning();
+    // 0x00RRGGBB as a pixel of the visual (a true-colour one).
+    unsigned long VisualPixel(std::uint32_t rgb) const;
+
+    // The input method is opened when first needed, not at start: reading the
+    // locale's compose table costs several milliseconds.
+    void OpenInputMethod();
+    void MakeInputContext(X11Window& window);
+    void UpdateInputFocus(X11Window& window, bool focused);
+
+    // A hidden window that owns our selections and receives the ones we ask for.
+    Window SelectionWindow();
+    // Waits (serving nothing else) for an event of type on the selection window; false after a while.
+    bool AwaitSelectionEvent(int type, XEvent& event);
+    std::string ReadSelection(Atom selection, Atom target, bool& ok);
+
+    Display* display = nullptr;               // the connection, between Open and Close
+    std::string error;                        // why Open failed
+    int screen = 0;                           // the default screen's number
+    Window root = 0;                          // its root window
+    Visual* visual = nullptr;                 // the visual windows are made with
+    int depth = 0;                            // and its depth
+    Colormap colormap = 0;                    // and a colour map for it
+    bool directPixels = false;                // the visual takes 0x00RRGGBB pixels as they are
+    GC gc = nullptr;                          // the one graphics context presenting uses
+    Cursor arrow = 0;                         // the pointer shown over our windows
+    std::array<Atom, kAtomCount> atoms{};     // by AtomIndex
+    std::map<WindowId, X11Window> windows;    // by X window id
+    std::deque<Event> pending;                // translated events not handed out yet
+    std::array<PressedKey, 256> pressedKeys{};  // by X key code
+    LastClick lastClick;                      // for click counting
+    Time lastEventTime = CurrentTime;         // server time of the newest input event, for selections
+    XIM inputMethod = nullptr;                // the input method, once opened
+    bool inputMethodTried = false;            // opening it was tried (it may have failed)
+    Window selectionWindow = 0;               // see SelectionWindow(), 0 until needed
+    OfferedSelection clipboard, primarySelection;  // what we offer through CLIPBOARD and PRIMARY
+    int wmRunning = -1;                       // a window manager was found: 1, none: 0, not asked yet: -1
+    WakeChannel wake;                         // WakeUp and Terminate wake the wait through this
+    std::atomic<bool> terminateWanted{false}; // a termination signal came, its event not handed out yet
+    std::vector<char> rowScratch;             // one converted row when the visual is not 0x00RRGGBB
+};
+
+// The one X11 driver of the process (made on first use, never destroyed).
+X11Driver& Instance();
+
+}  // namespace host::x11

@@ -1,0 +1,335 @@
+// Waiting for X's events and turning them into the host's.  The wait polls
+// the X connection and the wake-up channel together, so an idle program
+// sleeps in one poll and costs nothing.
+#include "platform/host/x11/x11_driver.h"
+#include "platform/host/x11/x11_keys.h"
+
+#include <X11/XKBlib.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace host::x11 {
+
+namespace {
+constexpr Time kDoubleClickMs = 500;  // the desktops' usual double-click time
+constexpr int kDoubleClickSlop = 5;   // and how far the pointer may move in between, pixels
+
+// Milliseconds left until deadline, at least 0.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? int(left.count()) + 1 : 0;
+}
+}  // namespace
+
+bool X11Driver::Poll(Event& event) { return Wait(event, 0); }
+
+bool X11Driver::Wait(Event& event, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+        if (terminateWanted.exchange(false)) {
+            event = Event{};
+            event.kind = Event::Terminate;
+            return true;
+        }
+        if (!pending.empty()) {
+            event = std::move(pending.front());
+            pending.pop_front();
+            return true;
+        }
+        if (!display) return false;
+        DrainX();
+        if (!pending.empty()) continue;
+        // Idle with a window on the screen: the moment to open the input method.
+        if (!inputMethodTried) {
+            for (const auto& entry : windows)
+                if (entry.second.mapped) {
+                    OpenInputMethod();
+                    break;
+                }
+            if (inputMethodTried) continue;
+        }
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
+        const int wait = timeoutMs < 0 ? -1 : MillisecondsUntil(deadline);
+        const int ready = poll(fds, 2, wait);
+        if (fds[1].revents & POLLIN) {
+            wake.Drain();
+            event = Event{};
+            event.kind = Event::Wake;
+            return true;
+        }
+        if (ready == 0 && timeoutMs >= 0 && MillisecondsUntil(deadline) == 0) return false;
+        // Else X has something (read by the next DrainX), or a signal broke the
+        // poll: the loop looks again.
+    }
+}
+
+void X11Driver::DrainX() {
+    while (XPending(display)) {
+        XEvent raw;
+        XNextEvent(display, &raw);
+        // The input method takes what it needs (dead keys, its own protocol).
+        if (XFilterEvent(&raw, None)) continue;
+        Translate(raw);
+    }
+}
+
+void X11Driver::Modifiers(unsigned state, Event& event) {
+    event.shift = (state & ShiftMask) != 0;
+    event.ctrl = (state & ControlMask) != 0;
+    event.alt = (state & Mod1Mask) != 0;
+}
+
+void X11Driver::Translate(XEvent& raw) {
+    switch (raw.type) {
+    case SelectionRequest: AnswerSelectionRequest(raw.xselectionrequest); return;
+    case SelectionClear:
+        if (raw.xselectionclear.selection == XA_PRIMARY) primarySelection = OfferedSelection{};
+        else if (raw.xselectionclear.selection == atoms[CLIPBOARD_]) clipboard = OfferedSelection{};
+        return;
+    case MappingNotify:
+        if (raw.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&raw.xmapping);
+        return;
+    default: break;
+    }
+    X11Window* window = FindByXid(raw.xany.window);
+    if (!window) return;
+    switch (raw.type) {
+    case KeyPress:
+    case KeyRelease: TranslateKey(raw.xkey, *window); return;
+    case ButtonPress:
+    case ButtonRelease: TranslateButton(raw.xbutton, *window); return;
+    case MotionNotify: TranslateMotion(raw, *window); return;
+    case Expose:
+        if (raw.xexpose.count == 0) {
+            Event event;
+            event.kind = Event::Exposed;
+            event.window = WindowId(window->xid);
+            Push(event);
+        }
+        return;
+    case ConfigureNotify: TranslateConfigure(raw, *window); return;
+    case MapNotify: TranslateMap(*window); return;
+    case UnmapNotify: window->mapped = false; return;
+    case FocusIn:
+    case FocusOut: TranslateFocus(raw.xfocus, *window); return;
+    case PropertyNotify: TranslateProperty(raw.xproperty, *window); return;
+    case ClientMessage: AnswerClientMessage(raw.xclient, *window); return;
+    default: return;
+    }
+}
+
+void X11Driver::TranslateKey(XKeyEvent& raw, X11Window& window) {
+    lastEventTime = raw.time;
+    if (!inputMethodTried && window.textInput) {
+        // A key before the first idle moment: the input method must see it.
+        OpenInputMethod();
+        XEvent again;
+        again.xkey = raw;
+        if (XFilterEvent(&again, None)) return;
+    }
+    Event event;
+    event.kind = Event::KeyEvent;
+    event.window = WindowId(window.xid);
+    Key& key = event.key;
+    const unsigned code = raw.keycode & 0xFF;
+    key.scancode = code;
+    key.up = raw.type == KeyRelease;
+    key.shift = (raw.state & ShiftMask) != 0;
+    key.ctrl = (raw.state & ControlMask) != 0;
+    key.alt = (raw.state & Mod1Mask) != 0;
+
+    // The key's own name, in the layout now in use, without modifiers.
+    const KeySym unshifted = XkbKeycodeToKeysym(display, KeyCode(code), int((raw.state >> 13) & 3), 0);
+    KeySym looked = NoSymbol;
+    std::string text;
+    char buffer[64];
+    if (!key.up && window.textInput && window.inputContext) {
+        Status status = 0;
+        int length = Xutf8LookupString(window.inputContext, &raw, buffer, sizeof buffer, &looked, &status);
+        if (status == XBufferOverflow) {
+            std::string big(std::size_t(length), '\0');
+            length = Xutf8LookupString(window.inputContext, &raw, big.data(), length, &looked, &status);
+            text.assign(big.data(), std::size_t(std::max(length, 0)));
+        } else if (status == XLookupChars || status == XLookupBoth) {
+            text.assign(buffer, std::size_t(std::max(length, 0)));
+        }
+        if (status != XLookupKeySym && status != XLookupBoth) looked = NoSymbol;
+    } else {
+        XLookupString(&raw, buffer, sizeof buffer, &looked, nullptr);
+        if (!key.up && window.textInput) {
+            // No input method: the keysym's own character.
+            long code32 = 0;
+            if (looked >= 0x20 && looked <= 0xFF && looked != 0x7F) code32 = long(looked);
+            else if ((looked & 0xFF000000) == 0x01000000) code32 = long(looked & 0x00FFFFFF);
+            if (code32 > 0 && code32 <= 0x10FFFF) {
+                const unsigned c = unsigned(code32);
+                if (c < 0x80) text = char(c);
+                else if (c < 0x800) text = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+                else if (c < 0x10000)
+                    text = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+                else
+                    text = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                            char(0x80 | (c & 0x3F))};
+            }
+        }
+    }
+    TranslateKeysyms(unshifted, looked == NoSymbol ? unshifted : looked, key.shift, key);
+
+    // A release names the key its press named, whatever the modifiers did in
+    // between (Shift let go before Tab, Num Lock toggled).  Held keys repeat
+    // as presses alone.
+    PressedKey& pressed = pressedKeys[code];
+    if (!key.up) {
+        key.repeat = pressed.down;
+        pressed = PressedKey{key.vk, key.character, true};
+    } else if (pressed.down) {
+        key.vk = pressed.vk, key.character = pressed.character;
+        pressed = PressedKey{};
+    }
+    Push(event);
+    // Control characters (Return, Tab, Ctrl+letter) are keys, not text.
+    if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
+        Event typed;
+        typed.kind = Event::TextInput;
+        typed.window = WindowId(window.xid);
+        typed.text = std::move(text);
+        Push(typed);
+    }
+}
+
+void X11Driver::TranslateButton(const XButtonEvent& raw, X11Window& window) {
+    lastEventTime = raw.time;
+    Event event;
+    event.window = WindowId(window.xid);
+    event.x = raw.x;
+    event.y = window.toldCy - 1 - raw.y;
+    Modifiers(raw.state, event);
+    const bool down = raw.type == ButtonPress;
+    switch (raw.button) {
+    case Button1: event.button = 1; break;
+    case Button3: event.button = 2; break;
+    case Button2: event.button = 3; break;
+    case Button4:
+    case Button5:
+        // The wheel: a press per notch, and a release that means nothing.
+        if (!down) return;
+        event.kind = Event::MouseWheel;
+        event.wheel = raw.button == Button4 ? 1 : -1;
+        Push(event);
+        return;
+    default: return;  // sideways scrolling and side buttons mean nothing here
+    }
+    event.kind = Event::MouseButton;
+    event.down = down;
+    if (down) {
+        const bool again = lastClick.button == event.button && raw.time - lastClick.time <= kDoubleClickMs &&
+                           std::abs(raw.x - lastClick.x) <= kDoubleClickSlop &&
+                           std::abs(raw.y - lastClick.y) <= kDoubleClickSlop;
+        lastClick = LastClick{event.button, raw.time, raw.x, raw.y, again ? lastClick.clicks + 1 : 1};
+        event.clicks = lastClick.clicks;
+    } else {
+        event.clicks = lastClick.button == event.button ? lastClick.clicks : 1;
+    }
+    Push(event);
+}
+
+void X11Driver::TranslateMotion(XEvent& raw, X11Window& window) {
+    // Only where the pointer is now matters: skip the moves queued behind this one.
+    while (XCheckTypedWindowEvent(display, window.xid, MotionNotify, &raw)) {
+    }
+    Event event;
+    event.kind = Event::MouseMove;
+    event.window = WindowId(window.xid);
+    event.x = raw.xmotion.x;
+    event.y = window.toldCy - 1 - raw.xmotion.y;
+    Modifiers(raw.xmotion.state, event);
+    Push(event);
+}
+
+void X11Driver::TranslateFocus(const XFocusChangeEvent& raw, X11Window& window) {
+    // Grabs (a global hot key, the window manager's switcher) and moves
+    // between our own subwindows change nothing for the program.
+    if (raw.mode == NotifyGrab || raw.mode == NotifyUngrab) return;
+    if (raw.detail == NotifyInferior || raw.detail == NotifyPointer) return;
+    const bool focused = raw.type == FocusIn;
+    if (focused == window.focused) return;
+    window.focused = focused;
+    UpdateInputFocus(window, focused);
+    Event event;
+    event.kind = focused ? Event::FocusGained : Event::FocusLost;
+    event.window = WindowId(window.xid);
+    Push(event);
+}
+
+void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
+    // A drag sends many: only the last one queued matters.
+    while (XCheckTypedWindowEvent(display, window.xid, ConfigureNotify, &raw)) {
+    }
+    Geometry now = ServerGeometry(window);
+    if (now.cx <= 0) return;
+    // The program's own changes come back too: only news is passed on.  A
+    // new height moves the bottom-left even when the top-left stays: the new
+    // size comes first, then the new place.
+    if (now.cx != window.toldCx || now.cy != window.toldCy) {
+        window.toldCx = now.cx, window.toldCy = now.cy;
+        Event resized;
+        resized.kind = Event::Resized;
+        resized.window = WindowId(window.xid);
+        resized.cx = now.cx;
+        resized.cy = now.cy;
+        Push(resized);
+    }
+    if (now.x != window.toldX || now.y != window.toldY) {
+        window.toldX = now.x, window.toldY = now.y;
+        Event moved;
+        moved.kind = Event::Moved;
+        moved.window = WindowId(window.xid);
+        moved.x = now.x;
+        moved.y = now.y;
+        Push(moved);
+    }
+}
+
+void X11Driver::TranslateMap(X11Window& window) {
+    window.mapped = true;
+    if (window.focusOnMap) {
+        window.focusOnMap = false;
+        // A window manager gives new windows the focus itself.
+        if (!WindowManagerRunning()) XSetInputFocus(display, window.xid, RevertToParent, CurrentTime);
+    }
+}
+
+void X11Driver::TranslateProperty(const XPropertyEvent& raw, X11Window& window) {
+    if (raw.atom != atoms[NET_WM_STATE] && raw.atom != atoms[WM_STATE_]) return;
+    const bool wasMinimized = window.minimized, wasMaximized = window.maximized;
+    ReadWindowState(window);
+    if (window.minimized == wasMinimized && window.maximized == wasMaximized) return;
+    Event event;
+    event.kind = Event::StateChanged;
+    event.window = WindowId(window.xid);
+    event.minimized = window.minimized;
+    event.maximized = window.maximized;
+    Push(event);
+}
+
+void X11Driver::AnswerClientMessage(const XClientMessageEvent& raw, X11Window& window) {
+    if (raw.message_type != atoms[WM_PROTOCOLS_] || raw.format != 32) return;
+    const Atom protocol = Atom(raw.data.l[0]);
+    if (protocol == atoms[WM_DELETE_WINDOW_]) {
+        Event event;
+        event.kind = Event::CloseRequest;
+        event.window = WindowId(window.xid);
+        Push(event);
+    } else if (protocol == atoms[NET_WM_PING]) {
+        // "Still alive": the window manager would offer to kill a program that does not answer.
+        XEvent reply;
+        reply.xclient = raw;
+        reply.xclient.window = root;
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+        XFlush(display);
+    }
+}
+
+}  // namespace host::x11

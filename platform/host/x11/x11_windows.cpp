@@ -1,0 +1,288 @@
+// Host windows: making them, naming them and putting them where the program
+// wants them.  X's y runs down from the top of the screen, ours up from the
+// bottom.  Windows use static gravity, so the position set and the position
+// read back are both the client area's, whatever the window manager's frame.
+#include "platform/host/x11/x11_driver.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace host::x11 {
+
+namespace {
+constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask |
+                            PropertyChangeMask;
+
+constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
+
+// The program's name as the desktop knows it (WM_CLASS, for task bars and .desktop files).
+char* ProgramName() {
+    static char name[256];
+    if (!name[0]) {
+        const char* from = program_invocation_short_name;
+        std::strncpy(name, from && *from ? from : "pm", sizeof name - 1);
+    }
+    return name;
+}
+}  // namespace
+
+X11Window* X11Driver::Find(WindowId w) {
+    auto found = windows.find(w);
+    return found == windows.end() ? nullptr : &found->second;
+}
+
+X11Window* X11Driver::FindByXid(Window xid) { return Find(WindowId(xid)); }
+
+WindowId X11Driver::CreateWindow(const Geometry& where, const std::string& title) {
+    if (!display) return 0;
+    const int cx = std::clamp(where.cx, 1, 32767), cy = std::clamp(where.cy, 1, 32767);  // X has no empty windows
+    const int top = ScreenHeight() - (where.y + cy);
+    XSetWindowAttributes attributes{};
+    // No background: the server would clear to it before every expose and the
+    // window would flash; the program presents its own pixels at once.
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = kEventMask;
+    attributes.cursor = arrow;
+    attributes.colormap = colormap;
+    const Window xid = XCreateWindow(display, root, where.x, top, unsigned(cx), unsigned(cy), 0, depth, InputOutput,
+                                     visual, CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask | CWCursor |
+                                                 CWColormap,
+                                     &attributes);
+    if (!xid) return 0;
+    if (!gc) gc = XCreateGC(display, xid, 0, nullptr);  // made on a window: it must have the windows' depth
+
+    XSizeHints* size = XAllocSizeHints();
+    size->flags = USPosition | USSize | PWinGravity | PMinSize;
+    size->x = where.x, size->y = top, size->width = cx, size->height = cy;
+    size->min_width = 1, size->min_height = 1;
+    size->win_gravity = StaticGravity;
+    XWMHints* hints = XAllocWMHints();
+    hints->flags = InputHint | StateHint;
+    hints->input = True;
+    hints->initial_state = NormalState;
+    XClassHint* classHint = XAllocClassHint();
+    classHint->res_name = ProgramName();
+    classHint->res_class = ProgramName();
+    XSetWMProperties(display, xid, nullptr, nullptr, nullptr, 0, size, hints, classHint);
+    XFree(size);
+    XFree(hints);
+    XFree(classHint);
+
+    Atom protocols[] = {atoms[WM_DELETE_WINDOW_], atoms[NET_WM_PING]};
+    XSetWMProtocols(display, xid, protocols, 2);
+    const long pid = long(getpid());
+    XChangeProperty(display, xid, atoms[NET_WM_PID], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XChangeProperty(display, xid, atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&atoms[NET_WM_WINDOW_TYPE_NORMAL]), 1);
+
+    X11Window window;
+    window.xid = xid;
+    window.toldX = where.x, window.toldY = where.y, window.toldCx = cx, window.toldCy = cy;
+    windows[WindowId(xid)] = window;
+    SetTitle(WindowId(xid), title);
+    if (inputMethod) MakeInputContext(windows[WindowId(xid)]);
+    return WindowId(xid);
+}
+
+void X11Driver::DestroyWindow(WindowId w) {
+    X11Window* window = Find(w);
+    if (!window) return;
+    if (window->inputContext) XDestroyIC(window->inputContext);
+    XDestroyWindow(display, window->xid);
+    XFlush(display);
+    windows.erase(w);
+    // What is still queued for it is dropped when translated (unknown window).
+    std::erase_if(pending, [w](const Event& event) { return event.window == w; });
+}
+
+void X11Driver::SetTitle(WindowId w, const std::string& title) {
+    X11Window* window = Find(w);
+    if (!window) return;
+    // The title goes as UTF-8 for window managers of this century, and in
+    // the classic encodings (Latin-1, else compound text) for the rest.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    const int length = int(std::min<std::size_t>(title.size(), INT_MAX / 4));
+    for (Atom name : {atoms[NET_WM_NAME], atoms[NET_WM_ICON_NAME]})
+        XChangeProperty(display, window->xid, name, atoms[UTF8_STRING_], 8, PropModeReplace, bytes, length);
+    std::string copy(title.data(), std::size_t(length));
+    char* list[] = {copy.data()};
+    XTextProperty classic{};
+    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &classic) >= Success) {
+        XSetWMName(display, window->xid, &classic);
+        XSetWMIconName(display, window->xid, &classic);
+        XFree(classic.value);
+    }
+    XFlush(display);
+}
+
+void X11Driver::SetIcon(WindowId w, int cx, int cy, const std::vector<std::uint32_t>& argb) {
+    X11Window* window = Find(w);
+    if (!window || cx <= 0 || cy <= 0 || argb.size() < std::size_t(cx) * std::size_t(cy)) return;
+    // _NET_WM_ICON is width, height, then the ARGB pixels, each in a long
+    // (that is how Xlib passes format-32 data, whatever a long's size).
+    std::vector<long> data;
+    data.reserve(2 + std::size_t(cx) * std::size_t(cy));
+    data.push_back(cx);
+    data.push_back(cy);
+    for (std::size_t i = 0; i < std::size_t(cx) * std::size_t(cy); ++i) data.push_back(long(argb[i]));
+    XChangeProperty(display, window->xid, atoms[NET_WM_ICON], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    XFlush(display);
+}
+
+bool X11Driver::WindowManagerRunning() {
+    if (wmRunning < 0) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        wmRunning = XGetWindowProperty(display, root, atoms[NET_SUPPORTING_WM_CHECK], 0, 1, False, XA_WINDOW, &type,
+                                       &format, &count, &after, &value) == Success &&
+                    type == XA_WINDOW && count == 1;
+        if (value) XFree(value);
+    }
+    return wmRunning == 1;
+}
+
+Geometry X11Driver::ServerGeometry(const X11Window& window) {
+    Geometry geometry;
+    Window parent = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned cx = 0, cy = 0, border = 0, windowDepth = 0;
+    if (!XGetGeometry(display, window.xid, &parent, &x, &y, &cx, &cy, &border, &windowDepth)) return geometry;
+    XTranslateCoordinates(display, window.xid, root, 0, 0, &x, &y, &child);
+    geometry.x = x;
+    geometry.y = ScreenHeight() - (y + int(cy));
+    geometry.cx = int(cx);
+    geometry.cy = int(cy);
+    return geometry;
+}
+
+void X11Driver::ReadWindowState(X11Window& window) {
+    window.minimized = window.maximized = false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(display, window.xid, atoms[NET_WM_STATE], 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &value) == Success &&
+        value && format == 32) {
+        const Atom* states = reinterpret_cast<const Atom*>(value);
+        bool vertical = false, horizontal = false;
+        for (unsigned long i = 0; i < count; ++i) {
+            if (states[i] == atoms[NET_WM_STATE_HIDDEN]) window.minimized = true;
+            if (states[i] == atoms[NET_WM_STATE_MAXIMIZED_VERT]) vertical = true;
+            if (states[i] == atoms[NET_WM_STATE_MAXIMIZED_HORZ]) horizontal = true;
+        }
+        window.maximized = vertical && horizontal;
+    }
+    if (value) XFree(value);
+    value = nullptr;
+    // ICCCM's own word for minimized, which every window manager keeps.
+    if (XGetWindowProperty(display, window.xid, atoms[WM_STATE_], 0, 2, False, atoms[WM_STATE_], &type, &format,
+                           &count, &after, &value) == Success &&
+        value && format == 32 && count >= 1 && reinterpret_cast<const long*>(value)[0] == IconicState)
+        window.minimized = true;
+    if (value) XFree(value);
+}
+
+void X11Driver::RequestMaximized(X11Window& window, bool on) {
+    if (!window.mapped) {
+        // Before mapping the property itself is the request.
+        if (on) {
+            const Atom states[] = {atoms[NET_WM_STATE_MAXIMIZED_VERT], atoms[NET_WM_STATE_MAXIMIZED_HORZ]};
+            XChangeProperty(display, window.xid, atoms[NET_WM_STATE], XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(states), 2);
+        } else {
+            XDeleteProperty(display, window.xid, atoms[NET_WM_STATE]);
+        }
+        return;
+    }
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window.xid;
+    message.xclient.message_type = atoms[NET_WM_STATE];
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = on ? kNetWmStateAdd : kNetWmStateRemove;
+    message.xclient.data.l[1] = long(atoms[NET_WM_STATE_MAXIMIZED_VERT]);
+    message.xclient.data.l[2] = long(atoms[NET_WM_STATE_MAXIMIZED_HORZ]);
+    message.xclient.data.l[3] = 1;  // a normal application asks
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+}
+
+void X11Driver::SetGeometry(WindowId w, const Geometry& where) {
+    X11Window* window = Find(w);
+    if (!window) return;
+    if (window->maximized) RequestMaximized(*window, false);
+    if (window->minimized && window->mapped) XMapRaised(display, window->xid);
+    window->minimized = window->maximized = false;
+    const int cx = std::clamp(where.cx, 1, 32767), cy = std::clamp(where.cy, 1, 32767);
+    window->toldX = where.x, window->toldY = where.y, window->toldCx = cx, window->toldCy = cy;
+    XMoveResizeWindow(display, window->xid, where.x, ScreenHeight() - (where.y + cy), unsigned(cx), unsigned(cy));
+    XFlush(display);
+}
+
+Geometry X11Driver::QueryGeometry(WindowId w) {
+    X11Window* window = Find(w);
+    if (!window) return Geometry{};
+    Geometry geometry = ServerGeometry(*window);
+    ReadWindowState(*window);
+    geometry.minimized = window->minimized;
+    geometry.maximized = window->maximized;
+    return geometry;
+}
+
+void X11Driver::Show(WindowId w, bool show, bool activate) {
+    X11Window* window = Find(w);
+    if (!window) return;
+    if (!show) {
+        XWithdrawWindow(display, window->xid, screen);
+        XFlush(display);
+        return;
+    }
+    if (!activate) {
+        // A user time of 0 asks the window manager not to give it the focus.
+        const long never = 0;
+        XChangeProperty(display, window->xid, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&never), 1);
+    }
+    XMapRaised(display, window->xid);
+    // Without a window manager (Xvfb, kiosks) nobody else gives the keyboard
+    // focus; with one, asking it is the polite way.
+    window->focusOnMap = activate;
+    if (activate && window->mapped && WindowManagerRunning()) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window->xid;
+        message.xclient.message_type = atoms[NET_ACTIVE_WINDOW];
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 1;  // from an application
+        message.xclient.data.l[1] = long(lastEventTime);
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    }
+    XFlush(display);
+}
+
+void X11Driver::SetMinimized(WindowId w) {
+    X11Window* window = Find(w);
+    if (!window) return;
+    XIconifyWindow(display, window->xid, screen);
+    XFlush(display);
+}
+
+void X11Driver::SetMaximized(WindowId w) {
+    X11Window* window = Find(w);
+    if (!window) return;
+    RequestMaximized(*window, true);
+    XFlush(display);
+}
+
+}  // namespace host::x11
