@@ -39,8 +39,10 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             return true;
         }
         if (!display) return false;
-        DrainX();
-        if (!pending.empty()) continue;
+        if (XEventsQueued(display, QueuedAlready)) {
+            DrainX();
+            continue;
+        }
         // Idle with a window on the screen: the moment to open the input method.
         if (!inputMethodTried) {
             for (const auto& entry : windows)
@@ -50,6 +52,9 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
                 }
             if (inputMethodTried) continue;
         }
+        // One poll says whether X or a wake-up has something; reading the
+        // connection only then keeps an empty look at the queue to one call.
+        XFlush(display);
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
         const int wait = timeoutMs < 0 ? -1 : MillisecondsUntil(deadline);
         const int ready = poll(fds, 2, wait);
@@ -59,14 +64,19 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             event.kind = Event::Wake;
             return true;
         }
+        if (fds[0].revents) {
+            // Reads what arrived (a lost connection ends the program in Xlib's handler).
+            XEventsQueued(display, QueuedAfterReading);
+            DrainX();
+            continue;
+        }
         if (ready == 0 && timeoutMs >= 0 && MillisecondsUntil(deadline) == 0) return false;
-        // Else X has something (read by the next DrainX), or a signal broke the
-        // poll: the loop looks again.
+        // Else a signal broke the poll: the loop looks again.
     }
 }
 
 void X11Driver::DrainX() {
-    while (XPending(display)) {
+    while (XEventsQueued(display, QueuedAlready)) {
         XEvent raw;
         XNextEvent(display, &raw);
         // The input method takes what it needs (dead keys, its own protocol).
