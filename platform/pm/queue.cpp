@@ -169,9 +169,21 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
     return r;
 }
 
+// A paint cycle found nothing more to paint: the frame is done.
+static void EndFrame(Queue* q, ULONG now) {
+    if (q->painting) q->lastPaint = now;
+    q->painting = false;
+    PresentAll();
+}
+
 // One round of choosing the next message; false when nothing is there yet.
-static bool NextMessage(Queue* q, QMSG* msg) {
+// With paceFrames, painting that the queue running dry would start waits
+// until a frame has passed since the last one: a steady stream of output is
+// drawn once a frame, not once a chunk, while a key's echo after a pause is
+// drawn at once.
+static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames) {
     ULONG now = Now();
+    q->paintDeferred = false;
     if (!q->input.empty()) {
         *msg = q->input.front();
         q->input.pop_front();
@@ -180,20 +192,30 @@ static bool NextMessage(Queue* q, QMSG* msg) {
     bool posted = PostedWaiting(q);
     // Under a stream of posted messages, painting and input still get their turn.
     if (posted && LONG(now - q->lastPaint) >= LONG(kFrameMs)) {
-        if (PaintOne(q, msg)) return true;
+        if (PaintOne(q, msg)) {
+            q->painting = true;
+            return true;
+        }
         // The frame is painted: show it before going back to the stream.
-        PresentAll();
+        EndFrame(q, now);
         q->lastPaint = now;
     }
     if (posted && LONG(now - q->sliceStart) >= LONG(kInputPollMs)) {
         q->sliceStart = now;
-        if (PumpHostEvents(q, 0) && !q->input.empty()) return NextMessage(q, msg);
+        if (PumpHostEvents(q, 0) && !q->input.empty()) return NextMessage(q, msg, paceFrames);
     }
     if (TakePosted(q, msg)) return true;
     if (TakeTimer(q, msg, now)) return true;
-    if (PaintOne(q, msg)) return true;
-    q->lastPaint = now;
-    PresentAll();
+    const bool toPaint = PaintOne(q, msg);
+    if (toPaint && paceFrames && !q->painting && LONG(now - q->lastPaint) < LONG(kFrameMs)) {
+        q->paintDeferred = true;
+        return false;
+    }
+    if (toPaint) {
+        q->painting = true;
+        return true;
+    }
+    EndFrame(q, now);
     return false;
 }
 
@@ -202,13 +224,18 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
     if (!q || !pqmsg) return FALSE;
     PumpHostEvents(q, 0);
     for (;;) {
-        if (NextMessage(q, pqmsg)) return pqmsg->msg != WM_QUIT;
+        if (NextMessage(q, pqmsg, true)) return pqmsg->msg != WM_QUIT;
         {
             std::lock_guard g(q->lock);
             if (!q->posted.empty()) continue;
             q->waiting = true;
         }
-        int timeout = NextTimerIn(q, Now());
+        const ULONG now = Now();
+        int timeout = NextTimerIn(q, now);
+        if (q->paintDeferred) {
+            const int frameLeft = std::max(0, int(LONG(kFrameMs) - LONG(now - q->lastPaint)));
+            timeout = timeout < 0 ? frameLeft : std::min(timeout, frameLeft);
+        }
         PumpHostEvents(q, timeout);
         std::lock_guard g(q->lock);
         q->waiting = false;
@@ -220,7 +247,7 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG, ULONG remove) {
     if (!q || !pqmsg) return FALSE;
     PumpHostEvents(q, 0);
     QMSG m;
-    if (!NextMessage(q, &m)) return FALSE;
+    if (!NextMessage(q, &m, false)) return FALSE;
     *pqmsg = m;
     if (!remove) {
         // Only messages that can be put back are peeked without removing.

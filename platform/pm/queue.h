@@ -27,7 +27,9 @@ struct Queue {
     bool waiting = false;            // the owner sleeps in the host's wait
     std::deque<QMSG> input;          // input made from host events (owner thread only)
     std::vector<Timer> timers;       // owner thread only
-    ULONG lastPaint = 0;             // when painting last ran
+    ULONG lastPaint = 0;             // when the last frame was painted
+    bool painting = false;           // a paint cycle is under way (more windows may follow)
+    bool paintDeferred = false;      // the last look left painting for the next frame
     ULONG sliceStart = 0;            // when the current run of posted messages began
 };
 

@@ -39,7 +39,10 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             return true;
         }
         if (!display) return false;
-        if (XEventsQueued(display, QueuedAlready)) {
+        // XPending flushes, and also takes what Xlib's transport has already
+        // read from the socket during a round trip: polling the socket alone
+        // would sleep on events that have arrived.
+        if (XPending(display)) {
             DrainX();
             continue;
         }
@@ -52,9 +55,6 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
                 }
             if (inputMethodTried) continue;
         }
-        // One poll says whether X or a wake-up has something; reading the
-        // connection only then keeps an empty look at the queue to one call.
-        XFlush(display);
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
         const int wait = timeoutMs < 0 ? -1 : MillisecondsUntil(deadline);
         const int ready = poll(fds, 2, wait);
@@ -64,12 +64,7 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             event.kind = Event::Wake;
             return true;
         }
-        if (fds[0].revents) {
-            // Reads what arrived (a lost connection ends the program in Xlib's handler).
-            XEventsQueued(display, QueuedAfterReading);
-            DrainX();
-            continue;
-        }
+        if (fds[0].revents) continue;  // read by XPending (a lost connection ends the program in Xlib's handler)
         if (ready == 0 && timeoutMs >= 0 && MillisecondsUntil(deadline) == 0) return false;
         // Else a signal broke the poll: the loop looks again.
     }
