@@ -21,7 +21,7 @@ packages="build-essential cmake pkg-config libx11-dev libfreetype-dev libfontcon
   libsqlite3-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev coreutils python3"
 if [ "$mode" = test ]; then
   packages="$packages xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick man-db groff-base
-    desktop-file-utils dpkg-dev"
+    desktop-file-utils dpkg-dev libsdl2-dev"
 fi
 
 missing=""
@@ -41,6 +41,10 @@ cmake --build build -j "$jobs"
 
 if [ "$mode" = test ]; then
   ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+  # The other desktop host, SDL2, against the same host tests.
+  cmake -S . -B build-sdl -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMERVOLAT_HOST=sdl -DMERVOLAT_BENCHMARKS=OFF
+  cmake --build build-sdl -j "$jobs" --target host_desktop_test
+  ctest --test-dir build-sdl --output-on-failure -j "$jobs" --timeout 600 -R Desktop
   # The same suites under the sanitizers; the end-to-end and packaging tests
   # run on the normal build only.
   for sanitizer in address,undefined thread; do
