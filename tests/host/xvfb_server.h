@@ -1,4 +1,4 @@
-// A private X server for the tests of the SDL host.
+// A private X server for the tests of the desktop host.
 #pragma once
 
 #include <sys/types.h>

@@ -29,6 +29,23 @@ char* ProgramName() {
     }
     return name;
 }
+// The UTF-8 text in Latin-1, when every character has a place there.
+bool Latin1Of(const std::string& text, std::string& latin1) {
+    latin1.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            latin1 += char(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
+                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            latin1 += char(((c & 0x03) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 X11Window* X11Driver::Find(WindowId w) {
@@ -106,20 +123,20 @@ void X11Driver::DestroyWindow(WindowId w) {
 void X11Driver::SetTitle(WindowId w, const std::string& title) {
     X11Window* window = Find(w);
     if (!window) return;
-    // The title goes as UTF-8 for window managers of this century, and in
-    // the classic encodings (Latin-1, else compound text) for the rest.
+    // The title goes as UTF-8 for window managers of this century, and as
+    // Latin-1 for the rest when it fits in it (else as UTF-8 there too).
     const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
     const int length = int(std::min<std::size_t>(title.size(), INT_MAX / 4));
     for (Atom name : {atoms[NET_WM_NAME], atoms[NET_WM_ICON_NAME]})
         XChangeProperty(display, window->xid, name, atoms[UTF8_STRING_], 8, PropModeReplace, bytes, length);
-    std::string copy(title.data(), std::size_t(length));
-    char* list[] = {copy.data()};
-    XTextProperty classic{};
-    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &classic) >= Success) {
-        XSetWMName(display, window->xid, &classic);
-        XSetWMIconName(display, window->xid, &classic);
-        XFree(classic.value);
-    }
+    std::string latin1;
+    const bool fits = Latin1Of(title, latin1);
+    const Atom type = fits ? Atom(XA_STRING) : atoms[UTF8_STRING_];
+    const std::string& classic = fits ? latin1 : title;
+    const int classicLength = int(std::min<std::size_t>(classic.size(), INT_MAX / 4));
+    for (Atom name : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)})
+        XChangeProperty(display, window->xid, name, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(classic.data()), classicLength);
     XFlush(display);
 }
 
