@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,13 +108,32 @@ void CheckSaved() {
     }
 }
 
+// The threads the process has now.
+int ThreadCount() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    int count = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Threads: %d", &count) == 1) break;
+    std::fclose(status);
+    return count;
+}
+
 // The window's output reader ends once it reads something it cannot post.
-void EndOutputReader() {
+// The next input's window starts a reader of its own on the same buffer, so
+// this one must be gone first, not only done reading.
+void EndOutputReader(int threadsBefore) {
     ULONG cb;
     FUZZ_CHECK(DosWrite(hfOutWrite, "x", 1, &cb) == NO_ERROR);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int pending = 1;
     while (ioctl(int(hfOutRead), FIONREAD, &pending) == 0 && pending > 0) {
+        FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
+        Pump();
+        std::this_thread::yield();
+    }
+    while (ThreadCount() > threadsBefore) {
         FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
         Pump();
         std::this_thread::yield();
@@ -130,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string title(in.bytes(size));
     title = title.substr(0, title.find('\0'));
 
+    const int threadsBefore = ThreadCount();
     HWND frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE, title.data());
     FUZZ_CHECK(frame != 0);
     Pump();  // the settings are applied, the input line subclassed, everything painted
@@ -139,6 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckSaved();
     WinDestroyWindow(frame);
     Pump();
-    EndOutputReader();
+    EndOutputReader(threadsBefore);
     return 0;
 }
