@@ -273,17 +273,22 @@ void X11Driver::Show(WindowId w, bool show, bool activate) {
     }
     XMapRaised(display, window->xid);
     // Without a window manager (Xvfb, kiosks) nobody else gives the keyboard
-    // focus; with one, asking it is the polite way.
-    window->focusOnMap = activate;
-    if (activate && window->mapped && WindowManagerRunning()) {
-        XEvent message{};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = window->xid;
-        message.xclient.message_type = atoms[NET_ACTIVE_WINDOW];
-        message.xclient.format = 32;
-        message.xclient.data.l[0] = 1;  // from an application
-        message.xclient.data.l[1] = long(lastEventTime);
-        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    // focus; with one, asking it is the polite way.  A window not mapped yet
+    // gets it when its MapNotify comes.
+    window->focusOnMap = activate && !window->mapped;
+    if (activate && window->mapped) {
+        if (WindowManagerRunning()) {
+            XEvent message{};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = window->xid;
+            message.xclient.message_type = atoms[NET_ACTIVE_WINDOW];
+            message.xclient.format = 32;
+            message.xclient.data.l[0] = 1;  // from an application
+            message.xclient.data.l[1] = long(lastEventTime);
+            XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+        } else {
+            XSetInputFocus(display, window->xid, RevertToParent, CurrentTime);
+        }
     }
     XFlush(display);
 }
