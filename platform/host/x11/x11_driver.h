@@ -128,6 +128,8 @@ private:
     // Adds or removes the maximized state through the window manager.
     void RequestMaximized(X11Window& window, bool on);
     bool WindowManagerRunning();
+    // Sends the window manager a request about window (an EWMH client message).
+    void AskWindowManager(const X11Window& window, Atom request, long a, long b = 0, long c = 0, long d = 0);
     // 0x00RRGGBB as a pixel of the visual (a true-colour one).
     unsigned long VisualPixel(std::uint32_t rgb) const;
 

@@ -155,6 +155,19 @@ void X11Driver::SetIcon(WindowId w, int cx, int cy, const std::vector<std::uint3
     XFlush(display);
 }
 
+void X11Driver::AskWindowManager(const X11Window& window, Atom request, long a, long b, long c, long d) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window.xid;
+    message.xclient.message_type = request;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = a;
+    message.xclient.data.l[1] = b;
+    message.xclient.data.l[2] = c;
+    message.xclient.data.l[3] = d;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+}
+
 bool X11Driver::WindowManagerRunning() {
     if (wmRunning < 0) {
         Atom type = None;
@@ -223,16 +236,9 @@ void X11Driver::RequestMaximized(X11Window& window, bool on) {
         }
         return;
     }
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = window.xid;
-    message.xclient.message_type = atoms[NET_WM_STATE];
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = on ? kNetWmStateAdd : kNetWmStateRemove;
-    message.xclient.data.l[1] = long(atoms[NET_WM_STATE_MAXIMIZED_VERT]);
-    message.xclient.data.l[2] = long(atoms[NET_WM_STATE_MAXIMIZED_HORZ]);
-    message.xclient.data.l[3] = 1;  // a normal application asks
-    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    // The last 1: a normal application asks.
+    AskWindowManager(window, atoms[NET_WM_STATE], on ? kNetWmStateAdd : kNetWmStateRemove,
+                     long(atoms[NET_WM_STATE_MAXIMIZED_VERT]), long(atoms[NET_WM_STATE_MAXIMIZED_HORZ]), 1);
 }
 
 void X11Driver::SetGeometry(WindowId w, const Geometry& where) {
@@ -278,14 +284,7 @@ void X11Driver::Show(WindowId w, bool show, bool activate) {
     window->focusOnMap = activate && !window->mapped;
     if (activate && window->mapped) {
         if (WindowManagerRunning()) {
-            XEvent message{};
-            message.xclient.type = ClientMessage;
-            message.xclient.window = window->xid;
-            message.xclient.message_type = atoms[NET_ACTIVE_WINDOW];
-            message.xclient.format = 32;
-            message.xclient.data.l[0] = 1;  // from an application
-            message.xclient.data.l[1] = long(lastEventTime);
-            XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+            AskWindowManager(*window, atoms[NET_ACTIVE_WINDOW], 1 /* from an application */, long(lastEventTime));
         } else {
             XSetInputFocus(display, window->xid, RevertToParent, CurrentTime);
         }
