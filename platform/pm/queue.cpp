@@ -222,7 +222,9 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames) {
 BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
     Queue* q = CurrentQueue();
     if (!q || !pqmsg) return FALSE;
-    PumpHostEvents(q, 0);
+    // While posted messages stream, NextMessage looks at the host every
+    // kInputPollMs; a look per message would cost more than the messages.
+    if (!PostedWaiting(q)) PumpHostEvents(q, 0);
     for (;;) {
         if (NextMessage(q, pqmsg, true)) return pqmsg->msg != WM_QUIT;
         {

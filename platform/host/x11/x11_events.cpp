@@ -46,6 +46,9 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             DrainX();
             continue;
         }
+        // A look without waiting ends here: a wake-up matters only to a wait
+        // that blocks, and the next one sees it at once.
+        if (timeoutMs == 0 && inputMethodTried) return false;
         // Idle with a window on the screen: the moment to open the input method.
         if (!inputMethodTried) {
             for (const auto& entry : windows)
