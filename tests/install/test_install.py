@@ -18,7 +18,7 @@ MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "CONTEXT MENU", "E
                    "EXIT STATUS", "EXAMPLES", "SEE ALSO"]
 
 ENVIRONMENT_VARIABLES = ["PM_HOST", "USER_INI", "XDG_CONFIG_HOME", "HOME", "COMSPEC", "PATH", "SHELL",
-                         "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"]
+                         "DISPLAY", "XMODIFIERS"]
 
 
 class InstalledTree(unittest.TestCase):
