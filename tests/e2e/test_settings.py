@@ -1,6 +1,8 @@
 """The window remembers its place, its size and the input line's font."""
 
+import os
 import signal
+import subprocess
 import unittest
 
 import x11
@@ -31,6 +33,27 @@ class SettingsTest(x11.X11TestCase):
         self.pane_text_when(window, lambda text: text == "moved\n", "the line typed")
 
         self.assertEqual(self.geometry(self.reopen(program)), place)
+
+    def test_the_close_button_ends_the_program_and_keeps_the_place(self):
+        program = self.start("cat")
+        window = self.window_of(program)
+        place = (300, 100, 500, 300)
+        self.run_tool("xdotool", "windowmove", window, str(place[0]), str(place[1]))
+        self.run_tool("xdotool", "windowsize", window, str(place[2]), str(place[3]))
+        x11.wait_for(lambda: self.geometry(window) == place, "the window to move and resize",
+                     seen=lambda: f"the window at {self.geometry(window)}")
+        # What the program heard of the move comes before the close request.
+        self.focus(window)
+        self.type("moved")
+        self.key("Return")
+        self.pane_text_when(window, lambda text: text == "moved\n", "the line typed")
+
+        self.run_tool(os.environ["WM_CLOSE"], window)
+        try:
+            self.assertEqual(program.wait(timeout=x11.TIMEOUT), 0)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("mervolat still runs after its close button") from None
+        self.assertEqual(self.geometry(self.window_of(self.start("cat"))), place)
 
     def test_input_font_comes_back(self):
         program = self.start("cat")
