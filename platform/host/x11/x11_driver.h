@@ -137,6 +137,7 @@ private:
     // locale's compose table costs several milliseconds.
     void OpenInputMethod();
     void MakeInputContext(X11Window& window);
+    static void InputMethodDestroyed(XIM method, XPointer self, XPointer unused);
     void UpdateInputFocus(X11Window& window, bool focused);
 
     // A hidden window that owns our selections and receives the ones we ask for.

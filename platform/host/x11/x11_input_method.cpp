@@ -29,7 +29,18 @@ void X11Driver::OpenInputMethod() {
     }
     std::setlocale(LC_CTYPE, saved.c_str());
     if (!inputMethod) return;  // keys then give the text of their keysyms
+    // An input method server may go away (restarted, crashed): its contexts
+    // die with it, and the next idle moment opens it, or Xlib's own, again.
+    XIMCallback destroyed{reinterpret_cast<XPointer>(this), InputMethodDestroyed};
+    XSetIMValues(inputMethod, XNDestroyCallback, &destroyed, nullptr);
     for (auto& entry : windows) MakeInputContext(entry.second);
+}
+
+void X11Driver::InputMethodDestroyed(XIM, XPointer self, XPointer) {
+    X11Driver& driver = *reinterpret_cast<X11Driver*>(self);
+    driver.inputMethod = nullptr;
+    driver.inputMethodTried = false;
+    for (auto& entry : driver.windows) entry.second.inputContext = nullptr;
 }
 
 void X11Driver::MakeInputContext(X11Window& window) {
