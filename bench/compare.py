@@ -23,6 +23,7 @@ every process still carrying it is ended by pid, then the Xvfb.
 """
 
 import argparse
+import fcntl
 import os
 import selectors
 import signal
@@ -51,6 +52,7 @@ SETTLE_SECONDS = 1.0  # after the command's output ends, before idle figures are
 GOAL_TIMES_XTERM = 100.0
 GOAL_TIMES_ST = 5.0
 GOAL_SHARE_OF_PIPE = 0.30
+PROGRAM_PIPE_BYTES = 16384  # mervolat's output pipe buffers this much
 GOAL_PEAK_MIB = 16.0
 XTERM_IDLE_MIB = 12.0  # the bar when xterm's own idle figure is missing
 
@@ -407,6 +409,28 @@ class Bench:
                        stdin=subprocess.DEVNULL)
         return path.stat().st_size / self.flood_seconds(stamps.read_text()) / MB
 
+    def pipe16(self, path):
+        """The same plain pipe with the 16 KiB buffer mervolat's output pipe
+        has: the most any program reading that pipe could get."""
+        read_end, write_end = os.pipe()
+        try:
+            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, PROGRAM_PIPE_BYTES)
+            reader = subprocess.Popen(["cat"], stdin=read_end, stdout=subprocess.DEVNULL)
+            os.close(read_end)
+            read_end = -1
+            start = time.monotonic()
+            writer = subprocess.Popen(["cat", str(path)], stdout=write_end, stdin=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = -1
+            writer.wait()
+            seconds = time.monotonic() - start
+            reader.wait()
+        finally:
+            for fd in (read_end, write_end):
+                if fd >= 0:
+                    os.close(fd)
+        return path.stat().st_size / seconds / MB
+
     def tail_check(self, launched, path):
         """True when mervolat's pane, copied as a user would (click into it,
         Ctrl+A, Ctrl+C), ends with the file's last line and is an unbroken
@@ -451,7 +475,9 @@ class Bench:
                         + ("" if tail is None else f", tail {'ok' if tail else 'WRONG'}"))
             for _ in range(runs):
                 results.setdefault(("rate", kind, "pipe"), []).append(self.pipe(path))
-            log(f"  pipe      {number(statistics.median(results[('rate', kind, 'pipe')]))} MB/s")
+                results.setdefault(("rate", kind, "pipe16"), []).append(self.pipe16(path))
+            log(f"  pipe      {number(statistics.median(results[('rate', kind, 'pipe')]))} MB/s, "
+                f"through 16 KiB {number(statistics.median(results[('rate', kind, 'pipe16')]))} MB/s")
 
     # -- figure 2: start-up
 
@@ -549,11 +575,13 @@ def report(options, results, flood_sizes):
     if "floods" in options.figures:
         rows = []
         for kind, label in FLOODS:
-            m, x, s, p = (get("rate", kind, t) for t in ("mervolat", "xterm", "st", "pipe"))
+            m, x, s, p, p16 = (get("rate", kind, t) for t in ("mervolat", "xterm", "st", "pipe", "pipe16"))
             rows.append([f"{label}, {flood_sizes[kind] // MIB} MiB", spread(m), spread(x), spread(s), spread(p),
-                         ratio(m, x), ratio(m, s), ratio(m, p)])
-        floods = table("1. Flood throughput, MB/s (seconds the command needs to write the file)",
-                       ["", "mervolat", "xterm", "st", "pipe", "m/xterm", "m/st", "m/pipe"], rows)
+                         spread(p16), ratio(m, x), ratio(m, s), ratio(m, p), ratio(m, p16)])
+        floods = table("1. Flood throughput, MB/s (seconds the command needs to write the file; "
+                       "pipe16: a plain pipe with mervolat's 16 KiB buffer)",
+                       ["", "mervolat", "xterm", "st", "pipe", "pipe16", "m/xterm", "m/st", "m/pipe",
+                        "m/pipe16"], rows)
         tails = results.get(("tail", "lines80", "mervolat"))
         if tails is not None:
             floods += (f"\n  no line lost (mervolat's pane after the 80-column flood ends with the last line "
