@@ -17,10 +17,8 @@ class SettingsTest(x11.X11TestCase):
         again = self.start("cat")
         return self.window_of(again)
 
-    def test_place_and_size_come_back(self):
-        program = self.start("cat")
-        window = self.window_of(program)
-        place = (100, 200, 600, 400)
+    def move(self, window, place):
+        """Moves and sizes the window as a user would, and waits until the program knows."""
         self.run_tool("xdotool", "windowmove", window, str(place[0]), str(place[1]))
         self.run_tool("xdotool", "windowsize", window, str(place[2]), str(place[3]))
         x11.wait_for(lambda: self.geometry(window) == place, "the window to move and resize",
@@ -32,22 +30,18 @@ class SettingsTest(x11.X11TestCase):
         self.key("Return")
         self.pane_text_when(window, lambda text: text == "moved\n", "the line typed")
 
+    def test_place_and_size_come_back(self):
+        program = self.start("cat")
+        window = self.window_of(program)
+        place = (100, 200, 600, 400)
+        self.move(window, place)
         self.assertEqual(self.geometry(self.reopen(program)), place)
 
     def test_the_close_button_ends_the_program_and_keeps_the_place(self):
         program = self.start("cat")
         window = self.window_of(program)
         place = (300, 100, 500, 300)
-        self.run_tool("xdotool", "windowmove", window, str(place[0]), str(place[1]))
-        self.run_tool("xdotool", "windowsize", window, str(place[2]), str(place[3]))
-        x11.wait_for(lambda: self.geometry(window) == place, "the window to move and resize",
-                     seen=lambda: f"the window at {self.geometry(window)}")
-        # What the program heard of the move comes before the close request.
-        self.focus(window)
-        self.type("moved")
-        self.key("Return")
-        self.pane_text_when(window, lambda text: text == "moved\n", "the line typed")
-
+        self.move(window, place)
         self.run_tool(os.environ["WM_CLOSE"], window)
         try:
             self.assertEqual(program.wait(timeout=x11.TIMEOUT), 0)
