@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <string>
@@ -133,8 +134,8 @@ private:
     // 0x00RRGGBB as a pixel of the visual (a true-colour one).
     unsigned long VisualPixel(std::uint32_t rgb) const;
 
-    // The input method is opened when first needed, not at start: reading the
-    // locale's compose table costs several milliseconds.
+    // The input method is opened at the first key, not at start: reading the
+    // locale's compose table costs some 15 ms.
     void OpenInputMethod();
     void MakeInputContext(X11Window& window);
     static void InputMethodDestroyed(XIM method, XPointer self, XPointer unused);

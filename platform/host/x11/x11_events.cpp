@@ -48,18 +48,9 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
         }
         // A look without waiting ends here: a wake-up matters only to a wait
         // that blocks, and the next one sees it at once.
-        if (timeoutMs == 0 && inputMethodTried) return false;
-        // Idle with a window on the screen: the moment to open the input method.
-        if (!inputMethodTried) {
-            for (const auto& entry : windows)
-                if (entry.second.mapped) {
-                    OpenInputMethod();
-                    break;
-                }
-            if (inputMethodTried) continue;
-        }
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
+        if (timeoutMs == 0) return false;
         const int wait = timeoutMs < 0 ? -1 : MillisecondsUntil(deadline);
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
         const int ready = poll(fds, 2, wait);
         if (fds[1].revents & POLLIN) {
             wake.Drain();
@@ -131,7 +122,10 @@ void X11Driver::Translate(XEvent& raw) {
 void X11Driver::TranslateKey(XKeyEvent& raw, X11Window& window) {
     lastEventTime = raw.time;
     if (!inputMethodTried && window.textInput) {
-        // A key before the first idle moment: the input method must see it.
+        // The input method is opened at the first key typed into a window
+        // that takes text: reading the compose table takes some 15 ms, which
+        // at start would delay the window and stall the command's first
+        // output, and an idle wake-up for it would cost an idle window CPU.
         OpenInputMethod();
         XEvent again;
         again.xkey = raw;

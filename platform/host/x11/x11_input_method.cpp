@@ -1,6 +1,6 @@
 // The input method: dead keys, compose sequences, and input method servers
-// (IBus, Fcitx) through XIM.  Opened when the program is first idle with a
-// window on the screen, or at the first key, whichever comes first.
+// (IBus, Fcitx) through XIM.  Opened at the first key typed into a window
+// that takes text.
 #include "platform/host/x11/x11_driver.h"
 
 #include <clocale>
