@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/host/termination_signals.h"
 
@@ -27,8 +28,8 @@ const char* const kAtomNames[] = {
     "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_PING", "_NET_WM_NAME",
     "_NET_WM_ICON_NAME", "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD", "TARGETS", "TEXT", "INCR",
-    "text/plain;charset=utf-8", "PM_SELECTION",
+    "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD", "TARGETS",
+    "TEXT", "INCR", "text/plain;charset=utf-8", "PM_SELECTION",
 };
 }  // namespace
 
@@ -73,6 +74,7 @@ bool X11Driver::Open() {
     directPixels = visual->c_class == TrueColor && (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
                    visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF &&
                    ImageByteOrder(display) == LSBFirst;
+    static_assert(std::size(kAtomNames) == kAtomCount, "a name for every atom");
     XInternAtoms(display, const_cast<char**>(kAtomNames), kAtomCount, False, atoms.data());
     arrow = XCreateFontCursor(display, XC_left_ptr);
     // Held keys then repeat as presses alone, without a release before each.

@@ -165,16 +165,7 @@ void X11Driver::TranslateKey(XKeyEvent& raw, X11Window& window) {
             long code32 = 0;
             if (looked >= 0x20 && looked <= 0xFF && looked != 0x7F) code32 = long(looked);
             else if ((looked & 0xFF000000) == 0x01000000) code32 = long(looked & 0x00FFFFFF);
-            if (code32 > 0 && code32 <= 0x10FFFF) {
-                const unsigned c = unsigned(code32);
-                if (c < 0x80) text = char(c);
-                else if (c < 0x800) text = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-                else if (c < 0x10000)
-                    text = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-                else
-                    text = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
-                            char(0x80 | (c & 0x3F))};
-            }
+            if (code32 > 0 && code32 <= 0x10FFFF) gpi::EncodeChar(text, std::uint32_t(code32));
         }
     }
     TranslateKeysyms(unshifted, looked == NoSymbol ? unshifted : looked, key.shift, key);

@@ -2,6 +2,7 @@
 // is handed to each program that asks while we run; what others offer is
 // fetched on demand, waiting for the owner a little while at most.
 #include "platform/host/x11/x11_driver.h"
+#include "platform/host/x11/x11_text.h"
 
 #include <poll.h>
 
@@ -12,43 +13,6 @@ namespace host::x11 {
 
 namespace {
 constexpr int kSelectionWaitMs = 1000;  // how long an owner may take to answer
-
-// Latin-1 (STRING) to UTF-8.
-std::string Latin1ToUtf8(const std::string& latin1) {
-    std::string text;
-    text.reserve(latin1.size());
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            text += char(c);
-        } else {
-            text += char(0xC0 | (c >> 6));
-            text += char(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
-}
-
-// UTF-8 to Latin-1, with "?" for what Latin-1 lacks.
-std::string Utf8ToLatin1(const std::string& text) {
-    std::string latin1;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            latin1 += char(c);
-            ++i;
-            continue;
-        }
-        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (length == 2 && i + 1 < text.size()) {
-            const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-            latin1 += code <= 0xFF ? char(code) : '?';
-        } else {
-            latin1 += '?';
-        }
-        i += length;
-    }
-    return latin1;
-}
 }  // namespace
 
 Window X11Driver::SelectionWindow() {
@@ -94,7 +58,8 @@ void X11Driver::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
         } else if (request.target == atoms[UTF8_STRING_] || request.target == atoms[TEXT_PLAIN_UTF8] ||
                    request.target == atoms[TEXT_] || request.target == XA_STRING) {
             const bool latin1 = request.target == XA_STRING;
-            const std::string bytes = latin1 ? Utf8ToLatin1(offer->text) : offer->text;
+            std::string bytes = offer->text;
+            if (latin1) Latin1FromUtf8(offer->text, bytes);
             const Atom type = request.target == atoms[TEXT_] ? atoms[UTF8_STRING_] : request.target;
             if (bytes.size() <= largest) {
                 XChangeProperty(display, request.requestor, property, type, 8, PropModeReplace,
@@ -180,7 +145,7 @@ std::string X11Driver::ClipboardText(bool primary) {
     offer.owned = false;
     bool ok = false;
     std::string text = ReadSelection(selection, atoms[UTF8_STRING_], ok);
-    if (!ok) text = Latin1ToUtf8(ReadSelection(selection, XA_STRING, ok));
+    if (!ok) text = Utf8FromLatin1(ReadSelection(selection, XA_STRING, ok));
     return text;
 }
 

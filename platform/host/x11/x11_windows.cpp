@@ -3,6 +3,7 @@
 // bottom.  Windows use static gravity, so the position set and the position
 // read back are both the client area's, whatever the window manager's frame.
 #include "platform/host/x11/x11_driver.h"
+#include "platform/host/x11/x11_text.h"
 
 #include <unistd.h>
 
@@ -28,23 +29,6 @@ char* ProgramName() {
         std::strncpy(name, from && *from ? from : "pm", sizeof name - 1);
     }
     return name;
-}
-// The UTF-8 text in Latin-1, when every character has a place there.
-bool Latin1Of(const std::string& text, std::string& latin1) {
-    latin1.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            latin1 += char(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
-                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            latin1 += char(((c & 0x03) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
-            ++i;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 }  // namespace
 
@@ -130,7 +114,7 @@ void X11Driver::SetTitle(WindowId w, const std::string& title) {
     for (Atom name : {atoms[NET_WM_NAME], atoms[NET_WM_ICON_NAME]})
         XChangeProperty(display, window->xid, name, atoms[UTF8_STRING_], 8, PropModeReplace, bytes, length);
     std::string latin1;
-    const bool fits = Latin1Of(title, latin1);
+    const bool fits = Latin1FromUtf8(title, latin1);
     const Atom type = fits ? Atom(XA_STRING) : atoms[UTF8_STRING_];
     const std::string& classic = fits ? latin1 : title;
     const int classicLength = int(std::min<std::size_t>(classic.size(), INT_MAX / 4));
@@ -274,7 +258,7 @@ void X11Driver::Show(WindowId w, bool show, bool activate) {
     if (!activate) {
         // A user time of 0 asks the window manager not to give it the focus.
         const long never = 0;
-        XChangeProperty(display, window->xid, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
+        XChangeProperty(display, window->xid, atoms[NET_WM_USER_TIME], XA_CARDINAL, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&never), 1);
     }
     XMapRaised(display, window->xid);
