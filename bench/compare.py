@@ -512,7 +512,8 @@ class Bench:
             if not wait_for(arrivals.exists, 30):
                 raise RuntimeError(f"line_clock did not start in {terminal}")
             done = subprocess.run(
-                [self.tool("key_probe"), "--hold-ms", str(self.options.hold_ms), launched.window, str(arrivals),
+                [self.tool("key_probe"), "--settle-ms", str(self.options.settle_ms), "--hold-ms",
+                 str(self.options.hold_ms), launched.window, str(arrivals),
                  str(self.options.keys)], env=self.env, capture_output=True, text=True,
                 timeout=60 + self.options.keys * 3)
             strokes = [tuple(int(x) for x in line.split()) for line in done.stdout.splitlines()]
@@ -604,7 +605,8 @@ def report(options, results, flood_sizes):
                      ratio(m, x), ratio(m, s)])
         rows.append(["lines lost"] + [str(results.get(("key_lost", t), "-")) for t in TERMINALS] + ["", ""])
         parts.append(table(f"3. Keystroke to the command's standard input, ms, {options.keys} lines "
-                           f"(mervolat sends on Return released, xterm and st on Return pressed)",
+                           f"(mervolat sends on Return released, xterm and st on Return pressed; "
+                           f"each after {options.settle_ms}+ ms of quiet)",
                            ["", "mervolat", "xterm", "st", "m/xterm", "m/st"], rows))
 
     rows = []
@@ -691,6 +693,8 @@ def parse_options():
     parser.add_argument("--terminals", default=",".join(TERMINALS),
                         help="which of mervolat,xterm,st to run (mervolat always runs)")
     parser.add_argument("--keys", type=int, default=50, help="lines typed for the keystroke figure")
+    parser.add_argument("--settle-ms", type=int, default=20,
+                        help="quiet between typing the letter and pressing Return")
     parser.add_argument("--hold-ms", type=int, default=20, help="how long Return is held down")
     parser.add_argument("--idle-seconds", type=float, default=10.0, help="idle CPU window")
     parser.add_argument("--only", default="floods,startup,keys,idle",

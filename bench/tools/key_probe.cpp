@@ -9,6 +9,9 @@
 //
 // all CLOCK_MONOTONIC nanoseconds, each event's time taken just before it is
 // sent.  Options:
+//   --settle-ms S   quiet between the letter and Return's press (default 20),
+//                   so a terminal that sends on the press is as idle when it
+//                   comes as one that sends on the release
 //   --hold-ms H     time between Return's press and release (default 20),
 //                   so it shows which of the two a terminal answers
 //   --gap-ms G      pause after an arrival before the next line (default 30)
@@ -79,13 +82,15 @@ struct Keystroke {
 
 class Typist {
 public:
-    Typist(Display* display, long hold_ms, long timeout_ms)
-        : display_(display), hold_ns_(hold_ms * 1000000LL), timeout_ns_(timeout_ms * 1000000LL),
+    Typist(Display* display, long settle_ms, long hold_ms, long timeout_ms)
+        : display_(display), settle_ns_(settle_ms * 1000000LL), hold_ns_(hold_ms * 1000000LL),
+          timeout_ns_(timeout_ms * 1000000LL),
           letter_(XKeysymToKeycode(display, XK_a)), enter_(XKeysymToKeycode(display, XK_Return)) {}
 
     Keystroke TypeLine(ArrivalFile& arrivals) {
         Key(letter_, True);
         Key(letter_, False);
+        SleepNs(settle_ns_);
         Keystroke stroke{};
         stroke.press_ns = MonotonicNs();
         Key(enter_, True);
@@ -103,6 +108,7 @@ private:
     }
 
     Display* display_;
+    long long settle_ns_;
     long long hold_ns_;
     long long timeout_ns_;
     KeyCode letter_;
@@ -111,16 +117,17 @@ private:
 
 static int Usage() {
     std::fprintf(stderr,
-                 "usage: key_probe [--hold-ms H] [--gap-ms G] [--warmup N] [--timeout-ms T] WINDOW ARRIVALS COUNT\n");
+                 "usage: key_probe [--settle-ms S] [--hold-ms H] [--gap-ms G] [--warmup N] [--timeout-ms T] WINDOW ARRIVALS COUNT\n");
     return 2;
 }
 
 int main(int argc, char* argv[]) {
-    long hold_ms = 20, gap_ms = 30, warmup = 3, timeout_ms = 2000;
+    long settle_ms = 20, hold_ms = 20, gap_ms = 30, warmup = 3, timeout_ms = 2000;
     int arg = 1;
     for (; arg + 1 < argc && std::strncmp(argv[arg], "--", 2) == 0; arg += 2) {
         long value = std::atol(argv[arg + 1]);
-        if (std::strcmp(argv[arg], "--hold-ms") == 0) hold_ms = value;
+        if (std::strcmp(argv[arg], "--settle-ms") == 0) settle_ms = value;
+        else if (std::strcmp(argv[arg], "--hold-ms") == 0) hold_ms = value;
         else if (std::strcmp(argv[arg], "--gap-ms") == 0) gap_ms = value;
         else if (std::strcmp(argv[arg], "--warmup") == 0) warmup = value;
         else if (std::strcmp(argv[arg], "--timeout-ms") == 0) timeout_ms = value;
@@ -150,7 +157,7 @@ int main(int argc, char* argv[]) {
     XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
 
-    Typist typist(display, hold_ms, timeout_ms);
+    Typist typist(display, settle_ms, hold_ms, timeout_ms);
     // Warm-up lines also wait out the window's handling of the focus change.
     for (long i = 0; i < warmup; i++) {
         typist.TypeLine(arrivals);
