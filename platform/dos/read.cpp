@@ -1,4 +1,16 @@
 // Reading from a handle.
+//
+// A read that fills the caller's buffer from a pipe has most likely found the
+// pipe full and its writer waiting for room, which the read has just made.
+// The writer refills the pipe a few microseconds after it is woken, sooner
+// than this thread could go to sleep and be woken in turn; during a flood
+// that sleep and wake-up on every pipeful is most of what a read costs.  So
+// the next read of that pipe first looks, without sleeping, for up to
+// FULL_PIPE_LOOK_NS, and sleeps only when nothing came.  Output that trickles
+// never fills a buffer and never looks.
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,18 +19,72 @@
 #include "platform/api/dos.h"
 #include "platform/dos/dos_errors.h"
 
+namespace {
+
+constexpr long long FULL_PIPE_LOOK_NS = 50000;
+
+// The descriptor whose last read on this thread filled the buffer from a pipe.
+thread_local int fdFullPipe = -1;
+
+long long MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+bool IsPipe(int fd) {
+    struct stat about{};
+    return fstat(fd, &about) == 0 && S_ISFIFO(about.st_mode);
+}
+
+void SpinHint() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// What a read without sleeping got within the look; -1 with errno EAGAIN
+// when nothing came, or when the kernel cannot read this pipe without
+// sleeping.
+ssize_t ReadSoon(int fd, void* buffer, size_t cb) {
+    iovec into{buffer, cb};
+    const long long until = MonotonicNs() + FULL_PIPE_LOOK_NS;
+    for (;;) {
+        ssize_t got = preadv2(fd, &into, 1, -1, RWF_NOWAIT);
+        if (got >= 0 || (errno != EAGAIN && errno != EINTR)) {
+            if (got < 0 && (errno == EOPNOTSUPP || errno == EINVAL)) errno = EAGAIN;
+            return got;
+        }
+        if (MonotonicNs() >= until) return -1;
+        SpinHint();
+    }
+}
+
+}  // namespace
+
 APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     if (pcbActual == nullptr || (pBuffer == nullptr && cbRead > 0)) return ERROR_INVALID_PARAMETER;
     *pcbActual = 0;
     if (hf > INT_MAX) return ERROR_INVALID_HANDLE;
     if (cbRead == 0) return NO_ERROR;
-    for (;;) {
-        ssize_t got = read(static_cast<int>(hf), pBuffer, cbRead);
-        if (got >= 0) {  // 0 is the end of the data: the writer has closed
-            *pcbActual = static_cast<ULONG>(got);
-            return NO_ERROR;
+    const int fd = static_cast<int>(hf);
+    ssize_t got = -1;
+    if (fd == fdFullPipe) {
+        got = ReadSoon(fd, pBuffer, cbRead);
+        if (got < 0 && errno != EAGAIN) {
+            fdFullPipe = -1;
+            return dos_error_from_errno(errno);
         }
-        if (errno == EINTR) continue;
-        return dos_error_from_errno(errno);  // EAGAIN in non-blocking mode: ERROR_NO_DATA
     }
+    while (got < 0) {
+        got = read(fd, pBuffer, cbRead);
+        if (got < 0 && errno != EINTR) {
+            fdFullPipe = -1;
+            return dos_error_from_errno(errno);  // EAGAIN in non-blocking mode: ERROR_NO_DATA
+        }
+    }
+    // 0 is the end of the data: the writer has closed.
+    fdFullPipe = (static_cast<ULONG>(got) == cbRead && (fd == fdFullPipe || IsPipe(fd))) ? fd : -1;
+    *pcbActual = static_cast<ULONG>(got);
+    return NO_ERROR;
 }

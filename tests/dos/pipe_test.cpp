@@ -7,6 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -85,6 +90,73 @@ TEST(DosPipe, OneWriteOfManyPipefulsArrivesWholeThenTheEndReadsAsNoBytes) {
     EXPECT_EQ(write_result, NO_ERROR);
     EXPECT_EQ(written, sent.size());
     EXPECT_EQ(received, sent);
+}
+
+// True once the thread is asleep in the kernel, as a reader waiting for data is.
+bool thread_is_asleep(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto after_name = line.rfind(')');
+    return after_name != std::string::npos && line.compare(after_name, 3, ") S") == 0;
+}
+
+// A full pipe read whole: the next read of it looks for more before it sleeps.
+void read_one_full_pipe(const Pipe& pipe) {
+    const std::string pipeful(16384, 'p');
+    ULONG count = 0;
+    ASSERT_EQ(DosWrite(pipe.write_end, pipeful.data(), static_cast<ULONG>(pipeful.size()), &count), NO_ERROR);
+    std::string buffer(pipeful.size(), '\0');
+    ASSERT_EQ(DosRead(pipe.read_end, buffer.data(), static_cast<ULONG>(buffer.size()), &count), NO_ERROR);
+    ASSERT_EQ(buffer, pipeful);
+}
+
+TEST(DosPipe, AfterAFullReadTheNextReadStillWaitsForDataThatComesLate) {
+    Pipe pipe;
+    ASSERT_EQ(pipe.created, NO_ERROR);
+    std::atomic<pid_t> reader_tid{0};
+    std::atomic<bool> reader_done{false};
+    std::string received;
+    APIRET result = ERROR_INVALID_PARAMETER;
+    std::thread reader([&] {
+        read_one_full_pipe(pipe);
+        reader_tid = static_cast<pid_t>(syscall(SYS_gettid));
+        char buffer[16384];
+        ULONG count = 0;
+        result = DosRead(pipe.read_end, buffer, sizeof buffer, &count);
+        received.assign(buffer, count);
+        reader_done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((reader_tid == 0 || !thread_is_asleep(reader_tid)) && !reader_done &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ULONG count = 0;
+    EXPECT_EQ(DosWrite(pipe.write_end, "late", 4, &count), NO_ERROR);
+    reader.join();
+    EXPECT_EQ(result, NO_ERROR);
+    EXPECT_EQ(received, "late");
+}
+
+TEST(DosPipe, AfterAFullReadTheEndAndAnEmptyNonBlockingPipeAreReportedAsBefore) {
+    {
+        Pipe pipe;
+        ASSERT_EQ(pipe.created, NO_ERROR);
+        read_one_full_pipe(pipe);
+        ASSERT_EQ(DosSetNPHState(pipe.read_end, NP_NOWAIT), NO_ERROR);
+        char buffer[16384];
+        ULONG count = 99;
+        EXPECT_EQ(DosRead(pipe.read_end, buffer, sizeof buffer, &count), ERROR_NO_DATA);
+        EXPECT_EQ(count, 0u);
+    }
+    Pipe pipe;
+    ASSERT_EQ(pipe.created, NO_ERROR);
+    read_one_full_pipe(pipe);
+    pipe.close_write();
+    char buffer[16384];
+    ULONG count = 99;
+    EXPECT_EQ(DosRead(pipe.read_end, buffer, sizeof buffer, &count), NO_ERROR);
+    EXPECT_EQ(count, 0u);
 }
 
 class BrokenPipe : public testing::TestWithParam<bool> {};  // SIGPIPE blocked beforehand?
