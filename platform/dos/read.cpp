@@ -1,14 +1,14 @@
 // Reading from a handle.
 //
-// A read that fills the caller's buffer from a pipe has most likely found the
-// pipe full and its writer waiting for room, which the read has just made.
+// A read that takes a pipe's whole capacity has found the pipe full and its
+// writer most likely waiting for room, which the read has just made.
 // The writer refills the pipe a few microseconds after it is woken, sooner
 // than this thread could go to sleep and be woken in turn; during a flood
 // that sleep and wake-up on every pipeful is most of what a read costs.  So
 // the next read of that pipe first looks, without sleeping, for up to
 // FULL_PIPE_LOOK_NS, and sleeps only when nothing came.  Output that trickles
-// never fills a buffer and never looks.
-#include <sys/stat.h>
+// never fills the pipe and never looks.
+#include <fcntl.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,8 +23,11 @@ namespace {
 
 constexpr long long FULL_PIPE_LOOK_NS = 50000;
 
-// The descriptor whose last read on this thread filled the buffer from a pipe.
+// The descriptor whose last read on this thread emptied a full pipe.
 thread_local int fdFullPipe = -1;
+
+// The smallest capacity a pipe can have: one page.
+constexpr ssize_t CB_SMALLEST_PIPE = 4096;
 
 long long MonotonicNs() {
     timespec now{};
@@ -32,9 +35,10 @@ long long MonotonicNs() {
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-bool IsPipe(int fd) {
-    struct stat about{};
-    return fstat(fd, &about) == 0 && S_ISFIFO(about.st_mode);
+bool TookWholePipe(int fd, ssize_t cbGot) {
+    if (cbGot < CB_SMALLEST_PIPE) return false;
+    int cbCapacity = fcntl(fd, F_GETPIPE_SZ);  // fails for what is not a pipe
+    return cbCapacity > 0 && cbGot >= cbCapacity;
 }
 
 void SpinHint() {
@@ -84,7 +88,7 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
         }
     }
     // 0 is the end of the data: the writer has closed.
-    fdFullPipe = (static_cast<ULONG>(got) == cbRead && (fd == fdFullPipe || IsPipe(fd))) ? fd : -1;
+    fdFullPipe = TookWholePipe(fd, got) ? fd : -1;
     *pcbActual = static_cast<ULONG>(got);
     return NO_ERROR;
 }
