@@ -6,14 +6,14 @@
 // than this thread could go to sleep and be woken in turn; during a flood
 // that sleep and wake-up on every pipeful is most of what a read costs.  So
 // the next read of that pipe first looks, without sleeping, for up to
-// FULL_PIPE_LOOK_NS, and sleeps only when nothing came.  Output that trickles
+// FULL_PIPE_LOOK, and sleeps only when nothing came.  Output that trickles
 // never fills the pipe and never looks.
 #include <fcntl.h>
 #include <sys/uio.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 
 #include "platform/api/dos.h"
@@ -21,19 +21,13 @@
 
 namespace {
 
-constexpr long long FULL_PIPE_LOOK_NS = 50000;
+constexpr std::chrono::microseconds FULL_PIPE_LOOK{50};
 
 // The descriptor whose last read on this thread emptied a full pipe.
 thread_local int fdFullPipe = -1;
 
 // The smallest capacity a pipe can have: one page.
 constexpr ssize_t CB_SMALLEST_PIPE = 4096;
-
-long long MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
 
 bool TookWholePipe(int fd, ssize_t cbGot) {
     if (cbGot < CB_SMALLEST_PIPE) return false;
@@ -52,14 +46,14 @@ void SpinHint() {
 // sleeping.
 ssize_t ReadSoon(int fd, void* buffer, size_t cb) {
     iovec into{buffer, cb};
-    const long long until = MonotonicNs() + FULL_PIPE_LOOK_NS;
+    const auto until = std::chrono::steady_clock::now() + FULL_PIPE_LOOK;
     for (;;) {
         ssize_t got = preadv2(fd, &into, 1, -1, RWF_NOWAIT);
         if (got >= 0 || (errno != EAGAIN && errno != EINTR)) {
             if (got < 0 && (errno == EOPNOTSUPP || errno == EINVAL)) errno = EAGAIN;
             return got;
         }
-        if (MonotonicNs() >= until) return -1;
+        if (std::chrono::steady_clock::now() >= until) return -1;
         SpinHint();
     }
 }
