@@ -387,5 +387,8 @@ HPOINTER WinLoadPointer(HWND desktop, HMODULE hmod, ULONG id);
 BOOL WinDestroyPointer(HPOINTER hptr);
 
 BOOL WinAlarm(HWND desktop, ULONG style);
+// Asks for the user's attention to a frame window (its task bar entry) or
+// stops asking; asking stops by itself once the frame is active.
+BOOL WinFlashWindow(HWND hwndFrame, BOOL fFlash);
 #define WA_WARNING 0
 #define WA_ERROR 2

@@ -104,6 +104,9 @@ public:
 
     // Audible or visible alarm.
     virtual void Beep() = 0;
+    // Asks for the user's attention to a window (a task bar's blinking entry)
+    // or stops asking; the host stops by itself once the window is active.
+    virtual void SetUrgent(WindowId w, bool urgent) = 0;
 };
 
 // The driver in use: the headless one when PM_HOST=headless, else the desktop one.

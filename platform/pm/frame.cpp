@@ -67,3 +67,10 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void RegisterFrameClass() { WinRegisterClass(0, WC_FRAME, FrameWndProc, 0, 0); }
 
 }  // namespace pm
+
+BOOL WinFlashWindow(HWND hwndFrame, BOOL fFlash) {
+    pm::Window* w = pm::Find(hwndFrame);
+    if (!w || !w->hostWindow) return FALSE;
+    pm::Host().SetUrgent(w->hostWindow, fFlash != FALSE);
+    return TRUE;
+}

@@ -167,6 +167,30 @@ TEST_F(X11WindowManager, CloseButtonIsACloseRequestAndTheWindowStays) {
     EXPECT_EQ(attributes.map_state, IsViewable);
 }
 
+TEST_F(X11WindowManager, UrgencyHintStaysUntilTheWindowHasTheFocus) {
+    const Window w = Shown("urgent");
+    const auto urgent = [&] {
+        XWMHints* hints = XGetWMHints(wm, w);
+        const bool set = hints && (hints->flags & XUrgencyHint);
+        if (hints) XFree(hints);
+        return set;
+    };
+    XSetInputFocus(wm, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XFlush(wm);
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::FocusLost; }));
+    driver.SetUrgent(window, true);
+    EXPECT_TRUE(urgent());
+    XWMHints* hints = XGetWMHints(wm, w);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_TRUE((hints->flags & InputHint) && hints->input) << "the other hints stay";
+    XFree(hints);
+
+    XSetInputFocus(wm, w, RevertToParent, CurrentTime);
+    XFlush(wm);
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::FocusGained; }));
+    EXPECT_FALSE(urgent());
+}
+
 TEST_F(X11WindowManager, PingIsAnsweredToTheRoot) {
     const Window w = Shown("ping");
     const Window root = DefaultRootWindow(wm);

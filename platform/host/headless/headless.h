@@ -21,6 +21,7 @@ struct WindowState {
     std::vector<std::uint32_t> icon;   // as given to SetIcon
     gpi::Surface screen;               // the pixels presented so far
     int presents = 0;                  // how many Present calls
+    bool urgent = false;               // asks for attention (SetUrgent, cleared by a FocusGained)
 };
 WindowState State(WindowId w);
 std::vector<WindowId> Windows();      // existing windows, in creation order

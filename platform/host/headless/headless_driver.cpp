@@ -165,6 +165,11 @@ void HeadlessDriver::Beep() {
     ++beeps;
 }
 
+void HeadlessDriver::SetUrgent(WindowId w, bool urgent) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (HeadlessWindow* window = Find(w)) window->state.urgent = urgent;
+}
+
 void HeadlessDriver::SetScreen(int cx, int cy, int dpi) {
     std::lock_guard<std::mutex> hold(lock);
     screenWidth = cx;
@@ -180,6 +185,7 @@ void HeadlessDriver::Inject(const Event& event) {
             Geometry& geometry = window->state.geometry;
             if (event.kind == Event::Moved) geometry.x = event.x, geometry.y = event.y;
             if (event.kind == Event::Resized) geometry.cx = event.cx, geometry.cy = event.cy;
+            if (event.kind == Event::FocusGained) window->state.urgent = false;  // as a desktop's host does
             if (event.kind == Event::StateChanged) {
                 geometry.minimized = event.minimized;
                 geometry.maximized = event.maximized;

@@ -47,6 +47,7 @@ public:
     void SetClipboardText(const std::string& text, bool primary) override;
     std::string ClipboardText(bool primary) override;
     void Beep() override;
+    void SetUrgent(WindowId w, bool urgent) override;
 
     // The extras of headless.h.
     void SetScreen(int cx, int cy, int dpi);

@@ -112,4 +112,9 @@ void SdlDriver::Beep() {
     }
 }
 
+void SdlDriver::SetUrgent(WindowId w, bool urgent) {
+    // SDL clears the hint itself when the window gets the focus.
+    if (SdlWindow* window = Find(w)) SDL_FlashWindow(window->window, urgent ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_CANCEL);
+}
+
 }  // namespace host::sdl

@@ -56,6 +56,7 @@ public:
     void SetClipboardText(const std::string& text, bool primary) override;
     std::string ClipboardText(bool primary) override;
     void Beep() override;
+    void SetUrgent(WindowId w, bool urgent) override;
 
     // A termination signal came: SDL_QUIT, thus Terminate, follows.  Async-signal-safe.
     void Terminate() noexcept { wakeBridge.Terminate(); }

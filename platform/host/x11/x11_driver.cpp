@@ -142,4 +142,19 @@ void X11Driver::Beep() {
     XFlush(display);
 }
 
+void X11Driver::SetUrgent(WindowId w, bool urgent) {
+    X11Window* window = Find(w);
+    if (!window || window->urgent == urgent) return;
+    window->urgent = urgent;
+    // The urgency hint is a flag of WM_HINTS: the rest of the hints stay.
+    XWMHints* hints = XGetWMHints(display, window->xid);
+    if (!hints) hints = XAllocWMHints();
+    if (!hints) return;
+    if (urgent) hints->flags |= XUrgencyHint;
+    else hints->flags &= ~XUrgencyHint;
+    XSetWMHints(display, window->xid, hints);
+    XFree(hints);
+    XFlush(display);
+}
+
 }  // namespace host::x11

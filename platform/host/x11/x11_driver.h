@@ -32,6 +32,7 @@ struct X11Window {
     bool minimized = false, maximized = false;  // the window manager's state, as last read
     bool textInput = false;          // the program wants typed text from it
     bool focused = false;            // it has the keyboard focus
+    bool urgent = false;             // its WM_HINTS ask for the user's attention
 };
 
 // What the press of a key reported, so its release can say the same.
@@ -84,6 +85,7 @@ public:
     void SetClipboardText(const std::string& text, bool primary) override;
     std::string ClipboardText(bool primary) override;
     void Beep() override;
+    void SetUrgent(WindowId w, bool urgent) override;
 
     // A termination signal came: a Terminate event follows.  Async-signal-safe.
     void Terminate() noexcept {

@@ -250,6 +250,8 @@ void X11Driver::TranslateFocus(const XFocusChangeEvent& raw, X11Window& window) 
     if (focused == window.focused) return;
     window.focused = focused;
     UpdateInputFocus(window, focused);
+    // Attention was asked for until the user came to the window.
+    if (focused) SetUrgent(WindowId(window.xid), false);
     Event event;
     event.kind = focused ? Event::FocusGained : Event::FocusLost;
     event.window = WindowId(window.xid);
