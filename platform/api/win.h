@@ -22,7 +22,7 @@
 #define WM_ACTIVATE 0x000D           // mp1 TRUE active
 #define WM_CHAR 0x000E               // mp1 flags|repeat|scan, mp2 char|vkey
 #define WM_CONTROL 0x000F            // mp1 (id, notification), mp2 data
-#define WM_COMMAND 0x0010            // mp1 command id
+#define WM_COMMAND 0x0010            // mp1 command id, mp2 (CMDSRC_ source, TRUE from the pointer)
 #define WM_INITDLG 0x0011            // mp1 focus window, mp2 create params
 #define WM_SETICON 0x0012            // mp1 HPOINTER
 #define WM_QUERYICON 0x0013
@@ -168,6 +168,10 @@
 #define VK_F1 0x20
 #define VK_F10 0x29
 #define VK_MENU VK_F10
+
+// Where a WM_COMMAND came from (low word of mp2).
+#define CMDSRC_OTHER 0
+#define CMDSRC_MENU 2
 
 // Mouse hit-test and button state flags carried with mouse messages.
 #define HT_NORMAL 0
@@ -392,3 +396,14 @@ BOOL WinAlarm(HWND desktop, ULONG style);
 BOOL WinFlashWindow(HWND hwndFrame, BOOL fFlash);
 #define WA_WARNING 0
 #define WA_ERROR 2
+
+// Items of the program's own at the end of a text control's (multi-line edit
+// or entry field) context menu, after one separator before the first of them.
+// Choosing one posts WM_COMMAND to the control's owner: mp1 the item's id,
+// mp2 (CMDSRC_MENU, FALSE).  FALSE for a window that is no text control, an
+// id the control already has, or (for the attributes) an id it has not.
+BOOL WinAddContextMenuItem(HWND hwndControl, USHORT idItem, PCSZ pszText);
+// Sets the attributes in fsMask to those of fsAttr, leaving the others.
+BOOL WinSetContextMenuItemAttr(HWND hwndControl, USHORT idItem, USHORT fsMask, USHORT fsAttr);
+#define MIA_CHECKED 0x0001   // shown with a check mark
+#define MIA_DISABLED 0x0002  // shown grey; cannot be chosen

@@ -23,6 +23,13 @@ struct WindowClass {
     ULONG cbWindowData;  // bytes of window words asked for
 };
 
+// An item the program added to a text control's context menu.
+struct ProgramMenuItem {
+    USHORT id = 0;       // what WM_COMMAND carries to the owner
+    std::string text;    // its label
+    USHORT attrs = 0;    // MIA_ flags
+};
+
 struct Window {
     HWND hwnd = 0;                      // its own handle
     const WindowClass* cls = nullptr;   // its class
@@ -39,6 +46,7 @@ struct Window {
     bool hasInvalid = false;            // part of it waits to be painted
     RECTL invalid{0, 0, 0, 0};          // that part (bounding box, window coordinates)
     void* control = nullptr;            // a standard control's own state
+    std::vector<ProgramMenuItem> menuItems;  // the program's items of its context menu, in order
     Queue* queue = nullptr;             // the queue of the thread that made it
     bool destroying = false;            // WM_DESTROY sent, handle about to go
 

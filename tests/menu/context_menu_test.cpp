@@ -48,8 +48,19 @@ MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
+struct OwnerCommand {
+    USHORT id;
+    USHORT source;
+    bool operator==(const OwnerCommand&) const = default;
+};
+std::vector<OwnerCommand> ownerCommands;  // WM_COMMAND the client (the controls' owner) got
+
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_ERASEBACKGROUND) return MRFROMLONG(TRUE);
+    if (msg == WM_COMMAND) {
+        ownerCommands.push_back(OwnerCommand{SHORT1FROMMP(mp1), SHORT1FROMMP(mp2)});
+        return MRFROMLONG(0);
+    }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -521,6 +532,83 @@ TEST_F(ContextMenu, KeyboardWalksIntoASubmenuAndChooses) {
     Pump();
     EXPECT_EQ(ColourParam(control, PP_FOREGROUNDCOLOR), (std::vector<BYTE>{0x00, 0x00, 0x80}));  // dark red
     ExpectClosedAndGivenBack();
+}
+
+// --- the program's own items ----------------------------------------------
+
+TEST_F(ContextMenu, ProgramItemsOfBothTextControlsGoToTheOwnerAndKeepTheirAttributes) {
+    constexpr USHORT kStop = 900, kDone = 901;
+    for (PCSZ cls : {WC_MLE, WC_ENTRYFIELD}) {
+        SCOPED_TRACE(cls);
+        HWND text = WinCreateWindow(client, cls, "", WS_VISIBLE, 0, 0, kFrameCx, kFrameCy, client, HWND_TOP, 20,
+                                    nullptr, nullptr);
+        ASSERT_TRUE(WinAddContextMenuItem(text, kStop, "Stop"));
+        ASSERT_TRUE(WinAddContextMenuItem(text, kDone, "Done"));
+        EXPECT_FALSE(WinAddContextMenuItem(text, kStop, "Stop again"));
+        EXPECT_FALSE(WinSetContextMenuItemAttr(text, 902, MIA_CHECKED, MIA_CHECKED));
+        auto open = [&] {
+            WinSendMsg(text, WM_CONTEXTMENU, MPFROM2SHORT(40, 300), MPVOID);
+            Pump();
+            ASSERT_TRUE(IsOpen());
+        };
+        // Last, behind a separator of their own.
+        open();
+        const std::vector<pm::menu::Item>& items = *LevelAt(0).items;
+        ASSERT_GE(items.size(), 4u);
+        EXPECT_EQ(items[items.size() - 1].label, "Done");
+        EXPECT_EQ(items[items.size() - 2].label, "Stop");
+        EXPECT_TRUE(items[items.size() - 3].separator);
+        EXPECT_EQ(items[items.size() - 4].label, "Default font and colours");
+
+        ownerCommands.clear();
+        ClickItem(0, "Stop");
+        EXPECT_FALSE(IsOpen());
+        EXPECT_EQ(ownerCommands, (std::vector<OwnerCommand>{{kStop, CMDSRC_MENU}}));
+
+        // Disabled: grey, and neither the mouse nor the keys choose it.
+        ASSERT_TRUE(WinSetContextMenuItemAttr(text, kStop, MIA_DISABLED, MIA_DISABLED));
+        open();
+        ClickItem(0, "Stop");
+        EXPECT_TRUE(IsOpen());
+        InjectKey(VK_END);
+        InjectKey(VK_UP);
+        Pump();
+        EXPECT_NE(LevelAt(0).highlighted, pm::menu::FindItem(LevelAt(0), "Stop"));
+        EXPECT_NE(LevelAt(0).highlighted, pm::menu::FindItem(LevelAt(0), "Done"));
+        pm::CloseContextMenu();
+        Pump();
+        EXPECT_EQ(ownerCommands.size(), 1u);
+
+        // Checked: a mark beside it, and only there; the other attribute stays.
+        auto inkInCheckColumn = [&](const char* label) {
+            open();
+            Pump();
+            const Level& level = LevelAt(0);
+            RECTL r = pm::menu::ItemRectInFrame(level, pm::menu::FindItem(level, label));
+            const gpi::Surface& surface = pm::Find(frame)->surface;
+            int dark = 0;
+            for (LONG y = r.yBottom; y < r.yTop; ++y)
+                for (LONG x = r.xLeft; x < r.xLeft + pm::menu::Current()->metrics.checkColumn; ++x)
+                    if ((surface.pixels[std::size_t(y) * std::size_t(surface.width) + std::size_t(x)] & 0xFF) < 0x80)
+                        ++dark;
+            pm::CloseContextMenu();
+            Pump();
+            return dark;
+        };
+        EXPECT_EQ(inkInCheckColumn("Done"), 0);
+        ASSERT_TRUE(WinSetContextMenuItemAttr(text, kDone, MIA_CHECKED, MIA_CHECKED));
+        EXPECT_GT(inkInCheckColumn("Done"), 0);
+        ASSERT_TRUE(WinSetContextMenuItemAttr(text, kStop, MIA_DISABLED, 0));
+        open();
+        EXPECT_TRUE((*LevelAt(0).items)[std::size_t(pm::menu::FindItem(LevelAt(0), "Done"))].checked);
+        EXPECT_TRUE((*LevelAt(0).items)[std::size_t(pm::menu::FindItem(LevelAt(0), "Stop"))].enabled);
+        ClickItem(0, "Done");
+        Pump();
+        EXPECT_EQ(ownerCommands.back(), (OwnerCommand{kDone, CMDSRC_MENU}));
+        WinDestroyWindow(text);
+    }
+    // Only the text controls take items.
+    EXPECT_FALSE(WinAddContextMenuItem(control, kStop, "Stop"));
 }
 
 TEST_F(ContextMenu, Pictures) {

@@ -20,7 +20,8 @@ struct ContextMenuOptions {
 // Opens the menu for `control` at (x, y) in the control's coordinates (a
 // menu already open closes first).  Clipboard choices reach the control as
 // WM_COMMAND with a CMD_ id; font, size and colour choices set its
-// presentation parameters.
+// presentation parameters; the program's own items (WinAddContextMenuItem)
+// come last and post WM_COMMAND to the control's owner.
 void OpenContextMenu(HWND control, LONG x, LONG y, const ContextMenuOptions& options);
 // Closes the open menu without choosing anything; nothing when none is open.
 void CloseContextMenu();

@@ -34,6 +34,12 @@ void Apply(HWND control, const Action& action) {
         WinRemovePresParam(control, PP_FOREGROUNDCOLOR);
         WinRemovePresParam(control, PP_BACKGROUNDCOLOR);
         break;
+    case Action::Program:
+        // Posted, as a menu of the window system's own would: the owner acts
+        // once the menu is gone.
+        WinPostMsg(WinQueryWindow(control, QW_OWNER), WM_COMMAND, MPFROMSHORT(action.command),
+                   MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        break;
     case Action::None: break;
     }
 }

@@ -113,6 +113,22 @@ bool HasOwnParam(HWND control, ULONG id) {
     return WinQueryPresParam(control, id, 0, nullptr, sizeof probe, probe, QPF_NOINHERIT) != 0;
 }
 
+// The program's own items, last, behind a separator of their own.
+void AddProgramItems(HWND control, std::vector<Item>& items) {
+    Window* w = Find(control);
+    if (!w || w->menuItems.empty()) return;
+    items.push_back(Separator());
+    for (const ProgramMenuItem& added : w->menuItems) {
+        Item item;
+        item.label = added.text;
+        item.enabled = !(added.attrs & MIA_DISABLED);
+        item.checked = (added.attrs & MIA_CHECKED) != 0;
+        item.action.kind = Action::Program;
+        item.action.command = added.id;
+        items.push_back(std::move(item));
+    }
+}
+
 }  // namespace
 
 const std::vector<int>& OfferedSizes() {
@@ -152,6 +168,7 @@ std::vector<Item> BuildItems(HWND control, const ContextMenuOptions& options) {
     defaults.enabled = HasOwnParam(control, PP_FONTNAMESIZE) || HasOwnParam(control, PP_FOREGROUNDCOLOR) ||
                        HasOwnParam(control, PP_BACKGROUNDCOLOR);
     items.push_back(std::move(defaults));
+    AddProgramItems(control, items);
     return items;
 }
 

@@ -11,9 +11,9 @@
 namespace pm::menu {
 
 struct Action {
-    enum Kind { None, Command, Family, Size, Foreground, Background, Defaults };
+    enum Kind { None, Command, Family, Size, Foreground, Background, Defaults, Program };
     Kind kind = None;        // None for separators and submenu openers
-    USHORT command = 0;      // Command: the CMD_ id sent to the control
+    USHORT command = 0;      // Command: the CMD_ id sent to the control; Program: the id posted to its owner
     std::string family;      // Family: the family to switch to
     int points = 0;          // Size: the size to switch to
     gpi::Colour colour = 0;  // Foreground, Background: the colour to set
