@@ -3,7 +3,8 @@
 #
 #   bin/mervolat                                  the program
 #   libexec/mervolat/cmdproc                      its command processor
-#   share/man/man1/mervolat.1                     the manual page
+#   share/man/man1/mervolat.1.gz                  the manual page
+#   share/doc/mervolat/copyright, changelog.gz    licence and history
 #   share/applications/mervolat.desktop           the menu entry
 #   share/icons/hicolor/32x32/apps/mervolat.png   the menu entry's icon
 
@@ -13,6 +14,8 @@
 install(TARGETS mervolat RUNTIME DESTINATION bin)
 install(TARGETS cmdproc RUNTIME DESTINATION libexec/$<TARGET_FILE_NAME:mervolat>)
 
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mervolat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mervolat.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/mervolat.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${MERVOLAT_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)

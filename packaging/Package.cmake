@@ -1,8 +1,6 @@
 # CPack settings: `cpack -G DEB` in the build directory makes
 # mervolat_<version>_<arch>.deb from the install rules of Install.cmake.
-set(MERVOLAT_PACKAGE_MAINTAINER "mervolat developers <mervolat@localhost>"
-    CACHE STRING "Maintainer field of the Debian package: Name <address>")
-
+# MERVOLAT_PACKAGE_MAINTAINER and MERVOLAT_HOMEPAGE come from CMakeLists.txt.
 set(CPACK_PACKAGE_NAME mervolat)
 set(CPACK_PACKAGE_VERSION ${CMAKE_PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "mervolat developers")
@@ -25,6 +23,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # mervolat_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MERVOLAT_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${MERVOLAT_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # The libraries the programs link come from dpkg-shlibdeps, with the versions

@@ -31,7 +31,9 @@ INSTALL_TIMEOUT = 300.0
 INSTALLED_FILES = {
     "bin/mervolat": True,
     "libexec/mervolat/cmdproc": True,
-    "share/man/man1/mervolat.1": False,
+    "share/man/man1/mervolat.1.gz": False,
+    "share/doc/mervolat/copyright": False,
+    "share/doc/mervolat/changelog.gz": False,
     "share/applications/mervolat.desktop": False,
     "share/icons/hicolor/32x32/apps/mervolat.png": False,
 }

@@ -3,6 +3,7 @@ and man look for them, each of them is sound, and the installed program
 finds its installed command processor."""
 
 import configparser
+import gzip
 import os
 import re
 import shutil
@@ -45,12 +46,12 @@ class InstalledTree(unittest.TestCase):
                 self.assertEqual(mode, 0o755 if is_program else 0o644)
 
     def test_the_manual_page_renders_without_warnings_and_has_every_section(self):
-        page = self.prefix / "share/man/man1/mervolat.1"
-        self.assertNotIn("@", page.read_text(), "a placeholder the build did not fill in")
+        source = gzip.decompress((self.prefix / "share/man/man1/mervolat.1.gz").read_bytes()).decode()
+        self.assertNotIn("@", source, "a placeholder the build did not fill in")
         if shutil.which("groff") is None:
             self.skipTest("not installed: groff (groff-base)")
         # -P-cbou: plain text, neither escape sequences nor overstriking for bold.
-        rendered = run_tool(["groff", "-man", "-Tutf8", "-ww", "-P-cbou", str(page)])
+        rendered = run_tool(["groff", "-man", "-Tutf8", "-ww", "-P-cbou"], input=source)
         self.assertEqual(rendered.stderr, "")
         text = rendered.stdout
         headings = [line for line in text.splitlines() if re.fullmatch(r"[A-Z][A-Z ]+", line)]
@@ -69,7 +70,7 @@ class InstalledTree(unittest.TestCase):
         self.assertIn("run a command in a console window of its own", shown.stdout)
         if shutil.which("lexgrog"):
             # What mandb and whatis read from the NAME section.
-            summary = run_tool(["lexgrog", str(self.prefix / "share/man/man1/mervolat.1")])
+            summary = run_tool(["lexgrog", str(self.prefix / "share/man/man1/mervolat.1.gz")])
             self.assertIn("mervolat - run a command in a console window of its own", summary.stdout)
 
     def test_the_menu_entry_starts_the_installed_program_with_its_icon(self):

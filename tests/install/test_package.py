@@ -2,14 +2,17 @@
 what it needs, and the program unpacked from it runs and finds its command
 processor."""
 
+import gzip
 import re
 import shutil
+import struct
+import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from installed import (INSTALLED_FILES, build_dir, read_png, run_tool, run_until_command_wrote, setting,
-                       main_exit_77_when_all_skipped)
+from installed import (INSTALL_TIMEOUT, INSTALLED_FILES, build_dir, read_png, run_tool, run_until_command_wrote,
+                       setting, source_dir, main_exit_77_when_all_skipped)
 
 # Packages the program needs whatever the build machine: the libraries it
 # links (the desktop's one depends on the host driver built) and the fonts it
@@ -31,6 +34,8 @@ class DebianPackage(unittest.TestCase):
             if len(packages) != 1:
                 raise AssertionError(f"cpack made {[p.name for p in packages]}, not one mervolat_*.deb")
             cls.package = packages[0]
+            cls.root = cls.scratch / "root"
+            run_tool(["dpkg-deb", "-x", str(cls.package), str(cls.root)])
         except BaseException:
             shutil.rmtree(cls.scratch, ignore_errors=True)
             raise
@@ -75,9 +80,55 @@ class DebianPackage(unittest.TestCase):
                     for name, is_program in INSTALLED_FILES.items()}
         self.assertEqual(files, expected)
 
+    def test_the_programs_are_stripped(self):
+        if shutil.which("file") is None:
+            self.skipTest("not installed: file")
+        for name, is_program in INSTALLED_FILES.items():
+            if is_program:
+                with self.subTest(program=name):
+                    described = run_tool(["file", "-b", str(self.root / "usr" / name)]).stdout
+                    self.assertRegex(described, r"\bELF\b.*, stripped$")
+
+    def test_the_manual_page_and_changelog_are_gzipped_as_debian_asks(self):
+        changelog = None
+        for name in ["share/man/man1/mervolat.1.gz", "share/doc/mervolat/changelog.gz"]:
+            with self.subTest(file=name):
+                data = (self.root / "usr" / name).read_bytes()
+                text = gzip.decompress(data).decode()
+                # RFC 1952 header: flags without FNAME and no time stamp, as
+                # `gzip -n` writes them; extra flags 2, the best compression.
+                flags, mtime, extra_flags = data[3], struct.unpack("<I", data[4:8])[0], data[8]
+                self.assertEqual((data[:2], flags & 0x08, mtime, extra_flags), (b"\x1f\x8b", 0, 0, 2))
+                if name.endswith("changelog.gz"):
+                    changelog = text
+        # The newest entry is the version the package carries.
+        self.assertRegex(changelog.splitlines()[0],
+                         rf"^mervolat \({re.escape(setting('MERVOLAT_VERSION'))}\) \w+; urgency=\w+$")
+
+    def test_the_copyright_file_is_machine_readable_and_holds_the_licence(self):
+        copyright_text = (self.root / "usr/share/doc/mervolat/copyright").read_text()
+        paragraphs = [dict(re.findall(r"^([A-Za-z-]+): ?(.*)$", paragraph, re.MULTILINE))
+                      for paragraph in copyright_text.split("\n\n")]
+        self.assertEqual(paragraphs[0]["Format"], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual(paragraphs[0]["Upstream-Name"], "mervolat")
+        files = paragraphs[1]
+        self.assertEqual((files["Files"], files["License"]), ("*", "Expat"))
+        self.assertIn("mervolat developers", files["Copyright"])
+        # The licence text is LICENSE's, folded into the field's continuation lines.
+        licence_lines = [line[1:] for line in copyright_text.split("License: Expat\n", 1)[1].splitlines()]
+        licence = "\n".join("" if line == "." else line for line in licence_lines)
+        self.assertIn(licence.strip(), (source_dir() / "LICENSE").read_text())
+
+    def test_lintian_reports_no_error(self):
+        if shutil.which("lintian") is None:
+            self.skipTest("not installed: lintian")
+        checked = subprocess.run(["lintian", "--no-cfg", str(self.package)], capture_output=True, text=True,
+                                 timeout=INSTALL_TIMEOUT)
+        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], checked.stdout + checked.stderr)
+
     def test_the_unpacked_program_runs_with_the_unpacked_processor(self):
-        root = self.scratch / "root"
-        run_tool(["dpkg-deb", "-x", str(self.package), str(root)])
+        root = self.root
         width, height, _ = read_png((root / "usr/share/icons/hicolor/32x32/apps/mervolat.png").read_bytes())
         self.assertEqual((width, height), (32, 32))
         with tempfile.TemporaryDirectory(prefix="run-", dir=self.scratch) as workdir:
