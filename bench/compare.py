@@ -1,25 +1,37 @@
 #!/usr/bin/env python3
 """Whole-program figures of mervolat, side by side with xterm and st.
 
-Starts one Xvfb of its own and runs, one program at a time in it:
+Starts one Xvfb of its own and runs the programs in it one at a time,
+interleaved: each run measures every program once, in an order that rotates
+from run to run, and every ratio is taken between figures of the same run, so
+a change of load on a shared machine moves both sides of a ratio alike.
 
   1. flood throughput: the seconds a command needs to write a file into the
-     window (80-column lines, seq output, 100 KiB lines), against a plain pipe;
-     after the 80-column flood, checks that mervolat's pane ends with the last
-     line and holds an unbroken tail of the file
-  2. start-up: exec to window mapped, exec to the command running
-  3. keystroke to the command's standard input (XTEST)
-  4. memory: resident set idle after 1 MiB of output, peak during each flood
-  5. idle CPU over a few seconds after the output stops
+     window (80-column lines, seq output, 100 KiB lines, coloured lines),
+     against plain pipes: the default one, one with the window's 16 KiB
+     buffer and a reader that sleeps, and one with that buffer and a reader
+     that never sleeps (the practical ceiling); after the 80-column flood,
+     checks that mervolat's pane ends with the last line and holds an
+     unbroken tail of the file
+  2. trickle: one line every 10 ms for 10 s, CPU of the window process and
+     of the X server
+  3. start-up: exec to window mapped, exec to the command running
+  4. keystroke to the command's standard input (XTEST), quiet and while
+     `yes` floods the window
+  5. memory: resident set and PSS idle after 1 MiB of output, PSS of 20
+     windows together, peak during each flood
+  6. idle CPU over a few seconds after the output stops
 
-and prints one table with every figure and ratio, then the goals met or
-missed.  Quick by default (16 MiB floods, 3 runs); --full for 256 MiB
-(100 KiB lines: 64 MiB) and 5 runs.  See bench/README.md.
+and prints one table with every figure as median [min-max] and every ratio
+as the median [min-max] of the runs' own ratios, the machine's CPUs and load,
+then the goals met or missed.  Default: 16 MiB floods, 3 runs; --quick for a
+developer's look (1 run of small floods, about a minute); --full for 256 MiB
+floods and 5 runs.  See bench/README.md.
 
 Standard library only.  The helpers come from bench/tools (built with the
-rest of the tree when Google Benchmark is found).  Every process started here
-carries a marker in its environment; at the end, on an error and on Ctrl+C,
-every process still carrying it is ended by pid, then the Xvfb.
+rest of the tree).  Every process started here carries a marker in its
+environment; at the end, on an error and on Ctrl+C, every process still
+carrying it is ended by pid, then the Xvfb.
 """
 
 import argparse
@@ -39,22 +51,26 @@ MIB = 1024 * 1024
 MB = 1000 * 1000
 MARKER = "MERVOLAT_BENCH_RUN"
 TERMINALS = ("mervolat", "xterm", "st")
+PIPES = ("pipe", "pipe16", "spin16")  # the flood's ceilings, run like a fourth, fifth and sixth program
 FLOODS = (
     ("lines80", "80-column lines"),
     ("seq", "seq 1 N"),
     ("long", "100 KiB lines"),
+    ("colour", "coloured lines"),
 )
 LONG_LINE = 100 * 1024  # bytes per line of the "long" flood, line feed included
+COLOUR_RUN = 10  # characters between two colour changes of the "colour" flood
 IDLE_OUTPUT = MIB  # what the memory and idle figures have the command write first
 SETTLE_SECONDS = 1.0  # after the command's output ends, before idle figures are read
+TRICKLE_PERIOD_MS = 10
+MANY_WINDOWS = 20  # windows open together for the PSS sum
 
 # The goals mervolat is held to; each is checked against the measured figures.
-GOAL_TIMES_XTERM = 100.0
-GOAL_TIMES_ST = 5.0
-GOAL_SHARE_OF_PIPE = 0.30
+GOAL_TIMES_XTERM = 100.0  # 80-column lines
+GOAL_SHARE_OF_CEILING = 0.90  # of the never-sleeping reader of the same 16 KiB pipe
 PROGRAM_PIPE_BYTES = 16384  # mervolat's output pipe buffers this much
 GOAL_PEAK_MIB = 16.0
-XTERM_IDLE_MIB = 12.0  # the bar when xterm's own idle figure is missing
+GOAL_STARTUP_OF_ST = 0.5
 
 
 class Stopped(Exception):
@@ -80,7 +96,7 @@ def wait_for(condition, timeout, interval=0.005):
 def read_text(path):
     try:
         return Path(path).read_text()
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
         return None
 
 
@@ -90,13 +106,20 @@ def whole_line(path):
     return text if text and text.endswith("\n") else None
 
 
-def proc_status(pid, field):
-    """A kB field of /proc/PID/status (VmRSS, VmHWM) in MiB, or None."""
-    text = read_text(f"/proc/{pid}/status")
-    for line in (text or "").splitlines():
+def kib_field(path, field):
+    """A kB field of a /proc file (VmRSS, VmHWM of status; Pss of smaps_rollup) in MiB, or None."""
+    for line in (read_text(path) or "").splitlines():
         if line.startswith(field + ":"):
             return int(line.split()[1]) / 1024.0
     return None
+
+
+def proc_status(pid, field):
+    return kib_field(f"/proc/{pid}/status", field)
+
+
+def pss(pid):
+    return kib_field(f"/proc/{pid}/smaps_rollup", "Pss")
 
 
 def cpu_ticks(pid):
@@ -106,6 +129,20 @@ def cpu_ticks(pid):
         return None
     fields = text.rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])
+
+
+def cpu_ns(pid):
+    """Time the process's live threads spent on a CPU, in nanoseconds (schedstat: finer than ticks)."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return None
+    for task in tasks:
+        text = read_text(f"/proc/{pid}/task/{task}/schedstat")
+        if text:
+            total += int(text.split()[0])
+    return total
 
 
 def marked_processes(marker_value):
@@ -174,15 +211,44 @@ def write_long(path, size):
             out.write(pattern[i % 36:i % 36 + LONG_LINE - 1] + "\n")
 
 
-def data_files(data_dir, flood_size, long_size):
+def write_colour(path, size):
+    """Numbered 80-column lines whose colour (an SGR sequence) changes every
+    COLOUR_RUN characters, cycling through the 16 colours, reset at the end."""
+    filler = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" * 2
+
+    def line(i):
+        text = f"{i:08d} {filler[i % 26:i % 26 + 71]}"
+        runs = []
+        for k, at in enumerate(range(0, len(text), COLOUR_RUN)):
+            colour = (i + k) % 16
+            code = 30 + colour if colour < 8 else 90 + colour - 8
+            runs.append(f"\x1b[{code}m{text[at:at + COLOUR_RUN]}")
+        return "".join(runs) + "\x1b[0m\n"
+    written = 0
+    with open(path, "w") as out:
+        i = 0
+        while True:
+            block = "".join(line(n) for n in range(i, i + 4096))
+            if written + len(block) > size:
+                for n in range(i, i + 4096):
+                    one = line(n)
+                    if written + len(one) > size:
+                        return
+                    out.write(one)
+                    written += len(one)
+            out.write(block)
+            written += len(block)
+            i += 4096
+
+
+def data_files(data_dir, sizes):
     def name(kind, size):
         return data_dir / f"{kind}-{size // MIB}MiB.txt"
-    return {
-        "lines80": make_file(name("lines80", flood_size), lambda p: write_lines80(p, flood_size)),
-        "seq": make_file(name("seq", flood_size), lambda p: write_seq(p, flood_size)),
-        "long": make_file(name("long", long_size), lambda p: write_long(p, long_size)),
-        "idle": make_file(data_dir / "lines80-1MiB.txt", lambda p: write_lines80(p, IDLE_OUTPUT)),
-    }
+    writers = {"lines80": write_lines80, "seq": write_seq, "long": write_long, "colour": write_colour}
+    files = {kind: make_file(name(kind, sizes[kind]), lambda p, k=kind: writers[k](p, sizes[k]))
+             for kind, _ in FLOODS}
+    files["idle"] = make_file(data_dir / "lines80-1MiB.txt", lambda p: write_lines80(p, IDLE_OUTPUT))
+    return files
 
 
 # ---------------------------------------------------------------- figures
@@ -193,6 +259,11 @@ def summary(values):
     if not values:
         return None
     return statistics.median(values), min(values), max(values)
+
+
+def run_ratios(mine, theirs):
+    """Each run's own ratio: mine[i] / theirs[i] where both were measured."""
+    return [m / t for m, t in zip(mine or [], theirs or []) if m is not None and t]
 
 
 def number(value):
@@ -217,10 +288,12 @@ def spread(figure):
     return f"{number(median)} [{number(low)}-{number(high)}]"
 
 
-def ratio(mine, theirs):
-    if not mine or not theirs or theirs[0] == 0:
+def ratio_spread(mine, theirs):
+    figure = summary(run_ratios(mine, theirs))
+    if figure is None:
         return "-"
-    return f"{mine[0] / theirs[0]:.2f}x"
+    median, low, high = figure
+    return f"{number(median)}x [{number(low)}-{number(high)}]"
 
 
 def table(title, columns, rows):
@@ -231,6 +304,13 @@ def table(title, columns, rows):
         cells = [str(row[0]).ljust(widths[0])] + [str(c).rjust(w) for c, w in zip(row[1:], widths[1:])]
         lines.append("  " + "  ".join(cells).rstrip())
     return "\n".join(lines)
+
+
+def rotated(items, run):
+    """The run's order: each run starts one further along, so no program always goes first."""
+    items = list(items)
+    shift = run % len(items) if items else 0
+    return items[shift:] + items[:shift]
 
 
 # ---------------------------------------------------------------- the bench
@@ -255,6 +335,8 @@ class Bench:
         self.launches = []
         self.env = None
         self.tools = Path(options.tools)
+        self.results = {}  # (figure, ..., program) -> one value per run
+        self.loads = []  # the 1-minute load average at the start of each run
 
     # -- the X server and the environment every program gets
 
@@ -332,9 +414,11 @@ class Bench:
             probe.wait()
         probe.stdout.close()
 
-    def close(self, launched):
-        self.end_probe(launched.probe, launched.pid)
-        self.launches.remove(launched)
+    def close(self, *launched):
+        """Closes the windows, then ends what is left of their commands."""
+        for one in launched:
+            self.end_probe(one.probe, one.pid)
+            self.launches.remove(one)
         self.sweep(grace=2.0)
 
     def sweep(self, grace):
@@ -385,7 +469,13 @@ class Bench:
         return end - start
 
     def flood(self, terminal, path, check_tail):
-        """(MB/s, peak MiB, tail check) of one flood through terminal."""
+        """(MB/s, peak MiB, tail check) of one flood through terminal or pipe."""
+        if terminal == "pipe":
+            return self.pipe(path), None, None
+        if terminal == "pipe16":
+            return self.pipe16(path, ["cat"]), None, None
+        if terminal == "spin16":
+            return self.pipe16(path, [self.tool("spin_reader")]), None, None
         stamps = self.work / "flood.time"
         stamps.unlink(missing_ok=True)
         size = path.stat().st_size
@@ -409,13 +499,14 @@ class Bench:
                        stdin=subprocess.DEVNULL)
         return path.stat().st_size / self.flood_seconds(stamps.read_text()) / MB
 
-    def pipe16(self, path):
+    def pipe16(self, path, reader):
         """The same plain pipe with the 16 KiB buffer mervolat's output pipe
-        has: the most any program reading that pipe could get."""
+        has, read by reader (cat sleeps whenever the pipe is empty,
+        spin_reader never does: the most any reader of that pipe could get)."""
         read_end, write_end = os.pipe()
         try:
             fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, PROGRAM_PIPE_BYTES)
-            reader = subprocess.Popen(["cat"], stdin=read_end, stdout=subprocess.DEVNULL)
+            reader = subprocess.Popen(reader, stdin=read_end, stdout=subprocess.DEVNULL)
             os.close(read_end)
             read_end = -1
             start = time.monotonic()
@@ -458,28 +549,82 @@ class Bench:
         result = wait_for(copied_tail, 10, 0.3)
         return result not in (None, "broken")
 
-    def figure_floods(self, files, results):
-        runs = self.options.runs
+    def each_run(self, name, programs, measure):
+        """Runs measure(program, run) for every program in every run, the
+        order rotating from run to run; results[*name, program][run] is what
+        it returned (None when it failed)."""
+        for run in range(self.options.runs):
+            self.note_load()
+            for program in rotated(programs, run):
+                try:
+                    value = measure(program, run)
+                except RuntimeError as error:
+                    log(f"  {program}: {error}")
+                    value = None
+                self.results.setdefault((*name, program), [None] * self.options.runs)[run] = value
+
+    def note_load(self):
+        self.loads.append(os.getloadavg()[0])
+
+    def terminals(self):
+        return self.options.terminals
+
+    # -- figure 1: floods, with the peak memory of each
+
+    def figure_floods(self, files):
+        programs = list(self.terminals()) + list(PIPES)
         for kind, label in FLOODS:
             path = files[kind]
-            log(f"1. flood {label}: {path.stat().st_size / MIB:.0f} MiB x {runs} runs")
-            for terminal in self.options.terminals:
-                for _ in range(runs):
-                    check = self.options.tail_check and terminal == "mervolat" and kind == "lines80"
-                    rate, peak, tail = self.flood(terminal, path, check)
-                    results.setdefault(("rate", kind, terminal), []).append(rate)
-                    results.setdefault(("peak", kind, terminal), []).append(peak)
-                    if tail is not None:
-                        results.setdefault(("tail", kind, terminal), []).append(tail)
-                    log(f"  {terminal:9s} {number(rate)} MB/s, peak {number(peak)} MiB"
-                        + ("" if tail is None else f", tail {'ok' if tail else 'WRONG'}"))
-            for _ in range(runs):
-                results.setdefault(("rate", kind, "pipe"), []).append(self.pipe(path))
-                results.setdefault(("rate", kind, "pipe16"), []).append(self.pipe16(path))
-            log(f"  pipe      {number(statistics.median(results[('rate', kind, 'pipe')]))} MB/s, "
-                f"through 16 KiB {number(statistics.median(results[('rate', kind, 'pipe16')]))} MB/s")
+            log(f"1. flood {label}: {path.stat().st_size / MIB:.0f} MiB x {self.options.runs} runs")
 
-    # -- figure 2: start-up
+            def measure(program, run, kind=kind, path=path):
+                check = self.options.tail_check and program == "mervolat" and kind == "lines80"
+                rate, peak, tail = self.flood(program, path, check)
+                self.results.setdefault(("peak", kind, program), [None] * self.options.runs)[run] = peak
+                if tail is not None:
+                    self.results.setdefault(("tail", kind, program), []).append(tail)
+                log(f"  {program:9s} {number(rate)} MB/s" + (f", peak {number(peak)} MiB" if peak else "")
+                    + ("" if tail is None else f", tail {'ok' if tail else 'WRONG'}"))
+                return rate
+            self.each_run(("rate", kind), programs, measure)
+
+    # -- figure 2: trickle
+
+    def trickle(self, terminal):
+        """(ms of CPU of the window process, of the X server) while one line
+        every TRICKLE_PERIOD_MS for the trickle's seconds goes through terminal."""
+        go, done = self.work / "trickle.go", self.work / "trickle.done"
+        go.unlink(missing_ok=True)
+        done.unlink(missing_ok=True)
+        os.mkfifo(go)
+        count = int(self.options.trickle_seconds * 1000 / TRICKLE_PERIOD_MS)
+        launched = self.launch(terminal, f"{self.tool('trickle')} {go} {count} {TRICKLE_PERIOD_MS} {done}; read -r _")
+        try:
+            time.sleep(SETTLE_SECONDS)  # start-up drawing is not the trickle's
+            window_before, server_before = cpu_ns(launched.pid), cpu_ns(self.xvfb.pid)
+            fd = os.open(go, os.O_WRONLY)  # the trickle starts
+            os.close(fd)
+            if not wait_for(done.exists, self.options.trickle_seconds * 3 + 30, 0.02):
+                raise RuntimeError(f"{terminal}: the trickle did not end")
+            time.sleep(0.2)  # the last line's frame
+            window_after, server_after = cpu_ns(launched.pid), cpu_ns(self.xvfb.pid)
+            return (window_after - window_before) / 1e6, (server_after - server_before) / 1e6
+        finally:
+            self.close(launched)
+            go.unlink(missing_ok=True)
+
+    def figure_trickle(self):
+        log(f"2. trickle: a line every {TRICKLE_PERIOD_MS} ms for {self.options.trickle_seconds:g} s "
+            f"x {self.options.runs} runs")
+
+        def measure(terminal, run):
+            window, server = self.trickle(terminal)
+            self.results.setdefault(("trickle_x", terminal), [None] * self.options.runs)[run] = server
+            log(f"  {terminal:9s} window {number(window)} ms, Xvfb {number(server)} ms")
+            return window
+        self.each_run(("trickle", ), self.terminals(), measure)
+
+    # -- figure 3: start-up
 
     def startup(self, terminal):
         stamp = self.work / "started"
@@ -492,22 +637,28 @@ class Bench:
         finally:
             self.close(launched)
 
-    def figure_startup(self, results):
-        log(f"2. start-up x {self.options.runs} runs (and one warm-up each)")
-        for terminal in self.options.terminals:
+    def figure_startup(self):
+        log(f"3. start-up x {self.options.runs} runs (and one warm-up each)")
+        for terminal in self.terminals():
             self.startup(terminal)
-            for _ in range(self.options.runs):
-                mapped, running = self.startup(terminal)
-                results.setdefault(("mapped", terminal), []).append(mapped)
-                results.setdefault(("running", terminal), []).append(running)
-            log(f"  {terminal:9s} mapped {number(statistics.median(results[('mapped', terminal)]))} ms")
 
-    # -- figure 3: keystrokes
+        def measure(terminal, run):
+            mapped, running = self.startup(terminal)
+            self.results.setdefault(("running", terminal), [None] * self.options.runs)[run] = running
+            log(f"  {terminal:9s} mapped {number(mapped)} ms, command runs {number(running)} ms")
+            return mapped
+        self.each_run(("mapped", ), self.terminals(), measure)
 
-    def keystrokes(self, terminal):
+    # -- figure 4: keystrokes, quiet and during a flood
+
+    def keystrokes(self, terminal, flooding):
+        """Per line: ms from the sending event, ms from Return pressed; and how many were lost."""
         arrivals = self.work / "arrivals"
         arrivals.unlink(missing_ok=True)
-        launched = self.launch(terminal, f"exec {self.tool('line_clock')} {arrivals}")
+        command = f"exec {self.tool('line_clock')} {arrivals}"
+        if flooding:
+            command = f"yes & {command}"
+        launched = self.launch(terminal, command)
         try:
             if not wait_for(arrivals.exists, 30):
                 raise RuntimeError(f"line_clock did not start in {terminal}")
@@ -526,16 +677,23 @@ class Bench:
         finally:
             self.close(launched)
 
-    def figure_keys(self, results):
-        log(f"3. keystrokes x {self.options.keys}")
-        for terminal in self.options.terminals:
-            relevant, from_press, lost = self.keystrokes(terminal)
-            results[("key", terminal)] = relevant
-            results[("key_press", terminal)] = from_press
-            results[("key_lost", terminal)] = lost
-            log(f"  {terminal:9s} {number(summary(relevant)[0] if relevant else None)} ms, {lost} lost")
+    def figure_keys(self):
+        for flooding, name in ((False, "key"), (True, "key_flood")):
+            log(f"4. keystrokes{' while yes floods' if flooding else ''}: {self.options.keys} lines "
+                f"x {self.options.runs} runs")
 
-    # -- figures 4 and 5: idle memory and idle CPU
+            def measure(terminal, run, flooding=flooding, name=name):
+                relevant, from_press, lost = self.keystrokes(terminal, flooding)
+                self.results.setdefault((name + "_press", terminal), [None] * self.options.runs)[run] = \
+                    statistics.median(from_press) if from_press else None
+                lost_key = (name + "_lost", terminal)
+                self.results[lost_key] = self.results.get(lost_key, 0) + lost
+                figure = statistics.median(relevant) if relevant else None
+                log(f"  {terminal:9s} {number(figure)} ms, {lost} lost")
+                return figure
+            self.each_run((name, ), self.terminals(), measure)
+
+    # -- figures 5 and 6: idle memory and idle CPU, and many windows
 
     def idle(self, terminal, path):
         stamps = self.work / "flood.time"
@@ -545,160 +703,224 @@ class Bench:
             if not wait_for(lambda: whole_line(stamps), 60):
                 raise RuntimeError(f"{terminal} did not take 1 MiB within 60 s")
             time.sleep(SETTLE_SECONDS)  # let it draw what it still holds
-            rss = proc_status(launched.pid, "VmRSS")
+            rss, proportional = proc_status(launched.pid, "VmRSS"), pss(launched.pid)
             before = cpu_ticks(launched.pid)
             time.sleep(self.options.idle_seconds)
             after = cpu_ticks(launched.pid)
-            return rss, (after - before if before is not None and after is not None else None)
+            return rss, proportional, (after - before if before is not None and after is not None else None)
         finally:
             self.close(launched)
 
-    def figure_idle(self, files, results):
-        log(f"4./5. idle after 1 MiB x {self.options.runs} runs, {self.options.idle_seconds:g} s each")
-        for terminal in self.options.terminals:
-            for _ in range(self.options.runs):
-                rss, ticks = self.idle(terminal, files["idle"])
-                results.setdefault(("rss", terminal), []).append(rss)
-                results.setdefault(("ticks", terminal), []).append(ticks)
-            log(f"  {terminal:9s} {number(statistics.median(results[('rss', terminal)]))} MiB, "
-                f"ticks {results[('ticks', terminal)]}")
+    def many(self, terminal, path):
+        """PSS of MANY_WINDOWS windows of terminal open together, each idle after 1 MiB, summed."""
+        opened = []
+        try:
+            for i in range(MANY_WINDOWS):
+                stamps = self.work / f"many{i}.time"
+                stamps.unlink(missing_ok=True)
+                opened.append((self.launch(terminal, f"exec bash {self.work}/flood.sh {path} {stamps}"), stamps))
+            for launched, stamps in opened:
+                if not wait_for(lambda s=stamps: whole_line(s), 60):
+                    raise RuntimeError(f"{terminal} did not take 1 MiB within 60 s")
+            time.sleep(SETTLE_SECONDS)
+            sizes = [pss(launched.pid) for launched, _ in opened]
+            return sum(sizes) if all(size is not None for size in sizes) else None
+        finally:
+            self.close(*(launched for launched, _ in opened))
+
+    def figure_idle(self, files):
+        log(f"5./6. idle after 1 MiB x {self.options.runs} runs, {self.options.idle_seconds:g} s each")
+
+        def measure(terminal, run):
+            rss, proportional, ticks = self.idle(terminal, files["idle"])
+            self.results.setdefault(("pss", terminal), [None] * self.options.runs)[run] = proportional
+            self.results.setdefault(("ticks", terminal), [None] * self.options.runs)[run] = ticks
+            log(f"  {terminal:9s} RSS {number(rss)} MiB, PSS {number(proportional)} MiB, ticks {ticks}")
+            return rss
+        self.each_run(("rss", ), self.terminals(), measure)
+
+        log(f"5. {MANY_WINDOWS} windows together x {self.options.runs} runs")
+
+        def measure_many(terminal, run):
+            total = self.many(terminal, files["idle"])
+            log(f"  {terminal:9s} PSS sum {number(total)} MiB")
+            return total
+        self.each_run(("pss_many", ), self.terminals(), measure_many)
 
 
 # ---------------------------------------------------------------- report
 
-def report(options, results, flood_sizes):
-    get = lambda *key: summary(results.get(key, []))  # noqa: E731
-    out = []
-    out.append(f"mervolat vs xterm vs st, one Xvfb 1280x1024x24, {options.runs} runs each; "
-               f"figures are median [min-max]; MB = 10^6 bytes")
-    parts = []
+class Report:
+    def __init__(self, options, results, flood_sizes, loads):
+        self.options, self.results, self.flood_sizes, self.loads = options, results, flood_sizes, loads
 
-    if "floods" in options.figures:
+    def values(self, *key):
+        return self.results.get(key, [])
+
+    def get(self, *key):
+        return summary(self.values(*key))
+
+    def row(self, label, key, columns, against):
+        """A row of figures for the columns, then mervolat's ratio to each of against."""
+        cells = [label] + [spread(self.get(*key, c)) for c in columns]
+        cells += [ratio_spread(self.values(*key, "mervolat"), self.values(*key, c)) for c in against]
+        return cells
+
+    def text(self):
+        o = self.options
+        cpus = os.cpu_count()
+        usable = len(os.sched_getaffinity(0))
+        load = summary(self.loads)
+        out = [f"mervolat vs {' vs '.join(o.terminals[1:]) or 'nothing'}, one Xvfb 1280x1024x24, {o.runs} runs, "
+               f"interleaved (the order rotates each run); figures are median [min-max] of the runs, ratios the "
+               f"median [min-max] of each run's own ratio; MB = 10^6 bytes",
+               f"machine: {cpus} CPUs ({usable} usable here), 1-minute load during the runs {spread(load)}"]
+        others = [t for t in o.terminals if t != "mervolat"]
+        ts = list(o.terminals)
+        parts = []
+
+        if "floods" in o.figures:
+            columns = ts + list(PIPES)
+            rows = [self.row(f"{label}, {self.flood_sizes[kind] // MIB} MiB", ("rate", kind), columns,
+                             others + ["spin16", "pipe16"]) for kind, label in FLOODS]
+            heads = [""] + columns + [f"m/{c}" for c in others + ["spin16", "pipe16"]]
+            floods = table("1. Flood throughput, MB/s (seconds the command needs to write the file; pipe16: a "
+                           "plain pipe with mervolat's 16 KiB buffer and a reader that sleeps when it is empty; "
+                           "spin16: the same pipe read by a reader that never sleeps)", heads, rows)
+            tails = self.results.get(("tail", "lines80", "mervolat"))
+            if tails is not None:
+                floods += (f"\n  no line lost (mervolat's pane after the 80-column flood ends with the last line "
+                           f"and is an unbroken tail of the file): {sum(tails)}/{len(tails)} runs")
+            parts.append(floods)
+
+        if "trickle" in o.figures:
+            rows = [self.row("window process", ("trickle",), ts, others),
+                    self.row("Xvfb", ("trickle_x",), ts, others)]
+            parts.append(table(f"2. Trickle: ms of CPU while one line every {TRICKLE_PERIOD_MS} ms for "
+                               f"{o.trickle_seconds:g} s goes through the window",
+                               [""] + ts + [f"m/{c}" for c in others], rows))
+
+        if "startup" in o.figures:
+            rows = [self.row("exec -> window mapped", ("mapped",), ts, others),
+                    self.row("exec -> command runs", ("running",), ts, others)]
+            parts.append(table("3. Start-up, ms", [""] + ts + [f"m/{c}" for c in others], rows))
+
+        if "keys" in o.figures:
+            rows = []
+            for name, label in (("key", "quiet"), ("key_flood", "while yes floods")):
+                rows.append(self.row(f"{label}, from the event that sends", (name,), ts, others))
+                rows.append(self.row(f"{label}, from Return pressed (held {o.hold_ms} ms)", (name + "_press",), ts,
+                                     others))
+                rows.append([f"{label}, lines lost"] + [str(self.results.get((name + "_lost", t), "-")) for t in ts]
+                            + [""] * len(others))
+            parts.append(table(f"4. Keystroke to the command's standard input, ms (each run's median of "
+                               f"{o.keys} lines; mervolat sends on Return released, xterm and st on Return "
+                               f"pressed; each after {o.settle_ms}+ ms of quiet)",
+                               [""] + ts + [f"m/{c}" for c in others], rows))
+
         rows = []
-        for kind, label in FLOODS:
-            m, x, s, p, p16 = (get("rate", kind, t) for t in ("mervolat", "xterm", "st", "pipe", "pipe16"))
-            rows.append([f"{label}, {flood_sizes[kind] // MIB} MiB", spread(m), spread(x), spread(s), spread(p),
-                         spread(p16), ratio(m, x), ratio(m, s), ratio(m, p), ratio(m, p16)])
-        floods = table("1. Flood throughput, MB/s (seconds the command needs to write the file; "
-                       "pipe16: a plain pipe with mervolat's 16 KiB buffer)",
-                       ["", "mervolat", "xterm", "st", "pipe", "pipe16", "m/xterm", "m/st", "m/pipe",
-                        "m/pipe16"], rows)
-        tails = results.get(("tail", "lines80", "mervolat"))
-        if tails is not None:
-            floods += (f"\n  no line lost (mervolat's pane after the 80-column flood ends with the last line "
-                         f"and is an unbroken tail of the file): {sum(tails)}/{len(tails)} runs")
-        parts.append(floods)
+        if "idle" in o.figures:
+            rows.append(self.row("idle resident set after 1 MiB (VmRSS)", ("rss",), ts, others))
+            rows.append(self.row("idle PSS after 1 MiB", ("pss",), ts, others))
+            rows.append(self.row(f"{MANY_WINDOWS} windows together, PSS sum", ("pss_many",), ts, others))
+        if "floods" in o.figures:
+            for kind, label in FLOODS:
+                rows.append(self.row(f"peak during the {label} flood (VmHWM)", ("peak", kind), ts, others))
+        if rows:
+            parts.append(table("5. Memory of the terminal process, MiB", [""] + ts + [f"m/{c}" for c in others],
+                               rows))
 
-    if "startup" in options.figures:
-        rows = []
-        for key, label in (("mapped", "exec -> window mapped"), ("running", "exec -> command runs")):
-            m, x, s = (get(key, t) for t in TERMINALS)
-            rows.append([label, spread(m), spread(x), spread(s), ratio(m, x), ratio(m, s)])
-        parts.append(table("2. Start-up, ms", ["", "mervolat", "xterm", "st", "m/xterm", "m/st"], rows))
+        if "idle" in o.figures:
+            ticks = {t: [v for v in self.values("ticks", t) if v is not None] for t in ts}
+            rows = [[f"utime+stime over {o.idle_seconds:g} s (ticks of 1/{os.sysconf('SC_CLK_TCK')} s)"]
+                    + [spread(summary(ticks[t])) for t in ts],
+                    ["per run"] + [" ".join(str(v) for v in ticks[t]) or "-" for t in ts]]
+            parts.append(table("6. Idle CPU after the output stops", [""] + ts, rows))
 
-    if "keys" in options.figures and ("key", "mervolat") in results:
-        rows = []
-        m, x, s = (get("key", t) for t in TERMINALS)
-        rows.append(["from the event that sends", spread(m), spread(x), spread(s), ratio(m, x), ratio(m, s)])
-        m, x, s = (get("key_press", t) for t in TERMINALS)
-        rows.append([f"from Return pressed (held {options.hold_ms} ms)", spread(m), spread(x), spread(s),
-                     ratio(m, x), ratio(m, s)])
-        rows.append(["lines lost"] + [str(results.get(("key_lost", t), "-")) for t in TERMINALS] + ["", ""])
-        parts.append(table(f"3. Keystroke to the command's standard input, ms, {options.keys} lines "
-                           f"(mervolat sends on Return released, xterm and st on Return pressed; "
-                           f"each after {options.settle_ms}+ ms of quiet)",
-                           ["", "mervolat", "xterm", "st", "m/xterm", "m/st"], rows))
+        parts.append(self.goals())
+        return "\n\n".join(["\n".join(out)] + parts)
 
-    rows = []
-    if "idle" in options.figures:
-        m, x, s = (get("rss", t) for t in TERMINALS)
-        rows.append(["idle resident set after 1 MiB (VmRSS)", spread(m), spread(x), spread(s), ratio(m, x),
-                     ratio(m, s)])
-    if "floods" in options.figures:
-        for kind, label in FLOODS:
-            m, x, s = (get("peak", kind, t) for t in TERMINALS)
-            rows.append([f"peak during the {label} flood (VmHWM)", spread(m), spread(x), spread(s), ratio(m, x),
-                         ratio(m, s)])
-    if rows:
-        parts.append(table("4. Memory of the terminal process, MiB", ["", "mervolat", "xterm", "st", "m/xterm",
-                                                                     "m/st"], rows))
+    def goals(self):
+        lines = ["Goals (each on the median of the runs' own ratios)"]
 
-    if "idle" in options.figures:
-        ticks = {t: [v for v in results.get(("ticks", t), []) if v is not None] for t in TERMINALS}
-        rows = [[f"utime+stime over {options.idle_seconds:g} s (ticks of 1/{os.sysconf('SC_CLK_TCK')} s)"]
-                + [spread(summary(ticks[t])) for t in TERMINALS],
-                ["per run"] + [" ".join(str(v) for v in ticks[t]) or "-" for t in TERMINALS]]
-        parts.append(table("5. Idle CPU after the output stops", ["", "mervolat", "xterm", "st"], rows))
+        def check(ok, text):
+            lines.append(f"  [{'met ' if ok else 'MISS' if ok is not None else ' -- '}] {text}")
 
-    parts.append(goals(options, results, get))
-    out.extend(parts)
-    return "\n\n".join(out)
+        def median_ratio(key, theirs):
+            figure = summary(run_ratios(self.values(*key, "mervolat"), self.values(*key, theirs)))
+            return figure[0] if figure else None
 
+        def median(*key):
+            figure = self.get(*key)
+            return figure[0] if figure else None
 
-def goals(options, results, get):
-    lines = ["Goals"]
-
-    def check(ok, text):
-        lines.append(f"  [{'met ' if ok else 'MISS' if ok is not None else ' -- '}] {text}")
-
-    def median(figure):
-        return figure[0] if figure else None
-
-    if "floods" in options.figures:
-        for kind, label in FLOODS:
-            m, x, s, p = (median(get("rate", kind, t)) for t in ("mervolat", "xterm", "st", "pipe"))
-            for bar, theirs, name in ((GOAL_TIMES_XTERM, x, "xterm"), (GOAL_TIMES_ST, s, "st")):
-                have = m / theirs if m and theirs else None
-                check(have >= bar if have else None,
-                      f"{label}: >= {bar:g}x {name}'s throughput: {number(have)}x")
-            share = m / p if m and p else None
-            check(share >= GOAL_SHARE_OF_PIPE if share else None,
-                  f"{label}: >= {GOAL_SHARE_OF_PIPE:.0%} of the plain pipe: "
-                  f"{'-' if share is None else f'{share:.1%}'}")
-        tails = results.get(("tail", "lines80", "mervolat"))
-        if tails is not None:
-            check(all(tails), f"no line lost after the 80-column flood: {sum(tails)}/{len(tails)} runs")
-        for kind, label in FLOODS:
-            peak = median(get("peak", kind, "mervolat"))
-            check(peak < GOAL_PEAK_MIB if peak else None,
-                  f"peak memory during the {label} flood under {GOAL_PEAK_MIB:g} MiB: {number(peak)} MiB")
-    if "startup" in options.figures:
-        for key, label in (("mapped", "window mapped"), ("running", "command runs")):
-            m, s = median(get(key, "mervolat")), median(get(key, "st"))
-            check(m <= s if m and s else None, f"start-up to {label} no slower than st: {number(m)} vs "
-                                               f"{number(s)} ms")
-    if "keys" in options.figures and ("key", "mervolat") in results:
-        m, x = median(get("key", "mervolat")), median(get("key", "xterm"))
-        check(m <= x if m and x else None, f"keystroke no slower than xterm: {number(m)} vs {number(x)} ms")
-        check(results[("key_lost", "mervolat")] == 0, f"no keystroke line lost: {results[('key_lost', 'mervolat')]}")
-    if "idle" in options.figures:
-        m, x = median(get("rss", "mervolat")), median(get("rss", "xterm"))
-        bar = x if x else XTERM_IDLE_MIB
-        check(m < bar if m else None, f"idle memory under xterm's {number(bar)} MiB: {number(m)} MiB")
-        ticks = [v for v in results.get(("ticks", "mervolat"), []) if v is not None]
-        check(bool(ticks) and max(ticks) == 0 if ticks else None,
-              f"idle CPU 0 ticks in {options.idle_seconds:g} s: {' '.join(map(str, ticks)) or '-'}")
-    return "\n".join(lines)
+        o = self.options
+        if "floods" in o.figures:
+            for kind, label in FLOODS:
+                share = median_ratio(("rate", kind), "spin16")
+                check(share >= GOAL_SHARE_OF_CEILING if share else None,
+                      f"{label}: >= {GOAL_SHARE_OF_CEILING:g}x the never-sleeping reader of a 16 KiB pipe: "
+                      f"{number(share)}x")
+            times = median_ratio(("rate", "lines80"), "xterm")
+            check(times >= GOAL_TIMES_XTERM if times else None,
+                  f"80-column lines: >= {GOAL_TIMES_XTERM:g}x xterm's throughput: {number(times)}x")
+            tails = self.results.get(("tail", "lines80", "mervolat"))
+            if tails is not None:
+                check(all(tails), f"no line lost after the 80-column flood: {sum(tails)}/{len(tails)} runs")
+            for kind, label in FLOODS:
+                peak = median("peak", kind, "mervolat")
+                check(peak < GOAL_PEAK_MIB if peak else None,
+                      f"peak memory during the {label} flood under {GOAL_PEAK_MIB:g} MiB: {number(peak)} MiB")
+        if "trickle" in o.figures:
+            have = median_ratio(("trickle",), "st")
+            check(have <= 1 if have else None, f"trickle: window process CPU <= st's: {number(have)}x")
+            have = median_ratio(("trickle_x",), "xterm")
+            check(have <= 1 if have else None, f"trickle: Xvfb CPU <= with xterm: {number(have)}x")
+        if "startup" in o.figures:
+            have = median_ratio(("mapped",), "st")
+            check(have <= GOAL_STARTUP_OF_ST if have else None,
+                  f"start-up to window mapped <= {GOAL_STARTUP_OF_ST:g}x st's: {number(have)}x")
+        if "keys" in o.figures:
+            for name, label in (("key", "quiet"), ("key_flood", "during a flood")):
+                have = median_ratio((name,), "xterm")
+                check(have <= 1 if have else None, f"keystroke {label} no slower than xterm: {number(have)}x")
+                lost = self.results.get((name + "_lost", "mervolat"))
+                check(lost == 0 if lost is not None else None, f"no keystroke line lost {label}: {lost}")
+        if "idle" in o.figures:
+            for key, label in (("rss", "idle RSS"), ("pss", "idle PSS")):
+                have = median_ratio((key,), "st")
+                check(have <= 1 if have else None, f"{label} <= st's: {number(have)}x")
+            ticks = [v for v in self.values("ticks", "mervolat") if v is not None]
+            check(max(ticks) == 0 if ticks else None,
+                  f"idle CPU 0 ticks in {o.idle_seconds:g} s: {' '.join(map(str, ticks)) or '-'}")
+        return "\n".join(lines)
 
 
 # ---------------------------------------------------------------- main
 
+FIGURES = ("floods", "trickle", "startup", "keys", "idle")
+
+
 def parse_options():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--full", action="store_true",
-                        help="256 MiB floods (100 KiB lines: 64 MiB) and 5 runs")
-    parser.add_argument("--size-mib", type=int, help="size of the 80-column and seq floods (quick: 16)")
-    parser.add_argument("--long-mib", type=int, help="size of the 100 KiB-line flood (quick: 16)")
-    parser.add_argument("--runs", type=int, help="runs per figure (quick: 3, full: 5)")
+    size = parser.add_mutually_exclusive_group()
+    size.add_argument("--quick", action="store_true",
+                      help="a developer's look: 1 run, 8 MiB floods, a 3 s trickle, 10 keys, 2 s idle")
+    size.add_argument("--full", action="store_true",
+                      help="256 MiB floods (100 KiB and coloured lines: 64 MiB) and 5 runs")
+    parser.add_argument("--size-mib", type=int, help="size of the 80-column and seq floods (default: 16)")
+    parser.add_argument("--long-mib", type=int, help="size of the 100 KiB-line and coloured floods (default: 16)")
+    parser.add_argument("--runs", type=int, help="runs per figure (default: 3, full: 5, quick: 1)")
     parser.add_argument("--terminals", default=",".join(TERMINALS),
                         help="which of mervolat,xterm,st to run (mervolat always runs)")
-    parser.add_argument("--keys", type=int, default=50, help="lines typed for the keystroke figure")
+    parser.add_argument("--keys", type=int, help="lines typed per run for the keystroke figures (default: 50)")
     parser.add_argument("--settle-ms", type=int, default=20,
                         help="quiet between typing the letter and pressing Return")
     parser.add_argument("--hold-ms", type=int, default=20, help="how long Return is held down")
-    parser.add_argument("--idle-seconds", type=float, default=10.0, help="idle CPU window")
-    parser.add_argument("--only", default="floods,startup,keys,idle",
-                        help="comma-separated figures to run: floods,startup,keys,idle")
+    parser.add_argument("--idle-seconds", type=float, help="idle CPU window (default: 10)")
+    parser.add_argument("--trickle-seconds", type=float, help="how long the trickle lasts (default: 10)")
+    parser.add_argument("--only", default=",".join(FIGURES),
+                        help="comma-separated figures to run: " + ",".join(FIGURES))
     parser.add_argument("--no-tail-check", dest="tail_check", action="store_false",
                         help="skip the clipboard check of mervolat's pane after the 80-column flood")
     parser.add_argument("--build", default=str(REPO / "build"), help="build tree (default: <repo>/build)")
@@ -711,9 +933,13 @@ def parse_options():
                         help="MB/s below which a flood run is given up")
     parser.add_argument("--keep-work", action="store_true", help="keep the work folder (logs)")
     options = parser.parse_args()
-    options.runs = options.runs or (5 if options.full else 3)
-    options.size_mib = options.size_mib or (256 if options.full else 16)
-    options.long_mib = options.long_mib or (64 if options.full else 16)
+    quick, full = options.quick, options.full
+    options.runs = options.runs or (1 if quick else 5 if full else 3)
+    options.size_mib = options.size_mib or (8 if quick else 256 if full else 16)
+    options.long_mib = options.long_mib or (8 if quick else 64 if full else 16)
+    options.keys = options.keys or (10 if quick else 50)
+    options.idle_seconds = options.idle_seconds or (2.0 if quick else 10.0)
+    options.trickle_seconds = options.trickle_seconds or (3.0 if quick else 10.0)
     options.mervolat = options.mervolat or str(Path(options.build) / "mervolat")
     options.tools = options.tools or str(Path(options.build) / "bench" / "tools")
     options.figures = set(options.only.split(","))
@@ -721,30 +947,35 @@ def parse_options():
     if chosen - set(TERMINALS):
         parser.error("unknown terminal: " + ", ".join(sorted(chosen - set(TERMINALS))))
     options.terminals = [t for t in TERMINALS if t in chosen]
-    unknown = options.figures - {"floods", "startup", "keys", "idle"}
+    unknown = options.figures - set(FIGURES)
     if unknown:
         parser.error("unknown figure: " + ", ".join(sorted(unknown)))
     return options
+
+
+def on_path(program):
+    return any(os.access(Path(d) / program, os.X_OK) for d in os.environ.get("PATH", "").split(":"))
 
 
 def check_prerequisites(options):
     missing = []
     if not os.access(options.mervolat, os.X_OK):
         missing.append(f"mervolat at {options.mervolat} (cmake --build BUILD --target mervolat)")
-    for program in ["Xvfb", "bash", "seq", "cat"] + options.terminals[1:]:
-        if not any(os.access(Path(d) / program, os.X_OK) for d in os.environ.get("PATH", "").split(":")):
+    for program in ["Xvfb", "bash", "seq", "cat", "yes"] + options.terminals[1:]:
+        if not on_path(program):
             missing.append(program)
-    for tool in ("map_probe", "clock_stamp", "line_clock"):
+    for tool in ("map_probe", "clock_stamp", "line_clock", "spin_reader", "trickle"):
         if not os.access(Path(options.tools) / tool, os.X_OK):
-            missing.append(f"{options.tools}/{tool} (cmake --build BUILD --target {tool}; needs libx11-dev)")
+            missing.append(f"{options.tools}/{tool} (cmake --build BUILD --target {tool}; map_probe needs "
+                           f"libx11-dev)")
     if missing:
         sys.exit("compare.py: missing " + "; ".join(missing))
     if "keys" in options.figures and not os.access(Path(options.tools) / "key_probe", os.X_OK):
-        log(f"no {options.tools}/key_probe (needs libxtst-dev): the keystroke figure is skipped")
+        log(f"no {options.tools}/key_probe (needs libxtst-dev): the keystroke figures are skipped")
         options.figures.discard("keys")
     if options.tail_check:
         for program in ("xdotool", "xclip"):
-            if not any(os.access(Path(d) / program, os.X_OK) for d in os.environ.get("PATH", "").split(":")):
+            if not on_path(program):
                 log(f"no {program}: the no-line-lost check is skipped")
                 options.tail_check = False
 
@@ -759,24 +990,29 @@ def main():
         signal.signal(signal_number, stop)
 
     flood_sizes = {"lines80": options.size_mib * MIB, "seq": options.size_mib * MIB,
-                   "long": options.long_mib * MIB}
+                   "long": options.long_mib * MIB, "colour": options.long_mib * MIB}
     log("data files")
-    files = data_files(Path(options.data_dir), flood_sizes["lines80"], flood_sizes["long"])
+    files = data_files(Path(options.data_dir), flood_sizes)
     Path(options.user_ini).unlink(missing_ok=True)
 
     bench = Bench(options)
-    results = {}
     try:
         bench.start_xvfb()
         bench.write_scripts()
-        if "floods" in options.figures:
-            bench.figure_floods(files, results)
-        if "startup" in options.figures:
-            bench.figure_startup(results)
-        if "keys" in options.figures:
-            bench.figure_keys(results)
-        if "idle" in options.figures:
-            bench.figure_idle(files, results)
+        for figure in FIGURES:
+            if figure not in options.figures:
+                continue
+            if figure == "floods":
+                bench.figure_floods(files)
+            elif figure == "trickle":
+                bench.figure_trickle()
+            elif figure == "startup":
+                bench.figure_startup()
+            elif figure == "keys":
+                bench.figure_keys()
+            elif figure == "idle":
+                bench.figure_idle(files)
+        bench.note_load()
     except Stopped as why:
         log(f"stopped ({why}); cleaning up")
         signal.signal(signal.SIGINT, signal.SIG_IGN)
@@ -788,7 +1024,7 @@ def main():
         raise
     signal.signal(signal.SIGINT, signal.SIG_IGN)
     bench.cleanup()
-    print(report(options, results, flood_sizes))
+    print(Report(options, bench.results, flood_sizes, bench.loads).text())
     return 0
 
 
