@@ -11,7 +11,7 @@
 #include "platform/gpi/clip.h"
 #include "platform/gpi/font.h"
 #include "platform/gpi/text_scan.h"
-#include "platform/gpi/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace gpi {
 
@@ -49,9 +49,9 @@ void BlendGlyph(Surface& surface, const Box& clip, int penX, int baselineY, cons
 }
 
 // One character at text[at]: ASCII straight, the rest decoded.
-inline Char NextChar(std::string_view text, std::size_t at) {
+inline text::Char NextChar(std::string_view text, std::size_t at) {
     unsigned char byte = static_cast<unsigned char>(text[at]);
-    return byte < 0x80 ? Char{byte, 1} : DecodeUtf8(text.data() + at, text.size() - at);
+    return byte < 0x80 ? text::Char{byte, 1} : text::DecodeUtf8(text.data() + at, text.size() - at);
 }
 }  // namespace
 
@@ -89,7 +89,7 @@ int DrawText(PS& ps, int x, int baselineY, std::string_view text, Colour colour)
             }
         }
         if (at == text.size()) break;
-        Char c = NextChar(text, at);
+        text::Char c = NextChar(text, at);
         const Glyph& glyph = glyphs(c.codepoint);
         bool inkLeftOfClip = glyph.width == 0 || pen + glyph.left + glyph.width <= clipLeft;
         if (!inkLeftOfClip || pen + glyph.advance > clipLeft) break;
@@ -100,7 +100,7 @@ int DrawText(PS& ps, int x, int baselineY, std::string_view text, Colour colour)
     // Characters inside, until one starts past the right edge.
     const int penX = ps.origin.x, baseline = baselineY + ps.origin.y;
     while (at < text.size() && pen - font->inkLeftOverhang < clipRight) {
-        Char c = NextChar(text, at);
+        text::Char c = NextChar(text, at);
         const Glyph& glyph = glyphs(c.codepoint);
         BlendGlyph(*ps.surface, clip, pen + penX, baseline, glyph, colour);
         pen += glyph.advance;

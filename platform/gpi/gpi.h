@@ -65,18 +65,6 @@ struct FontInfo {
 const FontInfo& Info(const Font* font);
 void FillMetrics(const Font* font, FONTMETRICS* metrics);
 
-// One displayed character of a byte string: UTF-8 decoded; a byte that is not
-// part of valid UTF-8 is its own character, drawn visibly (a replacement mark).
-struct Char {
-    std::uint32_t codepoint;  // the character, or 0xFFFD for an invalid byte
-    std::uint32_t bytes;      // how many bytes of the string it covers (1-4)
-};
-// Decodes one character at text[0].  An incomplete sequence at the very end
-// of the text counts as invalid bytes (a later append may heal it).
-Char DecodeChar(std::string_view text);
-// Appends a character's UTF-8 bytes; a code point that no character has
-// (a surrogate, or past U+10FFFF) gives U+FFFD.
-void EncodeChar(std::string& out, std::uint32_t codepoint);
 // Horizontal advance of one character in pixels.
 int Advance(const Font* font, std::uint32_t codepoint);
 // Width of a byte string drawn as one run (no tabs or line breaks inside).

@@ -1,7 +1,7 @@
 // Measuring characters and runs of text.
 #include "platform/gpi/font.h"
 #include "platform/gpi/text_scan.h"
-#include "platform/gpi/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace gpi {
 
@@ -24,7 +24,7 @@ int TextWidth(const Font* font, std::string_view text) {
             at += run;
             if (at == text.size()) break;
         }
-        Char c = DecodeUtf8(text.data() + at, text.size() - at);
+        text::Char c = text::DecodeUtf8(text.data() + at, text.size() - at);
         width += glyphs(c.codepoint).advance;
         at += c.bytes;
     }

@@ -6,6 +6,7 @@
 #include "platform/pm/queue.h"
 #include "platform/pm/registry.h"
 #include "platform/pm/window.h"
+#include "platform/text/utf8.h"
 
 namespace pm {
 
@@ -56,7 +57,7 @@ void OnText(Queue* q, Window* top, const std::string& text) {
     if (ctrlShortcutHeld) return;
     std::string_view rest = text;
     while (!rest.empty()) {
-        gpi::Char c = gpi::DecodeChar(rest);
+        text::Char c = text::DecodeChar(rest);
         rest.remove_prefix(c.bytes);
         if (c.codepoint < 0x20 || c.codepoint == 0x7F) continue;
         Queue_(q, KeyTarget(top), WM_CHAR, MPFROMLONG(KC_CHAR | (1u << 16)), MPFROMLONG(c.codepoint));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pm/entryfield/utf8.h"
+#include "platform/text/cluster.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ TEST_P(EditModelTable, EndsAsExpected) {
     EXPECT_EQ(Show(m), c.after);
     EXPECT_EQ(last.overflow, c.overflow);
     EXPECT_LE(m.Text().size(), c.limit);
-    EXPECT_TRUE(pm::entryfield::utf8::IsBoundary(m.Text(), m.Cursor()));
-    EXPECT_TRUE(pm::entryfield::utf8::IsBoundary(m.Text(), m.Anchor()));
+    EXPECT_TRUE(text::IsClusterBoundary(m.Text(), m.Cursor()));
+    EXPECT_TRUE(text::IsClusterBoundary(m.Text(), m.Anchor()));
 }
 
 const Case kCases[] = {
@@ -166,19 +166,6 @@ TEST(EditModelJoinLines, LineBreaksBecomeBlanksControlsGo) {
     EXPECT_EQ(pm::entryfield::JoinLines("one\ntwo\r\nthree\rfour"), "one two three four");
     EXPECT_EQ(pm::entryfield::JoinLines("a\tb\x01\x7F" "c\n"), "a bc ");
     EXPECT_EQ(pm::entryfield::JoinLines("grüße"), "grüße");
-}
-
-TEST(EditModelUtf8, BoundariesOfInvalidBytesAreConsistent) {
-    // Every byte string has boundaries that Next and Prev agree on.
-    const std::string samples[] = {"a\xC3", "\x80\x80z", "\xE2\x82", "\xF0\x9D\x84\x9E\x9E", "\xED\xA0\x80",
-                                   "\xC0\xAF", "ö\xA4€"};
-    for (const std::string& s : samples) {
-        std::vector<std::size_t> forward{0};
-        while (forward.back() < s.size()) forward.push_back(pm::entryfield::utf8::Next(s, forward.back()));
-        std::vector<std::size_t> backward{s.size()};
-        while (backward.back() > 0) backward.push_back(pm::entryfield::utf8::Prev(s, backward.back()));
-        EXPECT_EQ(std::vector<std::size_t>(backward.rbegin(), backward.rend()), forward) << testing::PrintToString(s);
-    }
 }
 
 }  // namespace

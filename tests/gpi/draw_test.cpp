@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gpi/gpi.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(DrawTest, RunsMeasureAsTheirCharactersAndDrawAsTheyMeasure) {
         ps.font = gpi::OpenFont(name);
         int sum = 0;
         for (std::size_t at = 0; at < text.size();) {
-            gpi::Char c = gpi::DecodeChar(std::string_view(text).substr(at));
+            text::Char c = text::DecodeChar(std::string_view(text).substr(at));
             int advance = gpi::Advance(ps.font, c.codepoint);
             if (c.codepoint < 0x20 || c.codepoint == 0xFFFD || c.codepoint == 0x10FFFD) {
                 EXPECT_GT(advance, 0) << c.codepoint;
@@ -208,7 +209,7 @@ TEST_F(DrawTest, LongLineDrawsOnlyItsVisiblePart) {
         int total = gpi::TextWidth(ps.font, line);
         int sum = 0;
         for (std::size_t at = 0; at < line.size();) {
-            gpi::Char c = gpi::DecodeChar(std::string_view(line).substr(at));
+            text::Char c = text::DecodeChar(std::string_view(line).substr(at));
             sum += gpi::Advance(ps.font, c.codepoint);
             at += c.bytes;
         }
@@ -226,7 +227,7 @@ TEST_F(DrawTest, LongLineDrawsOnlyItsVisiblePart) {
             std::size_t from = 0;
             int pen = ps.clip.xLeft - scroll;
             while (from < line.size()) {
-                gpi::Char c = gpi::DecodeChar(std::string_view(line).substr(from));
+                text::Char c = text::DecodeChar(std::string_view(line).substr(from));
                 int advance = gpi::Advance(ps.font, c.codepoint);
                 if (pen + advance * 4 > ps.clip.xLeft) break;
                 pen += advance;

@@ -3,6 +3,7 @@
 // sleeps in one poll and costs nothing.
 #include "platform/host/x11/x11_driver.h"
 #include "platform/host/x11/x11_keys.h"
+#include "platform/text/utf8.h"
 
 #include <X11/XKBlib.h>
 #include <poll.h>
@@ -165,7 +166,7 @@ void X11Driver::TranslateKey(XKeyEvent& raw, X11Window& window) {
             long code32 = 0;
             if (looked >= 0x20 && looked <= 0xFF && looked != 0x7F) code32 = long(looked);
             else if ((looked & 0xFF000000) == 0x01000000) code32 = long(looked & 0x00FFFFFF);
-            if (code32 > 0 && code32 <= 0x10FFFF) gpi::EncodeChar(text, std::uint32_t(code32));
+            if (code32 > 0 && code32 <= 0x10FFFF) text::EncodeChar(text, std::uint32_t(code32));
         }
     }
     TranslateKeysyms(unshifted, looked == NoSymbol ? unshifted : looked, key.shift, key);

@@ -1,6 +1,6 @@
 #include "platform/host/x11/x11_text.h"
 
-#include "platform/gpi/gpi.h"
+#include "platform/text/utf8.h"
 
 namespace host::x11 {
 
@@ -31,7 +31,7 @@ bool Latin1FromUtf8(const std::string& text, std::string& latin1) {
 std::string Utf8FromLatin1(const std::string& latin1) {
     std::string text;
     text.reserve(latin1.size());
-    for (unsigned char c : latin1) gpi::EncodeChar(text, c);
+    for (unsigned char c : latin1) text::EncodeChar(text, c);
     return text;
 }
 

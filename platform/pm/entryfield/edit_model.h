@@ -2,9 +2,10 @@
 // every key, click and clipboard action does to the line.
 //
 // The text is UTF-8 bytes.  Cursor and anchor are byte offsets that always
-// lie on character boundaries; the selection is the range between them.  The
-// text limit counts bytes and is never exceeded, and an insertion that would
-// pass it keeps only the whole characters that fit.
+// lie on boundaries of the characters the user sees (grapheme clusters); the
+// selection is the range between them.  The text limit counts bytes and is
+// never exceeded, and an insertion that would pass it keeps only the whole
+// characters that fit.
 #pragma once
 
 #include <cstddef>
@@ -70,8 +71,7 @@ public:
     Result DeleteWordBack();  // the selection, else back to the start of the word
     Result DeleteSelection();
 
-    // Word boundaries: a word is a run of alphanumerics or a run of other
-    // non-blank characters; blanks separate them.
+    // Word boundaries, as in every text control (platform/text/words.h).
     std::size_t WordLeftOf(std::size_t pos) const;   // start of the word before pos
     std::size_t WordRightOf(std::size_t pos) const;  // start of the next word after pos
     std::pair<std::size_t, std::size_t> WordAt(std::size_t pos) const;  // the run covering pos

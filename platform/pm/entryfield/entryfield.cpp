@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/pm/entryfield/state.h"
-#include "platform/pm/entryfield/utf8.h"
+#include "platform/text/cluster.h"
 #include "platform/pm/fontzoom.h"
 #include "platform/pm/menu/context_menu.h"
 
@@ -58,7 +58,7 @@ MRESULT QueryParams(const EntryFieldState& s, WNDPARAMS* wp) {
             wp->cchText = 0;
             return MRFROMLONG(TRUE);
         }
-        const std::size_t n = utf8::FitPrefix(text, wp->cchText - 1);
+        const std::size_t n = text::FitClusters(text, wp->cchText - 1);
         std::memcpy(wp->pszText, text.data(), n);
         wp->pszText[n] = 0;
         wp->cchText = ULONG(n);
@@ -90,7 +90,7 @@ std::size_t FirstChar(HWND hwnd, const EntryFieldState& s) {
     int x = 0;
     while (pos < text.size() && x < s.scrollX) {
         x += AdvanceAt(l, s, pos);
-        pos = utf8::Next(text, pos);
+        pos = text::NextCluster(text, pos);
     }
     return pos;
 }

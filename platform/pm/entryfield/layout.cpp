@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/pm/entryfield/state.h"
-#include "platform/pm/entryfield/utf8.h"
+#include "platform/text/cluster.h"
 
 namespace pm::entryfield {
 
@@ -16,7 +16,7 @@ constexpr int kGapY = 1;
 
 std::size_t CharCount(std::string_view text) {
     std::size_t n = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos = utf8::Next(text, pos)) ++n;
+    for (std::size_t pos = 0; pos < text.size(); pos = text::NextCluster(text, pos)) ++n;
     return n;
 }
 
@@ -58,7 +58,8 @@ Layout LayoutOf(HWND hwnd, const EntryFieldState&) {
 int AdvanceAt(const Layout& l, const EntryFieldState& s, std::size_t pos) {
     const std::string& text = s.model.Text();
     if (pos >= text.size()) return 0;
-    return gpi::Advance(l.font, l.unreadable ? '*' : utf8::Decode(text, pos).codepoint);
+    if (l.unreadable) return gpi::Advance(l.font, '*');
+    return gpi::TextWidth(l.font, std::string_view(text).substr(pos, text::NextCluster(text, pos) - pos));
 }
 
 int XOf(const Layout& l, const EntryFieldState& s, std::size_t pos) {
@@ -71,7 +72,7 @@ std::size_t HitTest(const Layout& l, const EntryFieldState& s, LONG x) {
     const std::string& text = s.model.Text();
     const long target = long(x) - l.area.xLeft + s.scrollX;
     long at = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos = utf8::Next(text, pos)) {
+    for (std::size_t pos = 0; pos < text.size(); pos = text::NextCluster(text, pos)) {
         const int advance = AdvanceAt(l, s, pos);
         if (target < at + advance / 2 + advance % 2) return pos;  // left half: before it
         at += advance;
@@ -83,11 +84,11 @@ std::size_t CharUnder(const Layout& l, const EntryFieldState& s, LONG x) {
     const std::string& text = s.model.Text();
     const long target = long(x) - l.area.xLeft + s.scrollX;
     long at = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos = utf8::Next(text, pos)) {
+    for (std::size_t pos = 0; pos < text.size(); pos = text::NextCluster(text, pos)) {
         at += AdvanceAt(l, s, pos);
         if (target < at) return pos;
     }
-    return utf8::Prev(text, text.size());
+    return text::PreviousCluster(text, text.size());
 }
 
 RECTL CaretRect(const Layout& l, const EntryFieldState& s) {

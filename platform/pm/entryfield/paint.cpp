@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/pm/entryfield/state.h"
-#include "platform/pm/entryfield/utf8.h"
+#include "platform/text/cluster.h"
 
 namespace pm::entryfield {
 
@@ -37,7 +37,7 @@ std::string Shown(const Layout& l, std::string_view text, std::size_t from, std:
     std::string_view part = text.substr(from, to - from);
     if (!l.unreadable) return std::string(part);
     std::string stars;
-    for (std::size_t pos = 0; pos < part.size(); pos = utf8::Next(part, pos)) stars += '*';
+    for (std::size_t pos = 0; pos < part.size(); pos = text::NextCluster(part, pos)) stars += '*';
     return stars;
 }
 

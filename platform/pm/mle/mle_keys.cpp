@@ -7,6 +7,7 @@
 
 #include "platform/pm/fontzoom.h"
 #include "platform/pm/mle/mle_state.h"
+#include "platform/text/utf8.h"
 
 namespace pm::mle {
 
@@ -142,7 +143,7 @@ MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2) {
         if (!s.readOnly && cp >= 0x20 && cp != 0x7F) {
             s.goalX = -1;
             std::string typed;
-            gpi::EncodeChar(typed, cp);
+            text::EncodeChar(typed, cp);
             Type(s, typed);
             handled = true;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/pm/mle/mle_state.h"
+#include "platform/text/cluster.h"
 
 namespace pm::mle {
 
@@ -132,12 +133,12 @@ std::size_t PositionAtX(const MleState& s, std::size_t line, int x) {
     int left = 0;
     std::size_t at = 0;
     // Whole stretches left of x at once (a long line's start costs little),
-    // each ending on a character's first byte.
+    // each ending on a character's boundary.
     constexpr std::size_t kStretch = 256;
     while (at < content.size() && content[at] != '\t') {
         std::size_t end = std::min({content.find('\t', at), content.size(), at + kStretch});
-        while (end < content.size() && end > at && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80) --end;
-        if (end == at) break;
+        if (end < content.size()) end = text::ClusterStart(content, end);
+        if (end <= at) break;
         int width = gpi::TextWidth(s.font, content.substr(at, end - at));
         if (left + width > x) break;
         left += width;
@@ -150,9 +151,8 @@ std::size_t PositionAtX(const MleState& s, std::size_t line, int x) {
         if (content[at] == '\t') {
             width = NextTabStop(s, left) - left;
         } else {
-            gpi::Char c = gpi::DecodeChar(content.substr(at));
-            width = gpi::Advance(s.font, c.codepoint);
-            bytes = c.bytes;
+            bytes = text::NextCluster(content, at) - at;
+            width = gpi::TextWidth(s.font, content.substr(at, bytes));
         }
         if (x < left + (width + 1) / 2) break;
         left += width;

@@ -115,8 +115,8 @@ void CutSelection(MleState& s);
 void Paste(MleState& s);
 void OfferPrimarySelection(MleState& s);
 
-// ---- characters and words (mle_navigation.cpp) ---------------------------------
-// The word (or run of blanks, or single other character) at pos, within its line.
+// ---- characters and words (mle_navigation.cpp): by clusters -------------------
+// The word, run of punctuation or run of blanks at pos, within its line.
 std::pair<std::size_t, std::size_t> WordAround(const MleState& s, std::size_t pos);
 std::size_t WordStart(const MleState& s, std::size_t pos);
 std::size_t WordEnd(const MleState& s, std::size_t pos);

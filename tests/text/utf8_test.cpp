@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/gpi/gpi.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class DecodeCharTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeCharTest, DecodesOrMarksInvalid) {
     const DecodeCase& c = GetParam();
-    gpi::Char decoded = gpi::DecodeChar(c.bytes);
+    text::Char decoded = text::DecodeChar(c.bytes);
     EXPECT_EQ(decoded.codepoint, c.codepoint) << c.what;
     EXPECT_EQ(decoded.bytes, c.length) << c.what;
 }
@@ -61,7 +61,7 @@ TEST(DecodeChar, InvalidBytesResumeAtTheNextByte) {
     std::string text = "\xe2\x82\xc3\xa9";
     std::vector<std::uint32_t> decoded;
     for (std::size_t at = 0; at < text.size();) {
-        gpi::Char c = gpi::DecodeChar(std::string_view(text).substr(at));
+        text::Char c = text::DecodeChar(std::string_view(text).substr(at));
         decoded.push_back(c.codepoint);
         at += c.bytes;
     }

@@ -1,14 +1,26 @@
-// Strict UTF-8 decoding, inline for the drawing loops: overlong forms,
-// surrogates and code points past U+10FFFF are invalid, and each invalid byte
-// is a character of its own (shown as U+FFFD).
+// UTF-8, strictly: overlong forms, surrogates and code points past U+10FFFF
+// are invalid, and each invalid byte is a character of its own (shown as
+// U+FFFD), so any byte string has well-defined characters.  The decoder is
+// inline for the drawing loops.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "platform/gpi/gpi.h"
+namespace text {
 
-namespace gpi {
+// One character of a byte string.
+struct Char {
+    std::uint32_t codepoint;  // the character, or 0xFFFD for an invalid byte
+    std::uint32_t bytes;      // how many bytes of the string it covers (1-4)
+    // An invalid byte, as opposed to a U+FFFD written out in three bytes.
+    bool Invalid() const { return codepoint == 0xFFFD && bytes == 1; }
+};
 
+// The character at text[0], of the `size` bytes there.  An incomplete
+// sequence at the very end counts as invalid bytes (an append may heal it).
 inline Char DecodeUtf8(const char* text, std::size_t size) {
     constexpr Char invalidByte{0xFFFD, 1};
     if (size == 0) return invalidByte;
@@ -31,7 +43,6 @@ inline Char DecodeUtf8(const char* text, std::size_t size) {
     } else {
         return invalidByte;  // a continuation byte, C0/C1 (always overlong) or F5..FF
     }
-    // An incomplete sequence at the end is invalid bytes: an append may heal it.
     if (size < length) return invalidByte;
     if (bytes[1] < secondLow || bytes[1] > secondHigh) return invalidByte;
     for (std::uint32_t i = 1; i < length; ++i) {
@@ -41,4 +52,15 @@ inline Char DecodeUtf8(const char* text, std::size_t size) {
     return Char{codepoint, length};
 }
 
-}  // namespace gpi
+// The character at text[0]; at text[pos].
+inline Char DecodeChar(std::string_view text) { return DecodeUtf8(text.data(), text.size()); }
+inline Char DecodeAt(std::string_view text, std::size_t pos) { return DecodeUtf8(text.data() + pos, text.size() - pos); }
+
+// Appends a character's bytes; a code point that no character has (a
+// surrogate, or past U+10FFFF) gives U+FFFD.
+void EncodeChar(std::string& out, std::uint32_t codepoint);
+
+// Start of the character that covers byte pos; text.size() for pos >= size.
+std::size_t CharStart(std::string_view text, std::size_t pos);
+
+}  // namespace text
