@@ -1,12 +1,14 @@
 # The install rules.  Included from packaging/CMakeLists.txt, which has
-# included GNUInstallDirs and defined MERVOLAT_ICON_PNG.
+# included GNUInstallDirs and defined MERVOLAT_ICON_SIZES and MERVOLAT_ICON_DIR.
 #
 #   bin/mervolat                                  the program
 #   libexec/mervolat/cmdproc                      its command processor
 #   share/man/man1/mervolat.1.gz                  the manual page
 #   share/doc/mervolat/copyright, changelog.gz    licence and history
 #   share/applications/mervolat.desktop           the menu entry
-#   share/icons/hicolor/32x32/apps/mervolat.png   the menu entry's icon
+#   share/metainfo/org.mervolat.mervolat.metainfo.xml   what software centres show
+#   share/icons/hicolor/NxN/apps/mervolat.png     the menu entry's icon, each size
+#   share/icons/hicolor/scalable/apps/mervolat.svg  and drawn to any size
 
 # bin and libexec are fixed, not CMAKE_INSTALL_BINDIR and _LIBEXECDIR: with
 # COMSPEC unset the program looks for its processor beside itself, then at
@@ -18,4 +20,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mervolat.1.gz DESTINATION ${CMAKE_INST
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/mervolat.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${MERVOLAT_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+install(FILES ${MERVOLAT_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size ${MERVOLAT_ICON_SIZES})
+  install(FILES ${MERVOLAT_ICON_DIR}/${size}x${size}/mervolat.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${MERVOLAT_ICON_DIR}/scalable/mervolat.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -1,11 +1,14 @@
-// pmpng: writes a pointer (icon) of a resource script as a PNG file, so the
-// desktop's icon themes show the very icon the program's window carries.
+// pmpng: writes a pointer (icon) of a resource script as a PNG or SVG file,
+// so the desktop's icon themes show the very icon the program's window carries.
 //
-//   pmpng [-I DIR]... [--pointer ID] -o OUT.png [--depfile OUT.d] SCRIPT.rc
+//   pmpng [-I DIR]... [--pointer ID] [--size N] -o OUT.png|OUT.svg [--depfile OUT.d] SCRIPT.rc
 //
 // The script is compiled as pmrc compiles it, and the pointer is read back
 // with the window system's own reader, DecodePointer.  Without --pointer the
-// script must hold exactly one pointer.  Nothing is written on error.
+// script must hold exactly one pointer.  --size N makes the PNG N x N pixels,
+// the icon scaled by a whole factor (see icon_scale.h); an output name ending
+// in .svg gets the icon's pixels as squares instead.  Nothing is written on
+// error.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,12 +16,14 @@
 #include "platform/api/win.h"
 #include "platform/rc/tool_files.h"
 #include "platform/rc/compiler.h"
+#include "platform/rc/icon_scale.h"
 #include "platform/rc/png_image.h"
+#include "platform/rc/svg_image.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: pmpng [-I DIR]... [--pointer ID] -o OUT.png [--depfile OUT.d] SCRIPT.rc\n");
+    std::fprintf(stderr, "usage: pmpng [-I DIR]... [--pointer ID] [--size N] -o OUT.png|OUT.svg [--depfile OUT.d] SCRIPT.rc\n");
     return 2;
 }
 
@@ -32,6 +37,16 @@ bool parse_id(const std::string& text, ULONG& id) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 5) return false;
     id = static_cast<ULONG>(std::stoul(text));
     return id <= 0xFFFF;
+}
+
+bool parse_size(const std::string& text, int& size) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 4) return false;
+    size = std::stoi(text);
+    return size > 0;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The pointer asked for, or the only one; null (with why) otherwise.
@@ -59,6 +74,7 @@ int main(int argc, char** argv) {
     std::string output, depfile, script;
     bool anyId = true;
     ULONG id = 0;
+    int size = 0;  // 0: the pointer's own size
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& into) {
@@ -75,6 +91,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--pointer") {
             if (!value(text) || !parse_id(text, id)) return usage();
             anyId = false;
+        } else if (arg == "--size") {
+            if (!value(text) || !parse_size(text, size)) return usage();
         } else if (arg == "-o") {
             if (!value(output)) return usage();
         } else if (arg == "--depfile") {
@@ -88,6 +106,8 @@ int main(int argc, char** argv) {
         }
     }
     if (script.empty() || output.empty()) return usage();
+    const bool svg = ends_with(output, ".svg");
+    if (svg && size != 0) return failed("--size is for PNG output; an SVG scales by itself");
 
     rc::CompiledScript compiled;
     try {
@@ -102,10 +122,17 @@ int main(int argc, char** argv) {
     Icon icon;
     if (!DecodePointer(pointer->bytes.data(), pointer->bytes.size(), icon))
         return failed(script + ": pointer " + std::to_string(pointer->id) + " does not decode");
-    const std::vector<unsigned char> png = rc::encode_png(icon);
-    if (png.empty()) return failed(script + ": pointer " + std::to_string(pointer->id) + " has no pixels");
+    if (size != 0) icon = rc::FitIcon(icon, size);
+    std::string image;
+    if (svg) {
+        image = rc::encode_svg(icon);
+    } else {
+        const std::vector<unsigned char> png = rc::encode_png(icon);
+        image.assign(png.begin(), png.end());
+    }
+    if (image.empty()) return failed(script + ": pointer " + std::to_string(pointer->id) + " has no pixels");
 
-    if (!rc::WriteFileWhole(output, std::string(png.begin(), png.end()))) return failed("cannot write " + output);
+    if (!rc::WriteFileWhole(output, image)) return failed("cannot write " + output);
     if (!depfile.empty()) {
         if (!rc::WriteFileWhole(depfile, rc::DependencyRule(output, compiled.files))) return failed("cannot write " + depfile);
     }

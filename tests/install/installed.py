@@ -7,6 +7,7 @@ and every process started here is ended and reaped before the call returns.
 """
 
 import os
+import re
 import shlex
 import signal
 import struct
@@ -16,6 +17,7 @@ import time
 import unittest
 import zlib
 from pathlib import Path
+from xml.etree import ElementTree
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 import waiting  # noqa: E402
@@ -35,8 +37,13 @@ INSTALLED_FILES = {
     "share/doc/mervolat/copyright": False,
     "share/doc/mervolat/changelog.gz": False,
     "share/applications/mervolat.desktop": False,
-    "share/icons/hicolor/32x32/apps/mervolat.png": False,
+    "share/metainfo/org.mervolat.mervolat.metainfo.xml": False,
 }
+# The hicolor theme's sizes of the menu icon, and its scalable drawing.
+ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
+ICON_FILES = [f"share/icons/hicolor/{size}x{size}/apps/mervolat.png" for size in ICON_SIZES]
+SVG_ICON_FILE = "share/icons/hicolor/scalable/apps/mervolat.svg"
+INSTALLED_FILES.update({name: False for name in ICON_FILES + [SVG_ICON_FILE]})
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -142,6 +149,45 @@ def read_icon_source(path):
             continue
         rows.append([(0, 0, 0, 0) if key == "." else palette[key] for key in text])
     return rows
+
+
+def fit_icon(rows, size):
+    """rows on a size x size transparent canvas, centred: grown by the
+    largest whole factor that fits, or shrunk by the smallest whole divisor
+    that fits, taking the middle pixel of each block."""
+    longest = max(len(rows), len(rows[0]))
+    factor, divisor = (size // longest, 1) if longest <= size else (1, -(-longest // size))
+    height, width = len(rows) * factor // divisor, len(rows[0]) * factor // divisor
+    top, left = (size - height) // 2, (size - width) // 2
+    canvas = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    for y in range(height):
+        for x in range(width):
+            canvas[top + y][left + x] = rows[(y * divisor + divisor // 2) // factor][(x * divisor + divisor // 2) // factor]
+    return canvas
+
+
+def read_svg_squares(text):
+    """(width, height, rows) of an SVG that draws pixels as unit squares
+    ("Mx yh1v1h-1z" in paths with a fill colour and, optionally, an
+    opacity); raises ValueError on anything else in the drawing."""
+    svg = ElementTree.fromstring(text)
+    if svg.tag != "{http://www.w3.org/2000/svg}svg":
+        raise ValueError(f"root element {svg.tag}")
+    width, height = int(svg.get("width")), int(svg.get("height"))
+    if svg.get("viewBox") != f"0 0 {width} {height}":
+        raise ValueError(f"view box {svg.get('viewBox')!r} for {width} x {height}")
+    rows = [[(0, 0, 0, 0)] * width for _ in range(height)]
+    for path in svg:
+        if path.tag != "{http://www.w3.org/2000/svg}path":
+            raise ValueError(f"element {path.tag}")
+        rgb = int(path.get("fill").removeprefix("#"), 16)
+        colour = (rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF, round(float(path.get("fill-opacity", "1")) * 255))
+        squares = re.findall(r"M(\d+) (\d+)h1v1h-1z", path.get("d"))
+        if "".join(f"M{x} {y}h1v1h-1z" for x, y in squares) != path.get("d"):
+            raise ValueError(f"path data other than unit squares: {path.get('d')[:80]!r}")
+        for x, y in squares:
+            rows[int(y)][int(x)] = colour
+    return width, height, rows
 
 
 # ------------------------------------------------------- running the program

@@ -7,13 +7,13 @@ import gzip
 import os
 import re
 import shutil
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from installed import (INSTALLED_FILES, build_dir, read_icon_source, read_png, run_tool,
-                       run_until_command_wrote, setting, source_dir, main_exit_77_when_all_skipped)
+from installed import (ICON_FILES, ICON_SIZES, INSTALLED_FILES, SVG_ICON_FILE, build_dir, fit_icon, read_icon_source,
+                       read_png, read_svg_squares, run_tool, run_until_command_wrote, setting, source_dir,
+                       main_exit_77_when_all_skipped)
 
 MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "CONTEXT MENU", "ENVIRONMENT", "FILES",
                    "EXIT STATUS", "EXAMPLES", "SEE ALSO"]
@@ -83,24 +83,24 @@ class InstalledTree(unittest.TestCase):
         self.assertEqual(desktop["Exec"], "mervolat")  # no command: the user's shell
         self.assertEqual(desktop["Terminal"], "false")
         self.assertEqual(desktop["Icon"], "mervolat")
-        self.assertEqual(desktop["Categories"], "System;Utility;")
+        self.assertEqual(desktop["Categories"], "System;")  # one main category: listed once
         # The icon name is a file of the hicolor theme, the program is on PATH.
         self.assertTrue((self.prefix / f"share/icons/hicolor/32x32/apps/{desktop['Icon']}.png").is_file())
         self.assertEqual(shutil.which(desktop["TryExec"], path=str(self.prefix / "bin")),
                          str(self.prefix / "bin/mervolat"))
-        if shutil.which("desktop-file-validate") is None:
-            self.skipTest("not installed: desktop-file-validate (desktop-file-utils)")
-        checked = subprocess.run(["desktop-file-validate", str(path)], capture_output=True, text=True, timeout=60)
-        complaints = [line for line in (checked.stdout + checked.stderr).splitlines() if "hint:" not in line]
-        self.assertEqual((checked.returncode, complaints), (0, []))
 
-    def test_the_icon_is_the_windows_icon_as_a_32_by_32_png(self):
-        data = (self.prefix / "share/icons/hicolor/32x32/apps/mervolat.png").read_bytes()
-        width, height, rows = read_png(data)
-        self.assertEqual((width, height), (32, 32))
-        expected = read_icon_source(source_dir() / "resources/console.icon")
-        for y, (row, expected_row) in enumerate(zip(rows, expected, strict=True)):
-            self.assertEqual(row, expected_row, f"row {y} from the top")
+    def test_the_icons_are_the_windows_icon_at_every_size(self):
+        source = read_icon_source(source_dir() / "resources/console.icon")
+        for size, name in zip(ICON_SIZES, ICON_FILES, strict=True):
+            with self.subTest(size=size):
+                width, height, rows = read_png((self.prefix / name).read_bytes())
+                self.assertEqual((width, height), (size, size))
+                wrong = [y for y, row in enumerate(fit_icon(source, size)) if rows[y] != row]
+                self.assertEqual(wrong, [], "rows from the top that differ")
+        with self.subTest(size="scalable"):
+            width, height, rows = read_svg_squares((self.prefix / SVG_ICON_FILE).read_text())
+            self.assertEqual((width, height), (len(source[0]), len(source)))
+            self.assertEqual(rows, source)
 
     def test_the_installed_program_finds_the_installed_command_processor(self):
         processor = self.prefix / "libexec/mervolat/cmdproc"

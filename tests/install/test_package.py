@@ -10,8 +10,10 @@ import subprocess
 import tempfile
 import unittest
 from pathlib import Path
+from xml.etree import ElementTree
 
-from installed import (INSTALL_TIMEOUT, INSTALLED_FILES, build_dir, read_png, run_tool, run_until_command_wrote,
+from installed import (ICON_FILES, ICON_SIZES, INSTALL_TIMEOUT, INSTALLED_FILES, SVG_ICON_FILE, build_dir,
+                       read_png, read_svg_squares, run_tool, run_until_command_wrote,
                        setting, source_dir, main_exit_77_when_all_skipped)
 
 # Packages the program needs whatever the build machine: the libraries it
@@ -80,6 +82,13 @@ class DebianPackage(unittest.TestCase):
                     for name, is_program in INSTALLED_FILES.items()}
         self.assertEqual(files, expected)
 
+    def test_the_icons_have_their_sizes(self):
+        for size, name in zip(ICON_SIZES, ICON_FILES, strict=True):
+            width, height, _ = read_png((self.root / "usr" / name).read_bytes())
+            self.assertEqual((width, height), (size, size), name)
+        width, height, _ = read_svg_squares((self.root / "usr" / SVG_ICON_FILE).read_text())
+        self.assertEqual((width, height), (32, 32))
+
     def test_the_programs_are_stripped(self):
         if shutil.which("file") is None:
             self.skipTest("not installed: file")
@@ -119,6 +128,30 @@ class DebianPackage(unittest.TestCase):
         licence = "\n".join("" if line == "." else line for line in licence_lines)
         self.assertIn(licence.strip(), (source_dir() / "LICENSE").read_text())
 
+    def test_the_menu_entry_validates_without_a_hint(self):
+        if shutil.which("desktop-file-validate") is None:
+            self.skipTest("not installed: desktop-file-validate (desktop-file-utils)")
+        checked = subprocess.run(["desktop-file-validate", str(self.root / "usr/share/applications/mervolat.desktop")],
+                                 capture_output=True, text=True, timeout=60)
+        self.assertEqual((checked.returncode, checked.stdout + checked.stderr), (0, ""))
+
+    def test_the_metainfo_describes_the_menu_entry_and_validates(self):
+        path = self.root / "usr/share/metainfo/org.mervolat.mervolat.metainfo.xml"
+        component = ElementTree.parse(path).getroot()
+        self.assertEqual(component.findtext("id"), "org.mervolat.mervolat")
+        launchable = component.findtext("launchable[@type='desktop-id']")
+        self.assertTrue((self.root / "usr/share/applications" / launchable).is_file(), launchable)
+        self.assertTrue(component.findtext("summary"))
+        self.assertTrue(component.findall("description/p"))
+        self.assertRegex(component.findtext("screenshots/screenshot[@type='default']/image"),
+                         r"^https://\S+/docs/screenshot\.png$")
+        self.assertEqual(component.find("releases/release").get("version"), setting("MERVOLAT_VERSION"))
+        if shutil.which("appstreamcli") is None:
+            self.skipTest("not installed: appstreamcli (appstream)")
+        checked = subprocess.run(["appstreamcli", "validate", "--no-net", str(path)], capture_output=True, text=True,
+                                 timeout=120)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
     def test_lintian_reports_no_error(self):
         if shutil.which("lintian") is None:
             self.skipTest("not installed: lintian")
@@ -129,8 +162,6 @@ class DebianPackage(unittest.TestCase):
 
     def test_the_unpacked_program_runs_with_the_unpacked_processor(self):
         root = self.root
-        width, height, _ = read_png((root / "usr/share/icons/hicolor/32x32/apps/mervolat.png").read_bytes())
-        self.assertEqual((width, height), (32, 32))
         with tempfile.TemporaryDirectory(prefix="run-", dir=self.scratch) as workdir:
             comspec, status, stderr = run_until_command_wrote(root / "usr/bin/mervolat", workdir)
         self.assertEqual(comspec, str(root / "usr/libexec/mervolat/cmdproc"))
