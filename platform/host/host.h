@@ -41,7 +41,7 @@ struct Event {
         FocusGained,
         FocusLost,
         CloseRequest,  // the window manager's close button
-        Terminate,     // SIGTERM or SIGINT: close every window
+        Terminate,     // SIGTERM, SIGINT or SIGHUP: close every window
         Wake,          // WakeUp was called
     };
     Kind kind = None;

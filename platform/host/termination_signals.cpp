@@ -3,15 +3,17 @@
 #include <signal.h>
 
 #include <atomic>
+#include <iterator>
 
 namespace host {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = int(std::size(kSignals));
 
 std::atomic<TerminationHandler> handler{nullptr};  // what our signal handler calls
 static_assert(std::atomic<TerminationHandler>::is_always_lock_free, "read in a signal handler");
-struct sigaction previous[2];  // the handlers before ours, by kSignals index
+struct sigaction previous[kSignalCount];  // the handlers before ours, by kSignals index
 bool caught = false;           // ours are installed
 
 void OnTerminationSignal(int) {
@@ -27,7 +29,7 @@ void CatchTerminationSignals(TerminationHandler onSignal) {
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // the program's own reads and writes go on undisturbed
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kSignalCount; ++i) {
         sigaction(kSignals[i], nullptr, &previous[i]);
         // A signal ignored from the start (nohup, a background job of a script) stays ignored.
         if (previous[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
@@ -37,7 +39,7 @@ void CatchTerminationSignals(TerminationHandler onSignal) {
 
 void RestoreTerminationSignals() {
     if (!caught) return;
-    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
     caught = false;
     handler.store(nullptr);
 }

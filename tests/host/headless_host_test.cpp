@@ -124,9 +124,9 @@ TEST_P(HeadlessTermination, CloseGivesTheSignalBack) {
     ASSERT_TRUE(driver.Open());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HeadlessTermination, ::testing::Values(SIGTERM, SIGINT),
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessTermination, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                             return std::string(sigabbrev_np(info.param));
                          });
 
 TEST_F(HeadlessHost, KeepsWhatTheProgramSetsOnAWindow) {

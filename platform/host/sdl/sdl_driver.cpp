@@ -26,7 +26,7 @@ bool SdlDriver::Open() {
     // A console window is no game: let the compositor and the screen saver do their work.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // SDL_QUIT then only comes from SIGINT/SIGTERM, through our handlers (see
+    // SDL_QUIT then only comes from SIGINT/SIGTERM/SIGHUP, through our handlers (see
     // termination_signals.h); a close button is a CloseRequest, even on the last window.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
