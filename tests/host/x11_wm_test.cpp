@@ -76,6 +76,10 @@ protected:
 
     Atom Intern(const char* name) { return XInternAtom(wm, name, False); }
 
+    // The driver only flushes what it sets; a round trip on its connection
+    // (a geometry query) makes sure the server has done it before we look.
+    void ServerHasIt() { driver.QueryGeometry(window); }
+
     // A property of the window as bytes (format 8) or longs (format 32).
     std::vector<unsigned char> Property(Window w, const char* name, Atom* type = nullptr) {
         Atom actual = None;
@@ -133,9 +137,28 @@ TEST_F(X11WindowManager, FindsTheTitleClassAndProtocolsItLooksFor) {
     XFree(classic.value);
     // One that fits in Latin-1 goes there as it always went.
     driver.SetTitle(window, "gr\xC3\xBC\xC3\x9F" "e");
+    ServerHasIt();
     const std::vector<unsigned char> latin1 = Property(w, "WM_NAME", &type);
     EXPECT_EQ(std::string(latin1.begin(), latin1.end()), "gr\xFC\xDF" "e");
     EXPECT_EQ(type, Atom(XA_STRING));
+
+    // Bytes a window manager would choke on or draw as boxes, and no title at all.
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"ab\xFF" "c", "ab\xEF\xBF\xBD" "c"},
+        {"tab\there\x1B[0m\x7F!", "tab here [0m !"},
+        {"\xC2\x85next", " next"},
+        {"", program_invocation_short_name},
+    };
+    for (const auto& one : cases) {
+        driver.SetTitle(window, one.text);
+        ServerHasIt();
+        const std::vector<unsigned char> shown = Property(w, "_NET_WM_NAME");
+        EXPECT_EQ(std::string(shown.begin(), shown.end()), one.shown) << one.text;
+        const std::vector<unsigned char> icon = Property(w, "_NET_WM_ICON_NAME");
+        EXPECT_EQ(std::string(icon.begin(), icon.end()), one.shown) << one.text;
+    }
 
     XClassHint hint{};
     ASSERT_TRUE(XGetClassHint(wm, w, &hint));
@@ -179,6 +202,7 @@ TEST_F(X11WindowManager, UrgencyHintStaysUntilTheWindowHasTheFocus) {
     XFlush(wm);
     ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::FocusLost; }));
     driver.SetUrgent(window, true);
+    ServerHasIt();
     EXPECT_TRUE(urgent());
     XWMHints* hints = XGetWMHints(wm, w);
     ASSERT_NE(hints, nullptr);
@@ -188,6 +212,7 @@ TEST_F(X11WindowManager, UrgencyHintStaysUntilTheWindowHasTheFocus) {
     XSetInputFocus(wm, w, RevertToParent, CurrentTime);
     XFlush(wm);
     ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::FocusGained; }));
+    ServerHasIt();
     EXPECT_FALSE(urgent());
 }
 

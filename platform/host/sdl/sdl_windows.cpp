@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host/sdl/sdl_driver.h"
+#include "platform/host/window_title.h"
 
 namespace host::sdl {
 
@@ -41,7 +42,7 @@ void SdlDriver::DestroyWindow(WindowId w) {
 }
 
 void SdlDriver::SetTitle(WindowId w, const std::string& title) {
-    if (SdlWindow* window = Find(w)) SDL_SetWindowTitle(window->window, title.c_str());
+    if (SdlWindow* window = Find(w)) SDL_SetWindowTitle(window->window, TitleShown(title).c_str());
 }
 
 void SdlDriver::SetIcon(WindowId w, int cx, int cy, const std::vector<std::uint32_t>& argb) {

@@ -3,14 +3,13 @@
 // bottom.  Windows use static gravity, so the position set and the position
 // read back are both the client area's, whatever the window manager's frame.
 #include "platform/host/x11/x11_driver.h"
+#include "platform/host/window_title.h"
 #include "platform/host/x11/x11_text.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 
 namespace host::x11 {
 
@@ -21,15 +20,6 @@ constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | Bu
 
 constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
 
-// The program's name as the desktop knows it (WM_CLASS, for task bars and .desktop files).
-char* ProgramName() {
-    static char name[256];
-    if (!name[0]) {
-        const char* from = program_invocation_short_name;
-        std::strncpy(name, from && *from ? from : "pm", sizeof name - 1);
-    }
-    return name;
-}
 }  // namespace
 
 X11Window* X11Driver::Find(WindowId w) {
@@ -69,8 +59,9 @@ WindowId X11Driver::CreateWindow(const Geometry& where, const std::string& title
     hints->input = True;
     hints->initial_state = NormalState;
     XClassHint* classHint = XAllocClassHint();
-    classHint->res_name = ProgramName();
-    classHint->res_class = ProgramName();
+    // The program's name for task bars and .desktop files (Xlib takes no const).
+    classHint->res_name = const_cast<char*>(ProgramName());
+    classHint->res_class = const_cast<char*>(ProgramName());
     XSetWMProperties(display, xid, nullptr, nullptr, nullptr, 0, size, hints, classHint);
     XFree(size);
     XFree(hints);
@@ -104,9 +95,10 @@ void X11Driver::DestroyWindow(WindowId w) {
     std::erase_if(pending, [w](const Event& event) { return event.window == w; });
 }
 
-void X11Driver::SetTitle(WindowId w, const std::string& title) {
+void X11Driver::SetTitle(WindowId w, const std::string& text) {
     X11Window* window = Find(w);
     if (!window) return;
+    const std::string title = TitleShown(text);
     // The title goes as UTF-8 for window managers of this century, and as
     // Latin-1 for the rest when it fits in it (else as UTF-8 there too).
     const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
