@@ -76,12 +76,14 @@ void MoveAndSize(Window* w, LONG x, LONG y, LONG cx, LONG cy, bool fromHost) {
     }
 }
 
-static void SetVisible(Window* w, bool show) {
+// activate: the window is shown to be the active one (the host then lets
+// its window manager give it the focus, which a plain show asks it not to).
+static void SetVisible(Window* w, bool show, bool activate = false) {
     bool was = (w->style & WS_VISIBLE) != 0;
     if (was == show) return;
     if (show) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
-    if (w->hostWindow) Host().Show(w->hostWindow, show, false);
+    if (w->hostWindow) Host().Show(w->hostWindow, show, activate);
     if (show) InvalidateWindow(w);
     else if (Window* p = Find(w->parent)) {
         RECTL was{w->x, w->y, w->x + w->cx, w->y + w->cy};
@@ -132,7 +134,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
             InvalidateWindow(w);
         }
     }
-    if (fl & SWP_SHOW) SetVisible(w, true);
+    if (fl & SWP_SHOW) SetVisible(w, true, (fl & SWP_ACTIVATE) != 0);
     if (fl & SWP_HIDE) SetVisible(w, false);
     if ((fl & SWP_ACTIVATE) && w->hostWindow) {
         Host().Show(w->hostWindow, (w->style & WS_VISIBLE) != 0, true);

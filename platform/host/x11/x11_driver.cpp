@@ -29,7 +29,7 @@ const char* const kAtomNames[] = {
     "_NET_WM_ICON_NAME", "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
     "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD", "TARGETS",
-    "TEXT", "INCR", "text/plain;charset=utf-8", "PM_SELECTION",
+    "TEXT", "INCR", "text/plain;charset=utf-8", "PM_SELECTION", "PM_TIME_STAMP",
 };
 }  // namespace
 

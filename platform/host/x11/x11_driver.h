@@ -100,7 +100,7 @@ private:
         NET_WM_ICON_NAME, NET_WM_ICON, NET_WM_PID, NET_WM_STATE, NET_WM_STATE_MAXIMIZED_VERT,
         NET_WM_STATE_MAXIMIZED_HORZ, NET_WM_STATE_HIDDEN, NET_WM_WINDOW_TYPE, NET_WM_WINDOW_TYPE_NORMAL,
         NET_WM_USER_TIME, NET_ACTIVE_WINDOW, NET_SUPPORTING_WM_CHECK, UTF8_STRING_, CLIPBOARD_, TARGETS_, TEXT_, INCR_,
-        TEXT_PLAIN_UTF8, SELECTION_DATA, kAtomCount
+        TEXT_PLAIN_UTF8, SELECTION_DATA, TIME_STAMP, kAtomCount
     };
 
     X11Window* Find(WindowId w);
@@ -129,6 +129,9 @@ private:
     // Adds or removes the maximized state through the window manager.
     void RequestMaximized(X11Window& window, bool on);
     bool WindowManagerRunning();
+    // The time of the user's last input here, else the server's time now:
+    // what the window manager weighs a request for the focus by.
+    Time UserTime(const X11Window& window);
     // Sends the window manager a request about window (an EWMH client message).
     void AskWindowManager(const X11Window& window, Atom request, long a, long b = 0, long c = 0, long d = 0);
     // 0x00RRGGBB as a pixel of the visual (a true-colour one).

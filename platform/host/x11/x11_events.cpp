@@ -263,7 +263,16 @@ void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
     // A drag sends many: only the last one queued matters.
     while (XCheckTypedWindowEvent(display, window.xid, ConfigureNotify, &raw)) {
     }
-    Geometry now = ServerGeometry(window);
+    // A window manager may animate minimizing and restoring by moving the
+    // frame about: a minimized window keeps the place it had.
+    if (window.minimized) return;
+    // The window manager's own word (a synthetic event) is in root
+    // coordinates; the server's real one is relative to its frame, so the
+    // place is asked for.
+    const XConfigureEvent& told = raw.xconfigure;
+    Geometry now = told.send_event
+                       ? Geometry{told.x, ScreenHeight() - (told.y + told.height), told.width, told.height}
+                       : ServerGeometry(window);
     if (now.cx <= 0) return;
     // The program's own changes come back too: only news is passed on.  A
     // new height moves the bottom-left even when the top-left stays: the new

@@ -158,6 +158,26 @@ bool X11Driver::WindowManagerRunning() {
     return wmRunning == 1;
 }
 
+Time X11Driver::UserTime(const X11Window& window) {
+    if (lastEventTime != CurrentTime) return lastEventTime;
+    // The server stamps every PropertyNotify with its time: an empty append
+    // to a property of our own makes one.
+    XChangeProperty(display, window.xid, atoms[TIME_STAMP], XA_STRING, 8, PropModeAppend, nullptr, 0);
+    struct Wanted {
+        Window xid;
+        Atom atom;
+    } wanted{window.xid, atoms[TIME_STAMP]};
+    XEvent stamped;
+    XIfEvent(
+        display, &stamped,
+        [](Display*, XEvent* event, XPointer arg) -> Bool {
+            const Wanted& w = *reinterpret_cast<const Wanted*>(arg);
+            return event->type == PropertyNotify && event->xproperty.window == w.xid && event->xproperty.atom == w.atom;
+        },
+        reinterpret_cast<XPointer>(&wanted));
+    return stamped.xproperty.time;
+}
+
 Geometry X11Driver::ServerGeometry(const X11Window& window) {
     Geometry geometry;
     Window parent = 0, child = 0;
@@ -232,11 +252,11 @@ void X11Driver::SetGeometry(WindowId w, const Geometry& where) {
 Geometry X11Driver::QueryGeometry(WindowId w) {
     X11Window* window = Find(w);
     if (!window) return Geometry{};
-    Geometry geometry = ServerGeometry(*window);
+    // The place as last set or heard of: asked of the server now, it could
+    // be a frame that the window manager is animating.
     ReadWindowState(*window);
-    geometry.minimized = window->minimized;
-    geometry.maximized = window->maximized;
-    return geometry;
+    return Geometry{window->toldX, window->toldY, window->toldCx, window->toldCy, window->minimized,
+                    window->maximized};
 }
 
 void X11Driver::Show(WindowId w, bool show, bool activate) {
@@ -247,11 +267,12 @@ void X11Driver::Show(WindowId w, bool show, bool activate) {
         XFlush(display);
         return;
     }
-    if (!activate) {
-        // A user time of 0 asks the window manager not to give it the focus.
-        const long never = 0;
-        XChangeProperty(display, window->xid, atoms[NET_WM_USER_TIME], XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&never), 1);
+    if (!window->mapped) {
+        // A user time of 0 asks the window manager not to give the new window
+        // the focus; a real one that it may, as the newest thing the user did.
+        const long userTime = activate ? long(UserTime(*window)) : 0;
+        XChangeProperty(display, window->xid, atoms[NET_WM_USER_TIME], XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&userTime), 1);
     }
     XMapRaised(display, window->xid);
     // Without a window manager (Xvfb, kiosks) nobody else gives the keyboard
@@ -260,7 +281,7 @@ void X11Driver::Show(WindowId w, bool show, bool activate) {
     window->focusOnMap = activate && !window->mapped;
     if (activate && window->mapped) {
         if (WindowManagerRunning()) {
-            AskWindowManager(*window, atoms[NET_ACTIVE_WINDOW], 1 /* from an application */, long(lastEventTime));
+            AskWindowManager(*window, atoms[NET_ACTIVE_WINDOW], 1 /* from an application */, long(UserTime(*window)));
         } else {
             XSetInputFocus(display, window->xid, RevertToParent, CurrentTime);
         }
