@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "settings/settings.h"
-#include "window/console.h"
+#include "window/ids.h"
 
 #define CB_POSITION 36
 #define CB_RGB 3

@@ -2,16 +2,7 @@
 #pragma once
 
 #include "platform/api/platform.h"
-
-#define ID_CONSOLE 100  // dialog template, frame id and icon
-#define ID_OUTPUT 101   // the output pane
-#define ID_INPUT 102    // the input line
-
-#define UM_OUTPUT (WM_USER + 2000)        // mp1: heap text chunk the receiver frees
-#define UM_LOADSETTINGS (WM_USER + 2001)  // apply settings, install the input subclass
-#define UM_CHECKFONT (WM_USER + 2002)     // input line: check its font height
-
-#define CLIENT_CLASS "Mervolat Class"
+#include "window/ids.h"
 
 // The two pipes, set once at start-up before any other thread exists.
 extern HFILE hfOutRead;   // output pipe, read by the output reader

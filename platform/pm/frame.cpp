@@ -1,5 +1,6 @@
 // The frame: a top-level window whose client fills it.  The host's window
 // manager draws the title bar, borders and buttons around it.
+#include "platform/host/host.h"
 #include "platform/pm/pointers.h"
 #include "platform/pm/window.h"
 

@@ -3,6 +3,7 @@
 // changes to the frame.
 #include <cstring>
 
+#include "platform/host/host.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/registry.h"
 #include "platform/pm/window.h"

@@ -3,6 +3,7 @@
 // number of changes between two frames costs one paint.
 #include <algorithm>
 
+#include "platform/host/host.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/registry.h"
 #include "platform/pm/window.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/host.h"
 #include "platform/pm/registry.h"
 #include "platform/pm/window.h"
 

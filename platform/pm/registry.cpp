@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/host/host.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/registry.h"
 #include "platform/pm/window.h"

@@ -27,5 +27,8 @@ bool AnyInvalid();
 // Sets a window's position and size without asking the host (the host moved it).
 void MoveAndSize(Window* w, LONG x, LONG y, LONG cx, LONG cy, bool fromHost);
 void SetHostError(const std::string& text);
+// The host WinInitialize opened (nullptr: none), and whether there is one.
+void UseHost(host::Driver* driver);
+bool HostInUse();
 
 }  // namespace pm

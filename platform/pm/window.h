@@ -3,6 +3,7 @@
 // window, except where a comment says otherwise.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,7 +11,13 @@
 
 #include "platform/api/win.h"
 #include "platform/gpi/gpi.h"
-#include "platform/host/host.h"
+
+// The host stays behind this header: the controls see its window ids and
+// reach it through the functions below, never through host.h.
+namespace host {
+class Driver;
+typedef std::uintptr_t WindowId;
+}  // namespace host
 
 namespace pm {
 
@@ -91,13 +98,13 @@ std::string ClipboardText(bool primary);
 // Milliseconds since start-up, monotonic.
 ULONG Now();
 
-// The host driver in use (opened by WinInitialize).
+// The host driver in use (opened by WinInitialize); core only, as only
+// core includes host.h.
 host::Driver& Host();
+// Turns the host's text input (its input method) on or off for a host window.
+void SetHostTextInput(host::WindowId window, bool on);
 
-// The standard control classes, registered by WinInitialize.
 void RegisterFrameClass();
-void RegisterMleClass();
-void RegisterEntryFieldClass();
 
 // Context menu shared by the text controls: the platform's way to change
 // fonts and colours and to reach the clipboard.  Opens at (x, y) in the

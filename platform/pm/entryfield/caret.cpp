@@ -16,9 +16,9 @@ static void TextInput(HWND hwnd, EntryFieldState& s, bool on) {
         Window* top = TopLevel(Find(hwnd));
         if (!top || !top->hostWindow) return;
         s.textInputHost = top->hostWindow;
-        Host().SetTextInput(s.textInputHost, true);
+        SetHostTextInput(s.textInputHost, true);
     } else if (s.textInputHost) {
-        Host().SetTextInput(s.textInputHost, false);
+        SetHostTextInput(s.textInputHost, false);
         s.textInputHost = 0;
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/text/cluster.h"
 #include "platform/pm/fontzoom.h"
 #include "platform/pm/menu/context_menu.h"
+#include "platform/pm/standard_classes.h"
 
 namespace pm::entryfield {
 

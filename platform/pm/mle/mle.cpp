@@ -5,6 +5,7 @@
 
 #include "platform/pm/menu/context_menu.h"
 #include "platform/pm/mle/mle_state.h"
+#include "platform/pm/standard_classes.h"
 
 namespace pm::mle {
 

@@ -120,14 +120,14 @@ void UpdateTextInput(MleState& s) {
     bool want = s.focused && !s.readOnly;
     if (want == (s.textInput != 0)) return;
     if (!want) {
-        Host().SetTextInput(s.textInput, false);
+        SetHostTextInput(s.textInput, false);
         s.textInput = 0;
         return;
     }
     Window* top = TopLevel(s.window);
     if (!top || !top->hostWindow) return;
     s.textInput = top->hostWindow;
-    Host().SetTextInput(s.textInput, true);
+    SetHostTextInput(s.textInput, true);
 }
 
 MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2) {
