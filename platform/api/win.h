@@ -256,6 +256,11 @@ typedef MLEOVERFLOW* PMLEOVERFLOW;
 #define EM_QUERYREADONLY 0x014A
 #define EM_SETREADONLY 0x014B
 #define EM_SETINSERTMODE 0x014C
+// mp1 TRUE: a paste types each line break as an Enter press and release the
+// field sends itself, so whoever takes Enter gets the pasted lines one by
+// one and the part after the last break stays in the field.  FALSE (the
+// default): line breaks become blanks.  Returns the previous setting.
+#define EM_SETPASTELINES 0x014D
 
 // Entry field notifications.
 #define EN_SETFOCUS 0x0001

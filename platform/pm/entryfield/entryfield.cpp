@@ -34,6 +34,7 @@ void Destroy(HWND hwnd) {
     if (!s) return;
     if (s->dragging && WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
     if (s->focused) CaretFocus(hwnd, *s, false);
+    FlashEnd(hwnd, *s);
     w->control = nullptr;
     delete s;
 }
@@ -153,6 +154,10 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Focus(hwnd, s, LONGFROMMP(mp2) != FALSE);
         return MRFROMLONG(0);
     case WM_TIMER:
+        if (LONGFROMMP(mp1) == kFlashTimer) {
+            FlashTick(hwnd, s);
+            return MRFROMLONG(0);
+        }
         if (LONGFROMMP(mp1) != kBlinkTimer) break;
         CaretTick(hwnd, s);
         return MRFROMLONG(0);
@@ -210,6 +215,11 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case EM_SETREADONLY: {
         const bool was = ReadOnly(hwnd);
         if (Window* w = Find(hwnd)) w->style = LONGFROMMP(mp1) ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+        return MRFROMLONG(was);
+    }
+    case EM_SETPASTELINES: {
+        const bool was = s.pasteLines;
+        s.pasteLines = LONGFROMMP(mp1) != FALSE;
         return MRFROMLONG(was);
     }
     case EM_SETINSERTMODE: {

@@ -13,15 +13,16 @@ constexpr gpi::Colour kBorderGrey = 0x9A9A9A;
 constexpr gpi::Colour kHiliteBackground = 0x3465A4;
 constexpr gpi::Colour kHiliteForeground = 0xFFFFFF;
 constexpr gpi::Colour kInactiveSelection = 0xD4D4D4;  // the selection while another window has the focus
+constexpr gpi::Colour kFlashBackground = 0xFFB4B4;   // the moment after the limit stopped some text
 
 struct Colours {
     gpi::Colour text, background, selectionText, selectionBackground;
 };
 
-Colours ColoursOf(HWND hwnd, bool focused) {
+Colours ColoursOf(HWND hwnd, bool focused, bool flashing) {
     Colours c;
     c.text = WindowColour(hwnd, PP_FOREGROUNDCOLOR, 0x000000);
-    c.background = WindowColour(hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF);
+    c.background = flashing ? kFlashBackground : WindowColour(hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF);
     if (focused) {
         c.selectionText = WindowColour(hwnd, PP_HILITEFOREGROUNDCOLOR, kHiliteForeground);
         c.selectionBackground = WindowColour(hwnd, PP_HILITEBACKGROUNDCOLOR, kHiliteBackground);
@@ -62,7 +63,8 @@ void Paint(HWND hwnd, EntryFieldState& s) {
         return;
     }
     const Layout l = LayoutOf(hwnd, s);
-    const Colours colours = ColoursOf(hwnd, s.focused);
+    const Colours colours = ColoursOf(hwnd, s.focused, s.flashing);
+    if (s.flashing) s.flashShown = true;
     gpi::FillRect(*ps, RECTL{0, 0, w->cx, w->cy}, colours.background);
     if (w->style & ES_MARGIN) DrawBorder(*ps, w->cx, w->cy, l.sideBorderOnly);
 

@@ -18,6 +18,9 @@ struct EntryFieldState {
     ULONG lastInput = 0;        // Now() of the last key or click, for stopping the blink
     bool dragging = false;      // button 1 is down and selecting (the mouse is captured)
     host::WindowId textInputHost = 0;  // host window text input was turned on for, 0 none
+    bool pasteLines = false;    // EM_SETPASTELINES: pasted line breaks are typed as Enter
+    bool flashing = false;      // the limit just stopped some text: shown in the flash colour
+    bool flashShown = false;    // the flash has been painted, so its timer may end it
 };
 
 EntryFieldState* StateOf(HWND hwnd);
@@ -40,6 +43,14 @@ void Copy(HWND hwnd, const EntryFieldState& s);
 void Cut(HWND hwnd, EntryFieldState& s);
 void Paste(HWND hwnd, EntryFieldState& s, bool primary);
 void OfferPrimary(HWND hwnd, const EntryFieldState& s);  // a mouse selection becomes the primary selection
+
+// changes.cpp: the flash that shows text stopped at the limit.  Its timer
+// id is taken from the top, clear of the ids a subclass picks for its own.
+constexpr ULONG kFlashTimer = 0xFFFD;
+constexpr ULONG kFlashMs = 200;
+void Flash(HWND hwnd, EntryFieldState& s);
+void FlashTick(HWND hwnd, EntryFieldState& s);  // WM_TIMER of kFlashTimer: ends it once it was seen
+void FlashEnd(HWND hwnd, EntryFieldState& s);
 
 // caret.cpp: the blinking caret.
 constexpr ULONG kBlinkTimer = 1;
@@ -81,7 +92,7 @@ void Paint(HWND hwnd, EntryFieldState& s);
 // Scrolls to the cursor and repaints.
 void Moved(HWND hwnd, EntryFieldState& s);
 // As Moved, and tells the owner: EN_CHANGE when changed; when the limit
-// refused text, an alarm and EN_OVERFLOW.
+// refused text, an alarm, a flash and EN_OVERFLOW.
 void Edited(HWND hwnd, EntryFieldState& s, EditModel::Result r);
 // The window's style bits: ES_READONLY fields refuse edits.
 ULONG StyleOf(HWND hwnd);

@@ -116,8 +116,10 @@ bool OnControlLetter(MleState& s, USHORT character) {
 
 }  // namespace
 
+// A read-only pane takes text too: what it cannot type goes to its owner,
+// which may have a use for it.
 void UpdateTextInput(MleState& s) {
-    bool want = s.focused && !s.readOnly;
+    bool want = s.focused;
     if (want == (s.textInput != 0)) return;
     if (!want) {
         SetHostTextInput(s.textInput, false);
