@@ -30,12 +30,6 @@ USHORT Modifiers(bool shift, bool ctrl, bool alt) {
     return USHORT((shift ? KC_SHIFT : 0) | (ctrl ? KC_CTRL : 0) | (alt ? KC_ALT : 0));
 }
 
-HWND KeyTarget(Window* top) {
-    HWND f = WinQueryFocus(HWND_DESKTOP);
-    Window* fw = Find(f);
-    return fw && TopLevel(fw) == top ? f : top->hwnd;
-}
-
 // Text the host makes of a key pressed with Ctrl (and not AltGr, which
 // hosts report as Ctrl+Alt) belongs to a shortcut, not to the text.  The
 // host sends it right after the press, before the key is released.
@@ -51,7 +45,7 @@ void OnKey(Queue* q, Window* top, const host::Key& k) {
     if (!k.up && (k.character == 0x0D || k.character == 0x08 || k.character == 0x09 || k.character == 0x1B))
         flags |= KC_CHAR;
     ULONG mp1 = ULONG(flags) | (1u << 16) | ((k.scancode & 0xFF) << 24);
-    Queue_(q, KeyTarget(top), WM_CHAR, MPFROMLONG(mp1), MPFROM2SHORT(USHORT(k.character), USHORT(k.vk)));
+    Queue_(q, top->hwnd, WM_CHAR, MPFROMLONG(mp1), MPFROM2SHORT(USHORT(k.character), USHORT(k.vk)));
 }
 
 void OnText(Queue* q, Window* top, const std::string& text) {
@@ -61,7 +55,7 @@ void OnText(Queue* q, Window* top, const std::string& text) {
         text::Char c = text::DecodeChar(rest);
         rest.remove_prefix(c.bytes);
         if (c.codepoint < 0x20 || c.codepoint == 0x7F) continue;
-        Queue_(q, KeyTarget(top), WM_CHAR, MPFROMLONG(KC_CHAR | (1u << 16)), MPFROMLONG(c.codepoint));
+        Queue_(q, top->hwnd, WM_CHAR, MPFROMLONG(KC_CHAR | (1u << 16)), MPFROMLONG(c.codepoint));
     }
 }
 
@@ -144,6 +138,16 @@ void Translate(Queue* q, const host::Event& e) {
 }
 
 }  // namespace
+
+// Keys are queued for their frame and go to the focus window of the moment
+// they are taken, so a key that moves the focus sends the keys after it,
+// already queued, to the new focus.
+HWND KeyTarget(HWND hwndFrame) {
+    Window* top = Find(hwndFrame);
+    HWND f = WinQueryFocus(HWND_DESKTOP);
+    Window* fw = Find(f);
+    return fw && top && TopLevel(fw) == top ? f : hwndFrame;
+}
 
 bool PumpHostEvents(Queue* q, int timeoutMs) {
     host::Event e;

@@ -188,6 +188,7 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames) {
     if (!q->input.empty()) {
         *msg = q->input.front();
         q->input.pop_front();
+        if (msg->msg == WM_CHAR) msg->hwnd = KeyTarget(msg->hwnd);
         return true;
     }
     bool posted = PostedWaiting(q);

@@ -40,5 +40,8 @@ Queue* MainQueue();
 
 // Gathers host events into the queue's input; false when none came.
 bool PumpHostEvents(Queue* q, int timeoutMs);
+// The window a key queued for the frame goes to: the focus window when it
+// is in that frame, else the frame.
+HWND KeyTarget(HWND hwndFrame);
 
 }  // namespace pm
