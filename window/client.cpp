@@ -12,6 +12,7 @@ static MRESULT CreateClient(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 static MRESULT CloseClient(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     SaveSettings(hwnd);
+    SaveHistory();
     return WinDefWindowProc(hwnd, WM_CLOSE, mp1, mp2);
 }
 
@@ -23,9 +24,31 @@ static MRESULT ControlNotice(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 static MRESULT LoadClientSettings(HWND hwnd) {
     ApplySettings(hwnd);
+    LoadHistory(hwnd);
     WinSendMsg(WinWindowFromID(hwnd, ID_OUTPUT), MLM_SETTEXTLIMIT, MPFROMLONG(OUTPUT_TEXT_LIMIT), MPVOID);
     InstallInputSubclass(hwnd);
     return MRFROMLONG(0);
+}
+
+static BOOL IsHistoryKey(MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1);
+    USHORT vk = SHORT2FROMMP(mp2);
+    return (fs & KC_VIRTUALKEY) && !(fs & (KC_KEYUP | KC_SHIFT | KC_CTRL | KC_ALT)) && (vk == VK_UP || vk == VK_DOWN);
+}
+
+static BOOL IsTypedText(MPARAM mp1) {
+    return (SHORT1FROMMP(mp1) & (KC_CHAR | KC_VIRTUALKEY | KC_SCANCODE | KC_KEYUP | KC_CTRL | KC_ALT)) == KC_CHAR;
+}
+
+// Keys the controls leave to their owner: Up and Down in the input line
+// walk its history; text typed while the pane has the focus is typed into
+// the input line.
+static MRESULT ControlKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    HWND hwndFocus = WinQueryFocus(HWND_DESKTOP);
+    if (hwndFocus == WinWindowFromID(hwnd, ID_INPUT) && IsHistoryKey(mp1, mp2))
+        return RecallLine(hwndFocus, SHORT2FROMMP(mp2) == VK_UP);
+    if (hwndFocus == WinWindowFromID(hwnd, ID_OUTPUT) && IsTypedText(mp1)) return TypeIntoInput(hwnd, mp1, mp2);
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
 MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -43,6 +66,8 @@ MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return CloseClient(hwnd, mp1, mp2);
     case WM_CONTROL:
         return ControlNotice(hwnd, mp1, mp2);
+    case WM_CHAR:
+        return ControlKey(hwnd, mp1, mp2);
     case UM_OUTPUT:
         AppendOutput(hwnd, static_cast<PCHAR>(PVOIDFROMMP(mp1)));
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -48,6 +48,7 @@ static MRESULT SubmitLine(HWND hwnd) {
     CHAR achLine[CB_LINE];
     memset(achLine, 0, sizeof achLine);
     WinQueryWindowText(hwnd, CCH_LINE_QUERY, achLine);
+    ULONG cchText = ULONG(strlen(achLine));
     strcat(achLine, "\n");
     // A command that reads nothing for long enough fills what we keep: the
     // line is refused and stays in the field instead of being lost.
@@ -56,6 +57,8 @@ static MRESULT SubmitLine(HWND hwnd) {
         return MRFROMLONG(0);
     }
     WinSetWindowText(hwnd, "");
+    achLine[cchText] = 0;
+    LineSent(hwnd, achLine);
     FlushPending(hwnd);
     return MRFROMLONG(0);
 }
@@ -102,4 +105,13 @@ void InstallInputSubclass(HWND hwndClient) {
     DosSetNPHState(hfInWrite, NP_NOWAIT);
     PFNWP pfnOldInputProc = WinSubclassWindow(hwndInput, InputSubclassProc);
     WinSetWindowULong(hwndInput, QWL_USER, reinterpret_cast<ULONG_PTR>(pfnOldInputProc));
+    // Enter is ours now: a pasted block goes line by line, as if typed.
+    WinSendMsg(hwndInput, EM_SETPASTELINES, MPFROMLONG(TRUE), MPVOID);
+}
+
+// Text typed while the output pane has the focus belongs to the input line.
+MRESULT TypeIntoInput(HWND hwndClient, MPARAM mp1, MPARAM mp2) {
+    HWND hwndInput = WinWindowFromID(hwndClient, ID_INPUT);
+    WinSetFocus(HWND_DESKTOP, hwndInput);
+    return WinSendMsg(hwndInput, WM_CHAR, mp1, mp2);
 }

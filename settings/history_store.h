@@ -1,0 +1,18 @@
+// The lines sent to each command, kept in the user profile under an
+// application of their own: one entry per command text, and the list of
+// command texts from the most recently used one.
+#pragma once
+
+#include "platform/api/platform.h"
+
+#define HISTORY_APP "MERVOLAT_HISTORY"
+#define HISTORY_LINES_MAX 500    // lines kept per command text
+#define HISTORY_COMMANDS_MAX 64  // command texts kept; the least recently used are forgotten
+#define HISTF_SHOWSENT 0x01      // flag byte: each line sent is shown in the output pane
+
+// An entry is a flag byte and then the lines, oldest first, each ended by a
+// line feed.  The query returns a heap block the caller frees, with a zero
+// byte behind the entry, or null when the command has none.
+PCHAR QueryHistoryEntry(PCSZ pszCommand, PULONG pcbEntry);
+// Writes the entry and makes its command the most recently used.
+void WriteHistoryEntry(PCSZ pszCommand, PCSZ pchEntry, ULONG cbEntry);
