@@ -14,6 +14,7 @@
 
 #include "platform/api/platform.h"
 #include "platform/host/headless/headless.h"
+#include "platform/pm/entryfield/state.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/window.h"
 #include "tests/support/surface_png.h"
@@ -199,6 +200,31 @@ TEST_F(EntryField, TypingOrPastingPastTheLimitStopsAndBeeps) {
     EXPECT_EQ(host::headless::Beeps(), beeps + 1);
     EXPECT_EQ(Count(EN_CHANGE), 1);
     EXPECT_EQ(Count(EN_OVERFLOW), 1);
+}
+
+// The flash ends on its timer; the test holds that timer back until it has looked.
+bool holdFlash = false;
+PFNWP pfnField = nullptr;
+MRESULT HoldFlashProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_TIMER && LONGFROMMP(mp1) == pm::entryfield::kFlashTimer && holdFlash) return MRFROMLONG(0);
+    return pfnField(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(EntryField, TextStoppedAtTheLimitFlashesTheFieldForAMoment) {
+    pfnField = WinSubclassWindow(field, HoldFlashProc);
+    holdFlash = true;
+    const LONG x = kFieldCx - 6, y = kFieldCy / 2;  // behind the text
+    WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMLONG(3), MPVOID);
+    Type(U"abc");
+    Pump();
+    EXPECT_EQ(PixelInField(x, y), 0xFFFFFFu) << "text that fits does not flash";
+    Type(U"d");
+    Pump();
+    EXPECT_EQ(PixelInField(x, y), 0xFFB4B4u);
+    Picture("-flash");
+    holdFlash = false;
+    EXPECT_TRUE(PumpUntil([&] { return PixelInField(x, y) == 0xFFFFFFu; }));
+    WinSubclassWindow(field, pfnField);
 }
 
 TEST_F(EntryField, ClipboardCutCopyPasteRoundTrip) {

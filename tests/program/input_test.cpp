@@ -1,8 +1,12 @@
 // The input line: a line goes to the command when Enter is released, and a
 // font change re-lays out the window.
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/pm/window.h"
+#include "platform/prf/profile_internal.h"
+#include "settings/history_store.h"
 #include "tests/program/console_fixture.h"
 
 namespace {
@@ -28,7 +32,177 @@ public:
         WinQueryWindowText(hwndInput, sizeof buf, buf);
         return buf;
     }
+    void Press(unsigned vk, unsigned character = 0, bool ctrl = false) {
+        host::Event e;
+        e.kind = host::Event::KeyEvent;
+        e.window = pm::Find(hwndFrame)->hostWindow;
+        e.key.vk = vk;
+        e.key.character = character;
+        e.key.ctrl = ctrl;
+        host::headless::Inject(e);
+        e.key.up = true;
+        host::headless::Inject(e);
+    }
+    void Up() { Press(VK_UP); }
+    void Down() { Press(VK_DOWN); }
+    void Ctrl(char letter) { Press(0, unsigned(letter), true); }
+    void Send(const std::string& line) {
+        Type(line);
+        Enter();
+    }
+    void Paste(const std::string& text) {
+        pm::SetClipboardText(text, false);
+        Ctrl('v');
+    }
+    // Closes the window as the user does, and opens it again on the same profile.
+    void Reopen() {
+        PumpPending();  // the keys given so far first
+        WinSendMsg(hwndFrame, WM_CLOSE, MPVOID, MPVOID);
+        CloseConsole();
+        Open();
+    }
+    // The lines the profile keeps for this window's command.
+    std::string Stored() {
+        ULONG cb = 0;
+        PCHAR pch = QueryHistoryEntry("test", &cb);
+        if (!pch) return "(none)";
+        std::string lines(pch + 1, cb - 1);
+        free(pch);
+        return lines;
+    }
 };
+
+// What the command receives, and what the input line holds after, for
+// sequences of keys, pastes and windows.
+TEST_F(Input, HistoryPasteLimitAndTypingInThePane) {
+    const std::string longLine(600, 'l');
+    struct Case {
+        const char* name;
+        std::function<void(Input&)> keys;
+        std::string sent;
+        std::string field;
+        bool beeps = false;   // the limit stopped some text
+        bool inPane = false;  // the focus stays in the output pane
+    };
+    const Case cases[] = {
+        {"Up walks back from the newest, Down forward",
+         [](Input& t) { t.Send("one"); t.Send("two"); t.Up(); t.Up(); t.Up(); t.Down(); t.Enter(); },
+         "one\ntwo\ntwo\n", ""},
+        {"Down past the newest gives back what was typed",
+         [](Input& t) { t.Send("ls"); t.Type("draft"); t.Up(); t.Up(); t.Down(); },
+         "ls\n", "draft"},
+        {"with text typed, only lines beginning with it",
+         [](Input& t) {
+             for (const char* line : {"make", "ls -l", "make install", "lsblk"}) t.Send(line);
+             t.Type("ma"); t.Up(); t.Up(); t.Up(); t.Down(); t.Enter();
+         },
+         "make\nls -l\nmake install\nlsblk\nmake install\n", ""},
+        {"an edited recall changes the history only when sent",
+         [](Input& t) {
+             t.Send("abc"); t.Up(); t.Press(VK_BACKSPACE, 0x08); t.Down(); t.Press(VK_END); t.Enter();
+             t.Up(); t.Up();
+         },
+         "abc\nab\n", "abc"},
+        {"empty, repeated and blank-led lines",
+         [](Input& t) { t.Send("x"); t.Send("x"); t.Enter(); t.Send(" secret"); t.Up(); t.Up(); t.Up(); },
+         "x\nx\n\n secret\n", "x"},
+        {"history outlives the window",
+         [](Input& t) { t.Send("first"); t.Send("last"); t.Reopen(); t.Up(); t.Enter(); },
+         "first\nlast\nlast\n", ""},
+        {"a multi-line paste sends each complete line",
+         [](Input& t) { t.Type("say "); t.Paste("one\r\ntwo\tx\n\nthree"); },
+         "say one\ntwo x\n\n", "three"},
+        {"pasted lines join the history",
+         [](Input& t) { t.Paste("p1\np2\n"); t.Up(); },
+         "p1\np2\n", "p2"},
+        {"typing and pasting stop at the limit",
+         [&](Input& t) { t.Type(longLine); t.Enter(); t.Paste(longLine + "\nend"); },
+         std::string(509, 'l') + "\n" + std::string(509, 'l') + "\n", "end", true},
+        {"text typed in the pane goes to the input line, with the keys after it",
+         [](Input& t) { WinSetFocus(HWND_DESKTOP, t.hwndOutput); t.Type("echo hi"); t.Enter(); t.Type("more"); },
+         "echo hi\n", "more", false},
+        {"the pane keeps its own keys",
+         [](Input& t) {
+             WinSetFocus(HWND_DESKTOP, t.hwndOutput);
+             t.Ctrl('a'); t.Ctrl('c');
+             PumpPending();
+             EXPECT_EQ(host::headless::Clipboard(false), "some output\n");
+             pm::SetClipboardText("", false);
+             t.Press(VK_INSERT, 0, true);
+             PumpPending();
+             EXPECT_EQ(host::headless::Clipboard(false), "some output\n");
+             for (unsigned vk : {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_PAGEUP, VK_PAGEDOWN, VK_HOME, VK_END}) t.Press(vk);
+         },
+         "", "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteOutput("some output\n");
+        ASSERT_TRUE(PumpUntil([&] { return test::PaneText(hwndOutput) == "some output\n"; }));
+        const int beeps = host::headless::Beeps();
+        c.keys(*this);
+        std::string got;
+        PumpUntil([&] { got += ReadInput(); return got.size() >= c.sent.size(); });
+        PumpPending();
+        got += ReadInput();
+        EXPECT_EQ(got, c.sent);
+        EXPECT_EQ(FieldText(), c.field);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), c.inPane ? hwndOutput : hwndInput);
+        EXPECT_EQ(host::headless::Beeps() > beeps, c.beeps);
+        // Each case starts afresh: no history, an empty pane.
+        CloseConsole();
+        PrfWriteProfileData(HINI_USERPROFILE, HISTORY_APP, nullptr, nullptr, 0);
+        Open();
+    }
+}
+
+TEST_F(Input, TheProfileKeepsEachLineOnceAndTheNewestLines) {
+    Send("x");
+    Send("x");
+    Send(" hidden");
+    Send("y");
+    Reopen();
+    EXPECT_EQ(Stored(), "x\ny\n");
+    for (int i = 0; i < 600; ++i) Send("line " + std::to_string(i));
+    Reopen();
+    std::string newest;
+    for (int i = 100; i < 600; ++i) newest += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(Stored(), newest);
+}
+
+TEST_F(Input, TwoWindowsOnOneCommandKeepTheLinesOfBoth) {
+    Send("before");
+    Reopen();
+    Send("mine");
+    // Another window on the same command saves while this one is open.
+    std::string theirs = std::string(1, '\0') + "before\ntheirs\n";
+    WriteHistoryEntry("test", theirs.data(), ULONG(theirs.size()));
+    Reopen();
+    EXPECT_EQ(Stored(), "before\ntheirs\nmine\n");
+}
+
+TEST(HistoryStore, TheLeastRecentlyUsedCommandsAreForgotten) {
+    char dir[] = "/tmp/mervolat-history-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    setenv("USER_INI", (std::string(dir) + "/user.ini").c_str(), 1);
+    prf::reset_profile_for_tests();
+    const char entry[] = "\0a\n";
+    for (int i = 0; i <= HISTORY_COMMANDS_MAX; ++i) {
+        WriteHistoryEntry(("command " + std::to_string(i)).c_str(), entry, sizeof entry - 1);
+        if (i == 10) WriteHistoryEntry("command 0", entry, sizeof entry - 1);  // used again: among the newest
+    }
+    auto kept = [](const std::string& command) {
+        ULONG cb = 0;
+        PCHAR pch = QueryHistoryEntry(command.c_str(), &cb);
+        free(pch);
+        return pch != nullptr;
+    };
+    EXPECT_TRUE(kept("command 0"));
+    EXPECT_FALSE(kept("command 1"));
+    EXPECT_TRUE(kept("command 2"));
+    EXPECT_TRUE(kept("command " + std::to_string(HISTORY_COMMANDS_MAX)));
+    std::filesystem::remove_all(dir);
+}
 
 TEST_F(Input, EnterReleasedSendsTheLineWithALineFeedAndEmptiesTheField) {
     struct Case {
