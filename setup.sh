@@ -3,10 +3,14 @@
 # builds, and then either opens the window on a demo command (default) or
 # runs every test (--test).
 #
-#   ./setup.sh            build and open the demo window
+#   ./setup.sh            build and open the demo window (without a display:
+#                         build, and say how to run it)
 #   ./setup.sh --test     build and run all tests (unit, headless, Xvfb), then
 #                         again under AddressSanitizer+UndefinedBehaviorSanitizer
 #                         and under ThreadSanitizer
+#
+# It exits non-zero only when something failed: installing, building, a test,
+# or the demo window.
 set -eu
 cd "$(dirname "$0")"
 
@@ -38,6 +42,12 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
+cat <<EOF
+
+The build succeeded.  The program is $PWD/build/mervolat.
+Run it on a command from here:   build/mervolat CMD ...   (for example: build/mervolat python3 -i)
+Run every test:                  ./setup.sh --test
+EOF
 
 if [ "$mode" = test ]; then
   ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
@@ -56,6 +66,11 @@ if [ "$mode" = test ]; then
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
       ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 -LE whole-program
   done
+  echo
+  echo "Every test passed."
+elif [ -z "${DISPLAY:-}" ]; then
+  echo
+  echo "There is no display here (DISPLAY is not set), so no demo window: run the program from a desktop session."
 else
   exec build/mervolat 'echo "mervolat demo: type a line and press Enter; cat numbers it."; cat -n'
 fi
