@@ -6,6 +6,7 @@
 
 #include "platform/gpi/gpi.h"
 #include "platform/text/utf8.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -161,10 +162,10 @@ TEST_P(RectTest, FillAndInvertTouchOnlyRectInsideClip) {
             ASSERT_EQ(At(x, y), affected(x, y) ? 0x123456 : before[y * surface.width + x]) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RectTest, testing::ValuesIn(rectCases),
-                         [](const testing::TestParamInfo<RectCase>& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, RectTest, testing::ValuesIn(rectCases), test::NamedByWhat());
 
 struct ScrollCase {
+    const char* what;
     RECTL rect;
     int dx, dy;
 };
@@ -188,14 +189,15 @@ TEST_P(ScrollTest, MovesPixelsWithinRectAndClip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScrollTest,
-                         testing::Values(ScrollCase{{20, 10, 120, 60}, 0, 7},      // up, overlapping
-                                         ScrollCase{{20, 10, 120, 60}, 0, -7},     // down, overlapping
-                                         ScrollCase{{20, 10, 120, 60}, 5, 0},      // right, inside rows
-                                         ScrollCase{{20, 10, 120, 60}, -5, 0},     // left
-                                         ScrollCase{{30, 15, 90, 50}, -3, 4},      // diagonal
-                                         ScrollCase{{0, 0, 150, 75}, 2, -2},       // wider than the clip
-                                         ScrollCase{{20, 10, 120, 60}, 0, 500},    // past everything
-                                         ScrollCase{{20, 10, 120, 60}, 0, 0}));
+                         testing::Values(ScrollCase{"up, overlapping", {20, 10, 120, 60}, 0, 7},
+                                         ScrollCase{"down, overlapping", {20, 10, 120, 60}, 0, -7},
+                                         ScrollCase{"right, inside rows", {20, 10, 120, 60}, 5, 0},
+                                         ScrollCase{"left", {20, 10, 120, 60}, -5, 0},
+                                         ScrollCase{"diagonal", {30, 15, 90, 50}, -3, 4},
+                                         ScrollCase{"wider than the clip", {0, 0, 150, 75}, 2, -2},
+                                         ScrollCase{"past everything", {20, 10, 120, 60}, 0, 500},
+                                         ScrollCase{"not at all", {20, 10, 120, 60}, 0, 0}),
+                         test::NamedByWhat());
 
 // One long line scrolled sideways in a narrow clip: only the clip changes,
 // and it shows what drawing just the visible part there shows.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -59,7 +60,20 @@ const NameCase nameCases[] = {
     {"abc.Courier", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, FontNameTest, testing::ValuesIn(nameCases));
+// The name as it stands, as far as a test name allows: "10.DejaVu Sans" is
+// 10_DejaVu_Sans, "-3.Courier" Minus3_Courier.
+std::string FontCaseName(const testing::TestParamInfo<NameCase>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        else if (*c == '-') name += "Minus";
+        else if (*c == '+') name += "Plus";
+        else name += '_';
+    }
+    return name.empty() ? "Empty" : name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FontNameTest, testing::ValuesIn(nameCases), FontCaseName);
 
 TEST_F(FontTest, FacesResolveThroughFontconfig) {
     EXPECT_EQ(gpi::Info(gpi::OpenFont("10.DejaVu Sans Mono")).family, "DejaVu Sans Mono");
@@ -121,7 +135,10 @@ TEST_P(EmHeightTest, PointsBecomePixelsAtTheDpi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EmHeightTest,
-                         testing::Values(EmCase{10, 96, 13}, EmCase{12, 96, 16}, EmCase{10, 72, 10}, EmCase{12, 120, 20}));
+                         testing::Values(EmCase{10, 96, 13}, EmCase{12, 96, 16}, EmCase{10, 72, 10}, EmCase{12, 120, 20}),
+                         [](const testing::TestParamInfo<EmCase>& info) {
+                             return std::to_string(info.param.points) + "pt_" + std::to_string(info.param.dpi) + "dpi";
+                         });
 
 TEST_F(FontTest, MetricsAreConsistent) {
     for (const char* name : {"10.DejaVu Sans Mono", "9.DejaVu Sans", "14.DejaVu Sans Bold", "12.Courier", "30.DejaVu Serif"}) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pm/mle/text_model.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_P(TextModelCase, MatchesReferenceAndExpectation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextModelCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<Case>& info) { return test::CaseName(info.param.name); });
 
 TEST(TextModel, OverflowCountsTheBytesPastTheLimit) {
     TextModel model;

@@ -7,6 +7,7 @@
 
 #include "platform/text/cluster.h"
 #include "platform/text/words.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ const ClusterCase kClusterCases[] = {
      {"\xE0\xA4\xA8", "\xE0\xA4\xAE", "\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Clusters, testing::ValuesIn(kClusterCases));
+INSTANTIATE_TEST_SUITE_P(Table, Clusters, testing::ValuesIn(kClusterCases), test::NamedByWhat());
 
 TEST(Clusters, FitKeepsOnlyWholeOnes) {
     const std::string text = "ae\xCC\x81" "b";  // a, é as e + mark, b
@@ -102,7 +103,7 @@ const WordCase kWordCases[] = {
     {"left never splits a cluster", false, "a e\xCC\x81\xCC\x81|", "a |e\xCC\x81\xCC\x81"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Words, testing::ValuesIn(kWordCases));
+INSTANTIATE_TEST_SUITE_P(Table, Words, testing::ValuesIn(kWordCases), test::NamedByWhat());
 
 TEST(Words, AroundIsTheRunOfOneClass) {
     const std::string text = "ls  -la /tmp";

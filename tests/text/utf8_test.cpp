@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/text/utf8.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ const DecodeCase decodeCases[] = {
     {"interrupted by a new lead", "\xe2\xc3\xa9", 0xFFFD, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, DecodeCharTest, testing::ValuesIn(decodeCases));
+INSTANTIATE_TEST_SUITE_P(Table, DecodeCharTest, testing::ValuesIn(decodeCases), test::NamedByWhat());
 
 TEST(DecodeChar, InvalidBytesResumeAtTheNextByte) {
     // A broken sequence costs one mark per byte, and the character after it survives.
