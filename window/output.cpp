@@ -56,11 +56,35 @@ void OutputReaderThread(void* arg) {
     }
 }
 
+// Bytes trimming took from the front of the pane during the append under
+// way: what the user's selection moves by.  Main thread only.
+static LONG cbTrimmed;
+
+static LONG QuerySel(HWND hwndOutput, USHORT usKind) {
+    return LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYSEL, MPFROMSHORT(usKind), MPVOID)));
+}
+
+// The user's selection again after an append, moved by what trimming took.
+// What trimming took wholly is gone: the cursor stays at the end.
+static void RestoreSelection(HWND hwndOutput, LONG lAnchor, LONG lCursor) {
+    if (lAnchor <= cbTrimmed && lCursor <= cbTrimmed) return;
+    lAnchor = lAnchor > cbTrimmed ? lAnchor - cbTrimmed : 0;
+    lCursor = lCursor > cbTrimmed ? lCursor - cbTrimmed : 0;
+    WinSendMsg(hwndOutput, MLM_SETSEL, MPFROMLONG(lAnchor), MPFROMLONG(lCursor));
+}
+
 MRESULT AppendOutput(HWND hwndClient, PCHAR pchChunk) {
     HWND hwndOutput = WinWindowFromID(hwndClient, ID_OUTPUT);
+    LONG lAnchor = QuerySel(hwndOutput, MLFQS_ANCHORSEL);
+    LONG lCursor = QuerySel(hwndOutput, MLFQS_CURSORSEL);
+    // A cursor at the end with nothing selected is where appending leaves it anyway.
+    BOOL fUserSelection =
+        lAnchor != lCursor || lCursor != LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYTEXTLENGTH, MPVOID, MPVOID)));
+    cbTrimmed = 0;
     WinSendMsg(hwndOutput, MLM_SETSEL, MPFROMLONG(OUTPUT_TEXT_LIMIT), MPFROMLONG(OUTPUT_TEXT_LIMIT));
     if (*pchChunk) WinSendMsg(hwndOutput, MLM_INSERT, MPFROMP(pchChunk), MPVOID);
     free(pchChunk);
+    if (fUserSelection) RestoreSelection(hwndOutput, lAnchor, lCursor);
     return MRFROMLONG(0);
 }
 
@@ -75,6 +99,6 @@ MRESULT TrimOutput(HWND hwndClient, PMLEOVERFLOW pOverflow) {
     LONG start = n;
     if (line + 1 < cLines) start = LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_CHARFROMLINE, MPFROMLONG(line + 1), MPVOID)));
     if (start < n) start = n;
-    WinSendMsg(hwndOutput, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(start));
+    cbTrimmed += LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(start))));
     return MRFROMLONG(TRUE);
 }

@@ -78,6 +78,59 @@ TEST_F(Output, KeepsTheLongestTailThatFitsDroppingWholeLines) {
     }
 }
 
+// Line n of a 100-byte-per-line output.
+std::string Line100(int n) {
+    std::string line = "line " + std::to_string(n);
+    return line + std::string(99 - line.size(), '.') + "\n";
+}
+
+TEST_F(Output, TheUsersSelectionStaysAcrossAppendsAndMovesWithTrimming) {
+    std::string all;
+    int next = 0;
+    auto write = [&](int lines) {
+        std::string chunk;
+        for (int i = 0; i < lines; ++i) chunk += Line100(next++);
+        all += chunk;
+        Chunk(chunk);
+    };
+    auto sel = [&](USHORT kind) { return LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYSEL, MPFROMSHORT(kind), MPVOID))); };
+    auto selected = [&] {
+        LONG from = sel(MLFQS_MINSEL), to = sel(MLFQS_MAXSEL);
+        return Text().substr(std::size_t(from), std::size_t(to - from));
+    };
+    write(160);  // 16000 bytes: 484 to spare
+    // Backwards, from the middle of line 7 to the start of line 5, as a drag upwards makes it.
+    WinSendMsg(hwndOutput, MLM_SETSEL, MPFROMLONG(750), MPFROMLONG(500));
+    std::string wanted = Text().substr(500, 250);
+
+    write(3);  // fits: nothing trimmed
+    EXPECT_EQ(sel(MLFQS_ANCHORSEL), 750);
+    EXPECT_EQ(sel(MLFQS_CURSORSEL), 500);
+    EXPECT_EQ(selected(), wanted);
+
+    write(3);  // lines 0 and 1 go
+    EXPECT_EQ(sel(MLFQS_ANCHORSEL), 550);
+    EXPECT_EQ(sel(MLFQS_CURSORSEL), 300);
+    EXPECT_EQ(selected(), wanted);
+
+    write(4);  // lines 2 to 5 go: the selection's first 100 bytes with them
+    EXPECT_EQ(sel(MLFQS_ANCHORSEL), 150);
+    EXPECT_EQ(sel(MLFQS_CURSORSEL), 0);
+    EXPECT_EQ(selected(), wanted.substr(100));
+
+    write(3);  // the rest goes too: nothing is selected, the cursor at the end
+    LONG length = LONG(Text().size());
+    EXPECT_EQ(sel(MLFQS_ANCHORSEL), length);
+    EXPECT_EQ(sel(MLFQS_CURSORSEL), length);
+
+    // A cursor placed in the text without a selection stays there too.
+    WinSendMsg(hwndOutput, MLM_SETSEL, MPFROMLONG(1234), MPFROMLONG(1234));
+    write(1);
+    EXPECT_EQ(sel(MLFQS_ANCHORSEL), 1234 - 100);
+    EXPECT_EQ(sel(MLFQS_CURSORSEL), 1234 - 100);
+    EXPECT_EQ(all.compare(all.size() - Text().size(), Text().size(), Text()), 0);
+}
+
 TEST_F(Output, ZeroBytesAreDroppedAndTheRestKept) {
     WriteOutput(std::string("\0first\n", 7));
     ASSERT_TRUE(PumpUntil([&] { return Text() == "first\n"; })) << Text();
