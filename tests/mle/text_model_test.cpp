@@ -252,4 +252,64 @@ TEST(TextModel, OutputChunksAtTheLimitMatchReference) {
     }
 }
 
+// Attribute runs against a colour per byte: styled and plain inserts
+// anywhere, deletions in the middle and trims from the front (which drop
+// the dead front now and then).  A byte keeps its attributes while it stays;
+// plain text takes those of the byte before it (at the start: behind it).
+TEST(TextModel, AttributeRunsFollowTheirBytesThroughEdits) {
+    using pm::mle::AttrRun;
+    using pm::mle::TextAttr;
+    std::mt19937 random(20261224);
+    auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    auto attr = [](std::uint32_t colour) { return TextAttr{colour, pm::mle::kDefaultColour, 0}; };
+    const TextAttr palette[] = {TextAttr{}, attr(0xFF0000), attr(0x00FF00), TextAttr{0x0000FF, 0x123456, pm::mle::kAttrBold}};
+    for (int run = 0; run < 20; ++run) {
+        TextModel model;
+        std::string text;
+        std::vector<TextAttr> attrs;  // one per byte of text
+        for (int step = 0; step < 200; ++step) {
+            std::size_t len = text.size();
+            std::size_t what = below(10);
+            if (what < 6) {  // an insert; at the end most of the time, as output goes
+                std::size_t at = what < 4 ? len : below(len + 1);
+                std::size_t gone = what < 4 ? 0 : below(len - at + 1);
+                std::string piece(1 + below(40), 'x');
+                for (char& c : piece) c = below(8) == 0 ? '\n' : char('a' + below(26));
+                std::vector<TextAttr> pieceAttrs(piece.size());
+                std::vector<AttrRun> runs;
+                if (what != 5) {
+                    for (std::size_t i = 0; i < piece.size(); ++i) {
+                        if (i == 0 || below(6) == 0) runs.push_back(AttrRun{i, palette[below(std::size(palette))]});
+                        pieceAttrs[i] = runs.back().attr;
+                    }
+                } else {
+                    TextAttr inherited = at > 0 ? attrs[at - 1] : at + gone < len ? attrs[at + gone] : TextAttr{};
+                    std::fill(pieceAttrs.begin(), pieceAttrs.end(), inherited);
+                }
+                model.Select(at, at + gone);
+                ASSERT_TRUE(model.Insert(piece, runs));
+                text.replace(at, gone, piece);
+                attrs.erase(attrs.begin() + std::ptrdiff_t(at), attrs.begin() + std::ptrdiff_t(at + gone));
+                attrs.insert(attrs.begin() + std::ptrdiff_t(at), pieceAttrs.begin(), pieceAttrs.end());
+            } else {
+                std::size_t at = what < 8 ? 0 : below(len + 1);
+                std::size_t count = below(len - at + 1);
+                model.Delete(at, count);
+                text.erase(at, count);
+                attrs.erase(attrs.begin() + std::ptrdiff_t(at), attrs.begin() + std::ptrdiff_t(at + count));
+            }
+            ASSERT_EQ(model.Text(), text);
+            for (std::size_t pos = 0; pos < text.size(); ++pos) {
+                ASSERT_EQ(model.AttrAt(pos), attrs[pos]) << "run " << run << " step " << step << " pos " << pos;
+                std::size_t end = model.AttrEnd(pos);
+                ASSERT_GT(end, pos);
+                ASSERT_LE(end, text.size());
+                ASSERT_TRUE(end == text.size() || !(attrs[end] == attrs[pos]))
+                    << "a run ends where nothing changes, pos " << pos;
+                for (std::size_t k = pos; k < end; ++k) ASSERT_EQ(attrs[k], attrs[pos]);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -115,10 +115,10 @@ std::size_t TextModel::Overflow(std::size_t length) const {
     return after - limit_;
 }
 
-bool TextModel::Insert(std::string_view text, Edit* edit) {
+bool TextModel::Insert(std::string_view text, std::span<const AttrRun> runs, Edit* edit) {
     if (Overflow(text.size()) != 0) return false;
     std::size_t at = SelectionMin();
-    Replace(at, SelectionMax() - at, text, edit);
+    Replace(at, SelectionMax() - at, text, runs, edit);
     anchor_ = cursor_ = at + text.size();
     return true;
 }
@@ -127,7 +127,7 @@ std::size_t TextModel::Delete(std::size_t start, std::size_t count, Edit* edit) 
     start = Clamp(start);
     count = std::min(count, Length() - start);
     Edit done;
-    Replace(start, count, {}, &done);
+    Replace(start, count, {}, {}, &done);
     anchor_ = MapPosition(anchor_, done);
     cursor_ = MapPosition(cursor_, done);
     if (edit) *edit = done;
@@ -140,8 +140,88 @@ void TextModel::SetText(std::string_view text) {
     starts_.assign(1, 0);
     widths_.assign(1, -1);
     firstLine_ = 0;
+    runs_.clear();
+    firstRun_ = 0;
     Append(text);
     anchor_ = cursor_ = 0;
+}
+
+std::size_t TextModel::RunEntryOf(std::size_t offset) const {
+    auto after = std::upper_bound(runs_.begin() + std::ptrdiff_t(firstRun_), runs_.end(), offset,
+                                  [](std::size_t at, const Run& run) { return at < run.offset; });
+    return std::size_t(after - runs_.begin()) - 1;
+}
+
+TextAttr TextModel::AttrAt(std::size_t pos) const {
+    if (!HasRuns()) return TextAttr{};
+    return runs_[RunEntryOf(head_ + Clamp(pos))].attr;
+}
+
+std::size_t TextModel::AttrEnd(std::size_t pos) const {
+    if (!HasRuns()) return Length();
+    std::size_t entry = RunEntryOf(head_ + Clamp(pos));
+    return entry + 1 < runs_.size() ? runs_[entry + 1].offset - head_ : Length();
+}
+
+void TextModel::AppendRuns(std::size_t at, std::span<const AttrRun> runs) {
+    for (const AttrRun& run : runs) {
+        if (!HasRuns()) {
+            if (run.attr == TextAttr{}) continue;
+            runs_.push_back(Run{head_, TextAttr{}});
+            firstRun_ = runs_.size() - 1;
+        }
+        std::size_t offset = at + run.from;
+        if (runs_.back().attr == run.attr) continue;
+        if (runs_.back().offset == offset) {  // a run nothing was drawn with yet
+            runs_.back().attr = run.attr;
+            MergeRuns(runs_.size() >= 2 ? runs_.size() - 2 : 0, runs_.size());
+            continue;
+        }
+        runs_.push_back(Run{offset, run.attr});
+    }
+}
+
+void TextModel::ReplaceRuns(std::size_t at, std::size_t removed, std::size_t inserted, std::span<const AttrRun> runs) {
+    if (!HasRuns()) {
+        bool plain = std::all_of(runs.begin(), runs.end(), [](const AttrRun& run) { return run.attr == TextAttr{}; });
+        if (plain) return;
+        runs_.push_back(Run{head_, TextAttr{}});
+        firstRun_ = runs_.size() - 1;
+    }
+    std::size_t end = at + removed;
+    bool textBehind = end < bytes_.size();
+    TextAttr behind = runs_[RunEntryOf(end)].attr;
+    TextAttr before = at > head_ ? runs_[RunEntryOf(at - 1)].attr : textBehind ? behind : TextAttr{};
+    // Runs starting in the gap go; those behind move with their text.
+    auto from = runs_.begin() + std::ptrdiff_t(firstRun_);
+    auto lo = std::lower_bound(from, runs_.end(), at, [](const Run& run, std::size_t offset) { return run.offset < offset; });
+    auto hi = std::upper_bound(lo, runs_.end(), end, [](std::size_t offset, const Run& run) { return offset < run.offset; });
+    std::size_t entry = std::size_t(lo - runs_.begin());
+    runs_.erase(lo, hi);
+    for (std::size_t k = entry; k < runs_.size(); ++k) runs_[k].offset = runs_[k].offset - removed + inserted;
+    std::vector<Run> added;
+    if (runs.empty()) added.push_back(Run{at, before});
+    for (const AttrRun& run : runs) added.push_back(Run{at + run.from, run.attr});
+    if (textBehind) added.push_back(Run{at + inserted, behind});
+    runs_.insert(runs_.begin() + std::ptrdiff_t(entry), added.begin(), added.end());
+    MergeRuns(entry > firstRun_ ? entry - 1 : firstRun_, entry + added.size() + 1);
+}
+
+void TextModel::MergeRuns(std::size_t from, std::size_t to) {
+    std::size_t first = std::max(from, firstRun_);
+    to = std::min(to, runs_.size());
+    for (std::size_t k = first + 1; k < to;) {
+        if (runs_[k].offset == runs_[k - 1].offset) {  // the earlier one is empty
+            runs_.erase(runs_.begin() + std::ptrdiff_t(k - 1));
+            --to;
+            if (k > first + 1) --k;
+        } else if (runs_[k].attr == runs_[k - 1].attr) {
+            runs_.erase(runs_.begin() + std::ptrdiff_t(k));
+            --to;
+        } else {
+            ++k;
+        }
+    }
 }
 
 void TextModel::ForgetWidths() const { std::fill(widths_.begin(), widths_.end(), -1); }
@@ -172,6 +252,11 @@ void TextModel::DeleteFront(std::size_t removed, std::size_t keptLine) {
     starts_[firstLine_] = cut;
     widths_[firstLine_] = -1;
     head_ = cut;
+    if (HasRuns()) {
+        // The run holding the first byte kept goes on from there.
+        firstRun_ = RunEntryOf(cut);
+        runs_[firstRun_].offset = cut;
+    }
     if (head_ >= Length()) DropDeadFront();
 }
 
@@ -182,11 +267,15 @@ void TextModel::DropDeadFront() {
     starts_.erase(starts_.begin(), starts_.begin() + std::ptrdiff_t(firstLine_));
     widths_.erase(widths_.begin(), widths_.begin() + std::ptrdiff_t(firstLine_));
     for (std::size_t& start : starts_) start -= head_;
+    runs_.erase(runs_.begin(), runs_.begin() + std::ptrdiff_t(firstRun_));
+    for (Run& run : runs_) run.offset -= head_;
+    firstRun_ = 0;
     head_ = 0;
     firstLine_ = 0;
 }
 
-void TextModel::Replace(std::size_t pos, std::size_t removed, std::string_view text, Edit* edit) {
+void TextModel::Replace(std::size_t pos, std::size_t removed, std::string_view text, std::span<const AttrRun> runs,
+                        Edit* edit) {
     std::size_t oldFirstLine = firstLine_;
     std::size_t at = head_ + pos;
     std::size_t first = EntryOf(at);
@@ -196,12 +285,14 @@ void TextModel::Replace(std::size_t pos, std::size_t removed, std::string_view t
     if (removed == 0 && at == bytes_.size()) {
         // Output appended at the end: the common case.
         std::size_t entries = starts_.size();
+        AppendRuns(at, runs);
         Append(text);
         feedsAdded = starts_.size() != entries;
     } else if (pos == 0 && text.empty()) {
         // Old output trimmed from the front.
         DeleteFront(removed, last);
     } else {
+        ReplaceRuns(at, removed, text.size(), runs);
         // Lines starting inside the removed bytes go; the lines behind move.
         auto gone = [&](auto& v) { v.erase(v.begin() + std::ptrdiff_t(first + 1), v.begin() + std::ptrdiff_t(last + 1)); };
         gone(starts_);
@@ -219,6 +310,10 @@ void TextModel::Replace(std::size_t pos, std::size_t removed, std::string_view t
         widths_[first] = -1;
         bytes_.replace(at, removed, text);
         feedsAdded = feeds != 0;
+    }
+    if (Length() == 0 && HasRuns()) {  // an empty text starts afresh in the control's colours
+        runs_.clear();
+        firstRun_ = 0;
     }
     if (edit) *edit = Edit{pos, removed, text.size(), first - oldFirstLine, last > first || feedsAdded};
 }

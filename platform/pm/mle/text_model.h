@@ -1,6 +1,6 @@
 // The text of a multi-line edit control, without any window: the bytes as
 // given (UTF-8 or anything else), an index of where each line starts, the
-// text limit and the selection.
+// attribute runs the text is drawn with, the text limit and the selection.
 //
 // A line ends behind a line feed; a carriage return right before that line
 // feed belongs to the line's ending, a carriage return anywhere else is an
@@ -10,14 +10,23 @@
 //
 // Positions are byte offsets.  Every position handed in is clamped to the
 // text: past the end means the end.
+//
+// Attributes come in runs, each from its first byte up to the next run's.
+// Text inserted without runs continues the run in front of it; a run whose
+// start is deleted goes on from where the deletion ended, so text that stays
+// keeps its attributes.  A text that never had any is drawn in the
+// control's own colours and costs nothing for them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/pm/mle/text_attr.h"
 
 namespace pm::mle {
 
@@ -74,12 +83,19 @@ public:
     std::size_t Overflow(std::size_t length) const;
     // Replaces the selection with text; the cursor (and anchor) end behind
     // it.  Refuses (returns false, changes nothing) when Overflow() is not 0.
-    bool Insert(std::string_view text, Edit* edit = nullptr);
+    bool Insert(std::string_view text, Edit* edit = nullptr) { return Insert(text, {}, edit); }
+    // The same with the text's attributes: runs from 0 on, in order.
+    bool Insert(std::string_view text, std::span<const AttrRun> runs, Edit* edit = nullptr);
     // Removes up to count bytes from start (both clamped); returns how many.
     // The selection moves with the text.
     std::size_t Delete(std::size_t start, std::size_t count, Edit* edit = nullptr);
     // Replaces the whole text regardless of the limit; selection at 0.
     void SetText(std::string_view text);
+
+    // The attributes of the character at pos (at the end: of the last one),
+    // and where the run holding it ends.
+    TextAttr AttrAt(std::size_t pos) const;
+    std::size_t AttrEnd(std::size_t pos) const;
 
     // A per-line slot for the view's measurement of the line (its width in
     // pixels), -1 when unknown.  Every edit resets the slots of the lines
@@ -95,8 +111,15 @@ private:
     // line starts.  Deleting from the front only moves head_ and firstLine_,
     // so trimming a full pane costs nothing per byte or line kept; the dead
     // front is dropped once it outgrows the text (see DropDeadFront).
-    void Replace(std::size_t pos, std::size_t removed, std::string_view text, Edit* edit);
+    void Replace(std::size_t pos, std::size_t removed, std::string_view text, std::span<const AttrRun> runs, Edit* edit);
     void Append(std::string_view text);          // behind the text, no bytes removed
+    // The runs of text going in at offset `at` of bytes_ in place of
+    // `removed` bytes; called before the bytes change.
+    void AppendRuns(std::size_t at, std::span<const AttrRun> runs);
+    void ReplaceRuns(std::size_t at, std::size_t removed, std::size_t inserted, std::span<const AttrRun> runs);
+    void MergeRuns(std::size_t from, std::size_t to);  // entries: drops empty runs and repeats
+    bool HasRuns() const { return firstRun_ < runs_.size(); }
+    std::size_t RunEntryOf(std::size_t offset) const;  // the run holding byte `offset` of bytes_
     // The first bytes, nothing inserted; keptLine is the entry of the line
     // holding the first byte kept.
     void DeleteFront(std::size_t removed, std::size_t keptLine);
@@ -110,6 +133,12 @@ private:
     std::vector<std::size_t> starts_;   // offset in bytes_ of each line's first byte; starts_[firstLine_] == head_
     mutable std::vector<int> widths_;   // one measurement slot per entry of starts_, -1 unknown
     std::size_t firstLine_ = 0;         // entry of starts_ and widths_ of line 0; those before are dead
+    struct Run {
+        std::size_t offset;             // in bytes_, like starts_
+        TextAttr attr;
+    };
+    std::vector<Run> runs_;             // by offset; none live: all in the control's own colours
+    std::size_t firstRun_ = 0;          // entry of runs_ of the run holding the text's first byte (at head_)
     std::size_t limit_ = kNoLimit;      // growth stops here
     std::size_t anchor_ = 0;            // where the selection started
     std::size_t cursor_ = 0;            // where it ends: the caret
