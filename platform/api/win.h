@@ -218,6 +218,7 @@ typedef LONG IPT;
 #define MLM_QUERYFIRSTCHAR 0x01BE   // position of the first character shown
 #define MLM_SETFIRSTCHAR 0x01BF
 #define MLM_EXPORTTEXT 0x01C0       // ours: mp1 buffer, mp2 PULONG size in/out; the bytes from 0
+#define MLM_SETTERMINALMODE 0x01C8  // ours: mp1 TRUE: inserted text is a command's output, as a terminal shows it
 
 #define MLFQS_MINSEL 0
 #define MLFQS_MAXSEL 1
@@ -229,6 +230,7 @@ typedef LONG IPT;
 #define MLN_CHANGE 0x0002
 #define MLN_SETFOCUS 0x0003
 #define MLN_KILLFOCUS 0x0004
+#define MLN_BELL 0x0100             // ours: inserted output rang the bell (terminal mode)
 
 // Overflow error indications.
 #define MLFEFR_TEXTLIMIT 0x0001u
@@ -371,6 +373,8 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
 
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
 HWND WinQueryFocus(HWND desktop);
+// The frame that has the keyboard from the host, 0 when none of ours has.
+HWND WinQueryActiveWindow(HWND desktop);
 BOOL WinSetCapture(HWND desktop, HWND hwnd);
 HWND WinQueryCapture(HWND desktop);
 

@@ -1,4 +1,4 @@
-// The keyboard focus and the mouse capture.
+// The keyboard focus, the active frame and the mouse capture.
 #include "platform/pm/registry.h"
 #include "platform/pm/window.h"
 
@@ -6,12 +6,14 @@ namespace pm {
 
 namespace {
 HWND focus = 0;    // the window that gets keys
+HWND active = 0;   // the frame the host has given the keyboard, 0 none of ours
 HWND capture = 0;  // the window that gets the mouse, 0 for the one under it
 }  // namespace
 
 void ForgetFocusAndCapture(HWND hwnd) {
     if (focus == hwnd) focus = 0;
     if (capture == hwnd) capture = 0;
+    if (active == hwnd) active = 0;
     for (HWND h : TopLevelWindows())
         if (Window* t = Find(h); t && t->focusChild == hwnd) t->focusChild = 0;
 }
@@ -28,6 +30,7 @@ static void MoveFocus(HWND to) {
 
 // The frame became the active window: its remembered focus window gets the keys.
 void ActivateFrame(Window* top) {
+    active = top->hwnd;
     WinSendMsg(top->hwnd, WM_ACTIVATE, MPFROMLONG(TRUE), MPVOID);
     MoveFocus(top->focusChild && Find(top->focusChild) ? top->focusChild : top->hwnd);
 }
@@ -38,6 +41,7 @@ void DeactivateFrame(Window* top) {
     HWND keep = top->focusChild;
     if (focus && TopLevel(Find(focus)) == top) MoveFocus(0);
     top->focusChild = keep;
+    if (active == top->hwnd) active = 0;
     WinSendMsg(top->hwnd, WM_ACTIVATE, MPFROMLONG(FALSE), MPVOID);
 }
 
@@ -52,6 +56,8 @@ BOOL WinSetFocus(HWND, HWND hwnd) {
 }
 
 HWND WinQueryFocus(HWND) { return focus; }
+
+HWND WinQueryActiveWindow(HWND) { return active; }
 
 BOOL WinSetCapture(HWND, HWND hwnd) {
     if (hwnd && !Find(hwnd)) return FALSE;
