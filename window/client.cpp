@@ -16,16 +16,27 @@ static MRESULT CloseClient(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_CLOSE, mp1, mp2);
 }
 
+// The command rang the bell: a window the user is not looking at asks for attention.
+static MRESULT RingBell(HWND hwnd) {
+    HWND hwndFrame = WinQueryWindow(hwnd, QW_PARENT);
+    if (WinQueryActiveWindow(HWND_DESKTOP) != hwndFrame) WinFlashWindow(hwndFrame, TRUE);
+    return MRFROMLONG(0);
+}
+
 static MRESULT ControlNotice(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (SHORT1FROMMP(mp1) == ID_OUTPUT && SHORT2FROMMP(mp1) == MLN_OVERFLOW)
         return TrimOutput(hwnd, static_cast<PMLEOVERFLOW>(PVOIDFROMMP(mp2)));
+    if (SHORT1FROMMP(mp1) == ID_OUTPUT && SHORT2FROMMP(mp1) == MLN_BELL) return RingBell(hwnd);
     return WinDefWindowProc(hwnd, WM_CONTROL, mp1, mp2);
 }
 
 static MRESULT LoadClientSettings(HWND hwnd) {
     ApplySettings(hwnd);
     LoadHistory(hwnd);
-    WinSendMsg(WinWindowFromID(hwnd, ID_OUTPUT), MLM_SETTEXTLIMIT, MPFROMLONG(OUTPUT_TEXT_LIMIT), MPVOID);
+    HWND hwndOutput = WinWindowFromID(hwnd, ID_OUTPUT);
+    WinSendMsg(hwndOutput, MLM_SETTEXTLIMIT, MPFROMLONG(OUTPUT_TEXT_LIMIT), MPVOID);
+    // Output shows as a terminal shows it: progress meters, colours.
+    WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(TRUE), MPVOID);
     InstallInputSubclass(hwnd);
     return MRFROMLONG(0);
 }

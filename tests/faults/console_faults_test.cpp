@@ -110,10 +110,11 @@ protected:
     HFILE savedInRead = 0, savedInWrite = 0;  // the fixture's input pipe while ours is in use
 };
 
-TEST_F(ConsoleFaults, EveryByteButTheZeroBytesReachesThePaneInOrder) {
+TEST_F(ConsoleFaults, EveryByteButTheZeroBytesAndTheActingControlsReachesThePaneInOrder) {
     Open();
     std::string all;
-    for (int b = 0; b < 256; ++b) all += char(b);
+    for (int b = 0; b < 256; ++b)
+        if (b != '\a' && b != '\b' && b != '\r' && b != 0x1B) all += char(b);  // bell, backspace, CR, escape act
     // Overlong, surrogate, past U+10FFFF, bytes no UTF-8 has, stray
     // continuation bytes, a sequence cut short; zero bytes among them.
     static const char kInvalid[] = "\xC0\x80|\xED\xA0\x80|\xF4\x90\x80\x80|\xFE\xFF|\x80\x80\x80|\xE2\x82|\0\0x\0";

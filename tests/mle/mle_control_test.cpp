@@ -531,4 +531,31 @@ TEST_F(Mle, TheEndOfAVeryLongLineCanBeScrolledTo) {
     EXPECT_EQ(s->xOffset, 0);
 }
 
+TEST_F(Mle, InTerminalModeSgrRunsDrawInTheirColours) {
+    EXPECT_EQ(Send(mle, MLM_SETTERMINALMODE, MPFROMLONG(TRUE)), FALSE);
+    WinSetFocus(HWND_DESKTOP, owner);  // no caret
+    Append("\x1b[31mred\x1b[0m and \x1b[7minv\x1b[27m\n");
+    EXPECT_EQ(Text(), "red and inv\n");
+    Pump();
+    gpi::Surface screen = Screen();
+    // Pixels of row 0 within columns [from, to) that `is` picks.
+    auto count = [&](int from, int to, auto is) {
+        int n = 0;
+        int top = kHeight - 1;
+        for (int y = top - lineHeight; y < top; ++y)
+            for (int x = ColumnX(from) - charWidth / 4; x < ColumnX(to) - charWidth / 4; ++x)
+                if (is(screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)])) ++n;
+        return n;
+    };
+    auto red = [](std::uint32_t p) { return (p >> 16) > 0x90 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60; };
+    auto black = [](std::uint32_t p) { return p == 0x000000; };
+    EXPECT_GT(count(0, 3, red), 0) << "\"red\" in red";
+    EXPECT_EQ(count(0, 3, black), 0);
+    EXPECT_EQ(count(4, 7, red), 0) << "\"and\" after the reset in the control's own black";
+    EXPECT_GT(count(4, 7, black), 0);
+    // Inverse: the cells filled with the foreground, the letters in the background's white.
+    EXPECT_GT(count(8, 11, black), charWidth * lineHeight * 3 / 2);
+    EXPECT_EQ(Send(mle, MLM_SETTERMINALMODE, MPFROMLONG(FALSE)), TRUE);
+}
+
 }  // namespace

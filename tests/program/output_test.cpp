@@ -1,11 +1,14 @@
 // The output pane: chunks from the pipe appended in order, zero bytes
-// dropped, and the pane trimmed by whole lines to its limit.
+// dropped, control characters and escape sequences acting as a terminal's,
+// the pane trimmed by whole lines to its limit, and the user's selection
+// kept through it all.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
+#include "platform/pm/window.h"
 #include "tests/program/console_fixture.h"
 
 namespace {
@@ -129,6 +132,74 @@ TEST_F(Output, TheUsersSelectionStaysAcrossAppendsAndMovesWithTrimming) {
     EXPECT_EQ(sel(MLFQS_ANCHORSEL), 1234 - 100);
     EXPECT_EQ(sel(MLFQS_CURSORSEL), 1234 - 100);
     EXPECT_EQ(all.compare(all.size() - Text().size(), Text().size(), Text()), 0);
+}
+
+std::string Lines100(int first, int last) {
+    std::string s;
+    for (int i = first; i <= last; ++i) s += Line100(i);
+    return s;
+}
+
+struct ShownCase {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::string shown;  // the pane's text afterwards
+};
+
+TEST_F(Output, ThePaneHoldsTheTextAsATerminalShowsIt) {
+    const ShownCase cases[] = {
+        {"CR goes back, and what follows replaces the line", {"50%\r100%\n"}, "100%\n"},
+        {"a progress meter is one line that updates", {"0%", "\r25%", "\r50%", "\r100%\n", "done\n"}, "100%\ndone\n"},
+        {"a shorter text replaces a longer line whole", {"a long line\rshort\n"}, "short\n"},
+        {"CR LF is one line break", {"a\r\nb\r\n"}, "a\nb\n"},
+        {"a CR ending a chunk waits: a line feed follows", {"a\r", "\nb"}, "a\nb"},
+        {"a CR ending a chunk waits: text follows", {"abc\r", "X"}, "X"},
+        {"CR CR LF keeps the line", {"abc\r\r\n"}, "abc\n"},
+        {"CR, erase the line, LF: an empty line", {"abc\r\x1b[K\n"}, "\n"},
+        {"BS removes the character before it", {"abc\bd\n"}, "abd\n"},
+        {"BS reaches into the chunk before", {"ab", "\b\bX"}, "X"},
+        {"BS at a line's start removes nothing", {"a\n\bb"}, "a\nb"},
+        {"BS removes a character, not a byte", {"x\xC3\xA9\b\n"}, "x\n"},
+        {"BS after a CR removes nothing", {"ab\r\bc"}, "c"},
+        {"SGR colours the text and is not shown", {"\x1b[1;31mred\x1b[0m plain \x1b[38;5;208mo\x1b[38;2;1;2;3mrgb\x1b[m\n"},
+         "red plain orgb\n"},
+        {"other CSI is consumed", {"\x1b[2J\x1b[H\x1b[?25lhi\x1b[?25h\x1b[3;4r\n"}, "hi\n"},
+        {"OSC ended by BEL and by ST is consumed", {"\x1b]0;title\x07" "a\x1b]8;;http://x/\x1b\\b\n"}, "ab\n"},
+        {"two-byte ESC and charset sequences are consumed", {"\x1b=\x1b(Bz\x1b" "7\x1b" "8\n"}, "z\n"},
+        {"sequences split across chunks", {"x\x1b[3", "1my\x1b", "]0;t", "itle\x07z\x1b", "[0m\n"}, "xyz\n"},
+        {"a malformed sequence shows what ended it", {"\x1b[1\xC3\xA9\n"}, "\xC3\xA9\n"},
+        {"BEL is not shown", {"ding\a\n"}, "ding\n"},
+        {"CR after a trim, in the chunk that trims",
+         {Lines100(0, 163) + "progress 50%", "\rprogress 100%\n" + Line100(164)},
+         Lines100(1, 163) + "progress 100%\n" + Line100(164)},
+        {"CR after a trim, in the next chunk", {Lines100(0, 99), Lines100(100, 169) + "50%", "\r100%\n"},
+         Lines100(6, 169) + "100%\n"},
+    };
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WinSendMsg(hwndOutput, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(1 << 30));
+        for (const std::string& chunk : c.chunks) Chunk(chunk);
+        EXPECT_EQ(Text(), c.shown);
+        Chunk("\x1b[m\n");  // no state left for the next case
+    }
+}
+
+TEST_F(Output, ABellAsksForAttentionOnlyWhileTheWindowIsNotActive) {
+    auto urgent = [&] { return host::headless::State(pm::Find(hwndFrame)->hostWindow).urgent; };
+    host::Event focus{};
+    focus.kind = host::Event::FocusLost;
+    focus.window = pm::Find(hwndFrame)->hostWindow;
+    host::headless::Inject(focus);
+    ASSERT_TRUE(PumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == 0; }));
+    Chunk("done\a\n");
+    EXPECT_TRUE(urgent());
+
+    focus.kind = host::Event::FocusGained;  // which also ends the asking
+    host::headless::Inject(focus);
+    ASSERT_TRUE(PumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == hwndFrame && !urgent(); }));
+    Chunk("again\a\n");
+    EXPECT_FALSE(urgent());
+    EXPECT_EQ(Text(), "done\nagain\n");
 }
 
 TEST_F(Output, ZeroBytesAreDroppedAndTheRestKept) {

@@ -28,6 +28,9 @@ void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
     }
     s.firstLine = std::min(first, MaxFirstLine(s));
     if (s.xOffset > 0) s.xOffset = std::min(s.xOffset, MaxXOffset(s));
+    // A drag by words or lines keeps its first unit across trimming.
+    s.dragFrom = MapPosition(s.dragFrom, edit);
+    s.dragTo = MapPosition(s.dragTo, edit);
 
     if (s.firstLine != oldFirst || s.xOffset != oldOffset) {
         WinInvalidateRect(s.hwnd, nullptr, FALSE);
@@ -40,7 +43,7 @@ void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
 
 }  // namespace
 
-std::size_t InsertText(MleState& s, std::string_view text) {
+std::size_t InsertText(MleState& s, std::string_view text, std::span<const AttrRun> runs) {
     // Ask the owner to make room for as long as it does; it usually deletes
     // old text, which moves the selection.  The overflow shrinks with every
     // retry that helped, so this ends.
@@ -55,7 +58,7 @@ std::size_t InsertText(MleState& s, std::string_view text) {
     }
     ViewBefore before = Remember(s);
     Edit edit;
-    if (!s.text.Insert(text, &edit)) return 0;
+    if (!s.text.Insert(text, runs, &edit)) return 0;
     AfterEdit(s, before, edit);
     return text.size();
 }

@@ -51,6 +51,7 @@ bool MeasureFont(MleState& s) {
     s.ascender = info.ascender + (s.lineHeight - inkHeight) / 2;
     s.averageWidth = std::max(1, info.averageWidth);
     s.tabWidth = 8 * s.averageWidth;
+    std::fill(std::begin(s.styledFonts), std::end(s.styledFonts), nullptr);
     s.text.ForgetWidths();
     return true;
 }

@@ -26,6 +26,14 @@
 //                      bytes copied (from position 0, no terminating zero);
 //                      returns the bytes copied.  A null buffer copies
 //                      nothing and sets *mp2 to the text's length.
+//   MLM_SETTERMINALMODE mp1 TRUE/FALSE: while on, MLM_INSERT takes its text
+//                      as a command's output: CR goes back to the start of
+//                      the line and what follows replaces it, BS removes the
+//                      character before it, BEL notifies the owner with
+//                      MLN_BELL, SGR escape sequences colour the text behind
+//                      them and every other escape sequence is consumed; a
+//                      sequence may be split across inserts.  Returns the
+//                      previous state.
 //   WM_SETWINDOWPARAMS the whole text, under the text limit; cursor and view
 //                      at the start.
 #include <algorithm>
@@ -103,7 +111,14 @@ MRESULT OnMleMessage(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
     case MLM_INSERT: {
         PCSZ text = static_cast<PCSZ>(PVOIDFROMMP(mp1));
-        return MRFROMLONG(ULONG(InsertText(s, text ? std::string_view(text) : std::string_view())));
+        std::string_view inserted = text ? std::string_view(text) : std::string_view();
+        return MRFROMLONG(ULONG(s.terminal ? InsertOutput(s, inserted) : InsertText(s, inserted)));
+    }
+    case MLM_SETTERMINALMODE: {
+        bool was = s.terminal != nullptr;
+        if (LONGFROMMP(mp1) == FALSE) s.terminal.reset();
+        else if (!was) s.terminal = std::make_unique<OutputInterpreter>();
+        return MRFROMLONG(was);
     }
     case MLM_DELETE: return MRFROMLONG(ULONG(DeleteText(s, Position(mp1), Position(mp2))));
     case MLM_LINEFROMCHAR: {

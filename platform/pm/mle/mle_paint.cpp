@@ -1,9 +1,11 @@
 // WM_PAINT: only the invalid rectangle, only the lines that cross it, and of
 // a long line only what lies in view (gpi passes over the bytes left of the
-// clip cheaply).  Selected text is drawn in the highlight colours, the caret
+// clip cheaply).  Text is drawn with its attributes (colours, bold, italic,
+// underline, inverse); selected text in the highlight colours, the caret
 // only while the control has the focus, and the scroll bars in a plain flat
 // look: a light track and a darker thumb.
 #include <algorithm>
+#include <utility>
 
 #include "platform/pm/mle/mle_state.h"
 
@@ -27,8 +29,33 @@ Colours ColoursOf(const MleState& s) {
                    WindowColour(s.hwnd, PP_HILITEBACKGROUNDCOLOR, 0x3874D8)};
 }
 
+// How a stretch of text is drawn: its attributes over the control's colours,
+// the selection's highlight over both.
+struct Look {
+    gpi::Colour foreground, background;
+    bool filled;                 // the background differs from the control's
+    bool underlined;
+    const gpi::Font* font;
+};
+
+Look LookOf(MleState& s, const TextAttr& attr, bool selected, const Colours& colours) {
+    Look look{attr.foreground == kDefaultColour ? colours.text : attr.foreground,
+              attr.background == kDefaultColour ? colours.background : attr.background,
+              attr.background != kDefaultColour, (attr.flags & kAttrUnderline) != 0, StyledFont(s, attr.flags)};
+    if (attr.flags & kAttrInverse) {
+        std::swap(look.foreground, look.background);
+        look.filled = true;
+    }
+    if (selected) {
+        look.foreground = colours.selectedText;
+        look.background = colours.selectedBackground;
+        look.filled = true;
+    }
+    return look;
+}
+
 // One line's row, its top at window y `top`.
-void DrawLine(const MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colours& colours) {
+void DrawLine(MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colours& colours) {
     const TextModel& t = s.text;
     LONG bottom = top - s.lineHeight, baseline = top - s.ascender;
     const LONG lineX = TextArea(s).xLeft + kMargin - s.xOffset;
@@ -40,30 +67,40 @@ void DrawLine(const MleState& s, gpi::PS& ps, std::size_t line, LONG top, const 
     std::size_t to = std::clamp(t.SelectionMax(), start, start + content.size()) - start;
     bool endingSelected = line + 1 < t.LineCount() && t.SelectionMax() > start + content.size() &&
                           t.SelectionMin() <= start + content.size();
+    // An underline sits a third of the way down the descent.
+    const LONG underlineTop = baseline - std::max<LONG>(1, (s.lineHeight - s.ascender) / 3);
+    const LONG underlineHeight = std::max<LONG>(1, s.lineHeight / 14);
 
     LONG x = lineX;
     std::size_t pos = 0;
     while (pos < content.size() && x < clipRight) {
         bool selected = pos >= from && pos < to;
+        Look look = LookOf(s, t.AttrAt(start + pos), selected, colours);
         if (content[pos] == '\t') {
             LONG next = lineX + NextTabStop(s, x - lineX);
-            if (selected) gpi::FillRect(ps, RECTL{x, bottom, next, top}, colours.selectedBackground);
+            if (look.filled) gpi::FillRect(ps, RECTL{x, bottom, next, top}, look.background);
             x = next;
             ++pos;
             continue;
         }
-        // A run up to the next tab or selection edge.
-        std::size_t end = std::min(content.find('\t', pos), content.size());
+        // A run up to the next tab, selection edge or change of attributes.
+        std::size_t end = std::min({content.find('\t', pos), content.size(), t.AttrEnd(start + pos) - start});
         if (pos < from) end = std::min(end, from);
         else if (pos < to) end = std::min(end, to);
         std::string_view piece = content.substr(pos, end - pos);
-        if (selected) {
+        if (look.filled || look.underlined || look.font != s.font) {
+            // Placed where the control's own font puts it, so that the
+            // caret and the selection, measured in that font, fit.
             LONG width = gpi::TextWidth(s.font, piece);
-            gpi::FillRect(ps, RECTL{x, bottom, x + width, top}, colours.selectedBackground);
-            gpi::DrawText(ps, x, baseline, piece, colours.selectedText);
+            if (look.filled) gpi::FillRect(ps, RECTL{x, bottom, x + width, top}, look.background);
+            ps.font = look.font;
+            gpi::DrawText(ps, x, baseline, piece, look.foreground);
+            ps.font = s.font;
+            if (look.underlined)
+                gpi::FillRect(ps, RECTL{x, underlineTop - underlineHeight, x + width, underlineTop}, look.foreground);
             x += width;
         } else {
-            x = gpi::DrawText(ps, x, baseline, piece, colours.text);
+            x = gpi::DrawText(ps, x, baseline, piece, look.foreground);
         }
         pos = end;
     }

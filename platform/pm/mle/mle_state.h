@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 
+#include "platform/pm/mle/output_interpreter.h"
 #include "platform/pm/mle/text_model.h"
 #include "platform/pm/window.h"
 
@@ -25,6 +28,7 @@ struct MleState {
     bool readOnly = false;        // the user may not change the text (programs still may)
     bool focused = false;         // has the keyboard focus: the caret shows
     host::WindowId textInput = 0; // host window whose text input (input method) we switched on, 0 none
+    std::unique_ptr<OutputInterpreter> terminal;  // set in terminal mode: what inserts go through
 
     std::size_t firstLine = 0;    // the line at the top of the view
     int xOffset = 0;              // pixels the view is scrolled to the right
@@ -35,6 +39,7 @@ struct MleState {
     int ascender = 0;             // pixels from a line's top to its baseline
     int averageWidth = 1;         // average character advance
     int tabWidth = 8;             // distance of tab stops: 8 average widths
+    const gpi::Font* styledFonts[4] = {};  // font by kAttrBold | kAttrItalic (0: font), found on first use
 
     Drag drag = Drag::None;       // what button 1 moves
     Unit dragUnit = Unit::Char;   // granularity of a text drag
@@ -102,12 +107,19 @@ void DragThumb(MleState& s, LONG x, LONG y);
 // ---- editing (mle_edit.cpp) -------------------------------------------------
 // Replaces the selection with text under the text limit (asking the owner
 // with MLN_OVERFLOW as needed); returns the bytes inserted.
-std::size_t InsertText(MleState& s, std::string_view text);
+std::size_t InsertText(MleState& s, std::string_view text, std::span<const AttrRun> runs = {});
 std::size_t DeleteText(MleState& s, std::size_t start, std::size_t count);
 void SetWholeText(MleState& s, std::string_view text);
 // Changes the selection and repaints what changed; when asked, and the
 // selection did change, scrolls the cursor into view.
 void SetSelection(MleState& s, std::size_t anchor, std::size_t cursor, bool show);
+
+// ---- terminal mode (mle_terminal.cpp) --------------------------------------
+// Inserts a command's output in place of the selection, as a terminal shows
+// it; returns the bytes inserted.
+std::size_t InsertOutput(MleState& s, std::string_view output);
+// The font text with these kAttr* flags is drawn in.
+const gpi::Font* StyledFont(MleState& s, std::uint8_t flags);
 
 // ---- clipboard (mle_clipboard.cpp) -------------------------------------------
 void CopySelection(MleState& s);

@@ -1,0 +1,321 @@
+#include "platform/pm/mle/output_interpreter.h"
+
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pm::mle {
+
+namespace {
+
+constexpr unsigned char kBel = 0x07, kBs = 0x08, kCr = 0x0D, kEsc = 0x1B, kCan = 0x18, kSub = 0x1A;
+constexpr int kMaxParamValue = 65535;
+
+// Readable on the default white background and on dark ones alike.
+constexpr std::uint32_t kBasicColours[16] = {
+    0x000000, 0xC4251B, 0x2B8A22, 0xA67C00, 0x2453C7, 0x9B3BAE, 0x17889A, 0xBDBDBD,
+    0x666666, 0xF0473C, 0x3FBF3A, 0xE0B000, 0x4F83F0, 0xD15FE0, 0x2EC0D6, 0xFFFFFF,
+};
+
+inline bool IsSpecial(unsigned char c) { return c == kEsc || c == kCr || c == kBs || c == kBel; }
+
+// The first byte at or after i that plain text does not pass through.  Output
+// rarely has one: 16 bytes are looked at a step where the processor can.
+std::size_t FindSpecial(std::string_view text, std::size_t i) {
+    const char* bytes = text.data();
+    std::size_t n = text.size();
+#if defined(__SSE2__)
+    const __m128i esc = _mm_set1_epi8(char(kEsc)), cr = _mm_set1_epi8(char(kCr));
+    const __m128i bs = _mm_set1_epi8(char(kBs)), bel = _mm_set1_epi8(char(kBel));
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, cr)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, bs), _mm_cmpeq_epi8(v, bel)));
+        if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return i + std::size_t(std::countr_zero(mask));
+    }
+#endif
+    for (; i < n; ++i)
+        if (IsSpecial(static_cast<unsigned char>(bytes[i]))) return i;
+    return n;
+}
+
+}  // namespace
+
+std::uint32_t PaletteColour(unsigned index) {
+    if (index < 16) return kBasicColours[index];
+    if (index < 232) {
+        static constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+        unsigned cube = index - 16;
+        return kLevels[cube / 36] << 16 | kLevels[cube / 6 % 6] << 8 | kLevels[cube % 6];
+    }
+    std::uint32_t grey = 8 + 10 * (std::min(index, 255u) - 232);
+    return grey << 16 | grey << 8 | grey;
+}
+
+void OutputInterpreter::Interpret(std::string_view chunk, Change* change) {
+    shown_.clear();
+    runs_.clear();
+    clearLine_ = false;
+    eraseChars_ = 0;
+    bell_ = false;
+    std::size_t i = 0, n = chunk.size();
+    if (state_ == State::Ground && !replaceLine_) {
+        i = FindSpecial(chunk, 0);
+        if (i == n) {  // plain text, the usual case: no copy
+            runs_.push_back(AttrRun{0, attr_});
+            *change = Change{false, 0, chunk, chunk.empty() ? std::span<const AttrRun>() : runs_, false};
+            return;
+        }
+        Print(chunk.substr(0, i));
+    }
+    while (i < n) {
+        if (state_ == State::Ground) {
+            std::size_t next = FindSpecial(chunk, i);
+            Print(chunk.substr(i, next - i));
+            if (next == n) break;
+            i = next;
+        }
+        Step(static_cast<unsigned char>(chunk[i++]));
+    }
+    *change = Change{clearLine_, eraseChars_, shown_, runs_, bell_};
+}
+
+void OutputInterpreter::Step(unsigned char c) {
+    switch (state_) {
+    case State::Ground:
+        if (c == kEsc) state_ = State::Escape;
+        else Control(c);
+        return;
+    case State::StringEscape:
+        if (c == '\\') {
+            state_ = State::Ground;
+            return;
+        }
+        state_ = State::Escape;  // the ESC ended the string and starts a sequence of its own
+        [[fallthrough]];
+    case State::Escape:
+    case State::EscapeIntermediate:
+        if (c == kEsc) {
+            state_ = State::Escape;
+        } else if (c == kCan || c == kSub) {
+            state_ = State::Ground;
+        } else if (c < 0x20) {
+            Control(c);
+        } else if (c < 0x30) {
+            state_ = State::EscapeIntermediate;
+        } else if (c < 0x7F) {
+            if (state_ == State::EscapeIntermediate) {
+                state_ = State::Ground;
+            } else if (c == '[') {
+                StartCsi();
+            } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
+                state_ = State::String;
+            } else {
+                if (c == 'c') attr_ = TextAttr{};  // a full reset
+                state_ = State::Ground;
+            }
+        } else {  // not a sequence after all
+            state_ = State::Ground;
+            if (c != 0x7F) Print(std::string_view(reinterpret_cast<const char*>(&c), 1));
+        }
+        return;
+    case State::Csi: CsiByte(c); return;
+    case State::String:
+        if (c == kBel || c == kCan || c == kSub) state_ = State::Ground;
+        else if (c == kEsc) state_ = State::StringEscape;
+        return;
+    }
+}
+
+void OutputInterpreter::Control(unsigned char c) {
+    switch (c) {
+    case kCr: replaceLine_ = true; return;
+    case kBs: Backspace(); return;
+    case kBel: bell_ = true; return;
+    default: Print(std::string_view(reinterpret_cast<const char*>(&c), 1)); return;
+    }
+}
+
+void OutputInterpreter::Print(std::string_view text) {
+    if (text.empty()) return;
+    if (replaceLine_) {
+        replaceLine_ = false;
+        if (text[0] != '\n') ClearLine();  // CR LF is a line break: the line stays
+    }
+    if (runs_.empty() || runs_.back().attr != attr_) {
+        if (!runs_.empty() && runs_.back().from == shown_.size()) runs_.pop_back();  // an empty run
+        if (runs_.empty() || runs_.back().attr != attr_) runs_.push_back(AttrRun{shown_.size(), attr_});
+    }
+    shown_.append(text);
+}
+
+std::size_t OutputInterpreter::LineStartInShown() const {
+    const void* feed = shown_.empty() ? nullptr : memrchr(shown_.data(), '\n', shown_.size());
+    if (!feed) return std::string::npos;
+    return std::size_t(static_cast<const char*>(feed) - shown_.data()) + 1;
+}
+
+void OutputInterpreter::Truncate(std::size_t length) {
+    shown_.resize(length);
+    while (!runs_.empty() && runs_.back().from >= length) runs_.pop_back();
+}
+
+void OutputInterpreter::ClearLine() {
+    std::size_t start = LineStartInShown();
+    if (start != std::string::npos) {
+        Truncate(start);
+        return;
+    }
+    Truncate(0);
+    clearLine_ = true;
+    eraseChars_ = 0;
+}
+
+void OutputInterpreter::Backspace() {
+    if (replaceLine_) return;  // at the start of the line already
+    std::size_t start = LineStartInShown();
+    std::size_t lineStart = start == std::string::npos ? 0 : start;
+    if (shown_.size() > lineStart) {
+        // One character: a UTF-8 sequence whole.
+        std::size_t at = shown_.size() - 1;
+        for (int back = 0; back < 3 && at > lineStart && (static_cast<unsigned char>(shown_[at]) & 0xC0) == 0x80; ++back)
+            --at;
+        Truncate(at);
+    } else if (start == std::string::npos && !clearLine_) {
+        ++eraseChars_;
+    }
+}
+
+void OutputInterpreter::StartCsi() {
+    state_ = State::Csi;
+    params_.fill(-1);
+    subParam_.fill(false);
+    paramCount_ = 0;
+    csiIgnored_ = false;
+}
+
+void OutputInterpreter::CsiByte(unsigned char c) {
+    if (c >= '0' && c <= '9') {
+        if (paramCount_ == 0) paramCount_ = 1;
+        int& p = params_[paramCount_ - 1];
+        p = std::min(kMaxParamValue, (p < 0 ? 0 : p * 10) + (c - '0'));
+    } else if (c == ';' || c == ':') {
+        if (paramCount_ == 0) paramCount_ = 1;
+        if (paramCount_ < kMaxParams) {
+            subParam_[paramCount_] = c == ':';
+            ++paramCount_;
+        } else {
+            csiIgnored_ = true;
+        }
+    } else if (c >= 0x3C && c <= 0x3F) {  // a private marker
+        csiIgnored_ = true;
+    } else if (c >= 0x20 && c < 0x30) {  // an intermediate
+        csiIgnored_ = true;
+    } else if (c >= 0x40 && c < 0x7F) {
+        state_ = State::Ground;
+        if (!csiIgnored_) DispatchCsi(c);
+    } else if (c == kEsc) {
+        state_ = State::Escape;
+    } else if (c == kCan || c == kSub) {
+        state_ = State::Ground;
+    } else if (c < 0x20) {
+        Control(c);
+    } else {  // not a sequence after all
+        state_ = State::Ground;
+        if (c != 0x7F) Print(std::string_view(reinterpret_cast<const char*>(&c), 1));
+    }
+}
+
+int OutputInterpreter::Param(std::size_t i, int fallback) const {
+    return i < paramCount_ && params_[i] >= 0 ? params_[i] : fallback;
+}
+
+void OutputInterpreter::DispatchCsi(unsigned char final) {
+    switch (final) {
+    case 'm': SelectGraphicRendition(); return;
+    case 'K':
+        // Erase in line: all of it, or from the cursor on when a CR put
+        // the cursor at the line's start.
+        if (Param(0, 0) == 2 || (Param(0, 0) == 0 && replaceLine_)) {
+            replaceLine_ = false;
+            ClearLine();
+        }
+        return;
+    default: return;
+    }
+}
+
+// 38/48 and what follows: ";5;N", ";2;R;G;B", ":5:N", ":2:R:G:B" or
+// ":2:SPACE:R:G:B".  Returns the parameters used, 38 included; the colour
+// stays as it was when they make none.
+std::size_t OutputInterpreter::ExtendedColour(std::size_t i, std::uint32_t* colour) const {
+    std::size_t subs = 0;
+    while (i + 1 + subs < paramCount_ && subParam_[i + 1 + subs]) ++subs;
+    auto channel = [](int v) { return std::uint32_t(std::min(v < 0 ? 0 : v, 255)); };
+    if (subs > 0) {
+        int kind = Param(i + 1, -1);
+        if (kind == 5 && subs >= 2) *colour = PaletteColour(unsigned(std::min(Param(i + 2, 0), 255)));
+        std::size_t first = subs >= 5 ? i + 3 : i + 2;  // past a colour space id
+        if (kind == 2 && subs >= 4)
+            *colour = channel(Param(first, 0)) << 16 | channel(Param(first + 1, 0)) << 8 | channel(Param(first + 2, 0));
+        return 1 + subs;
+    }
+    int kind = Param(i + 1, -1);
+    if (kind == 5) {
+        if (i + 2 < paramCount_) *colour = PaletteColour(unsigned(std::min(Param(i + 2, 0), 255)));
+        return 3;
+    }
+    if (kind == 2) {
+        if (i + 4 < paramCount_)
+            *colour = channel(Param(i + 2, 0)) << 16 | channel(Param(i + 3, 0)) << 8 | channel(Param(i + 4, 0));
+        return 5;
+    }
+    return 2;
+}
+
+void OutputInterpreter::SelectGraphicRendition() {
+    if (paramCount_ == 0) {
+        attr_ = TextAttr{};
+        return;
+    }
+    for (std::size_t i = 0; i < paramCount_;) {
+        int p = Param(i, 0);
+        std::size_t used = 1;
+        while (i + used < paramCount_ && subParam_[i + used]) ++used;  // its sub-parameters
+        switch (p) {
+        case 0: attr_ = TextAttr{}; break;
+        case 1: attr_.flags |= kAttrBold; break;
+        case 3: attr_.flags |= kAttrItalic; break;
+        case 4:
+            if (used > 1 && Param(i + 1, 1) == 0) attr_.flags &= std::uint8_t(~kAttrUnderline);
+            else attr_.flags |= kAttrUnderline;
+            break;
+        case 7: attr_.flags |= kAttrInverse; break;
+        case 21: attr_.flags |= kAttrUnderline; break;
+        case 22: attr_.flags &= std::uint8_t(~kAttrBold); break;
+        case 23: attr_.flags &= std::uint8_t(~kAttrItalic); break;
+        case 24: attr_.flags &= std::uint8_t(~kAttrUnderline); break;
+        case 27: attr_.flags &= std::uint8_t(~kAttrInverse); break;
+        case 38: used = ExtendedColour(i, &attr_.foreground); break;
+        case 39: attr_.foreground = kDefaultColour; break;
+        case 48: used = ExtendedColour(i, &attr_.background); break;
+        case 49: attr_.background = kDefaultColour; break;
+        case 58: {  // underline colour: not drawn
+            std::uint32_t ignored = 0;
+            used = ExtendedColour(i, &ignored);
+            break;
+        }
+        default:
+            if (p >= 30 && p <= 37) attr_.foreground = PaletteColour(unsigned(p - 30));
+            else if (p >= 40 && p <= 47) attr_.background = PaletteColour(unsigned(p - 40));
+            else if (p >= 90 && p <= 97) attr_.foreground = PaletteColour(unsigned(p - 90 + 8));
+            else if (p >= 100 && p <= 107) attr_.background = PaletteColour(unsigned(p - 100 + 8));
+            break;  // anything else is not drawn
+        }
+        i += used;
+    }
+}
+
+}  // namespace pm::mle

@@ -1,0 +1,76 @@
+// A command's output as a terminal shows it, without any window: control
+// characters act (CR goes back to the start of the line, and what follows
+// replaces it; BS removes the character before it; BEL rings), SGR escape
+// sequences set the attributes of the text behind them, and every other
+// escape sequence (CSI, OSC and the other strings, two-byte ESC) is
+// consumed.  The state carries over from one chunk to the next, so a
+// sequence or a CR LF split across two reads works.
+//
+// A chunk becomes a change at the insertion point: first the line's
+// content, or some characters before the insertion point, go; then text
+// with its attribute runs goes in.  Line feeds and tabs are text; other
+// control characters are left to whoever draws the text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pm/mle/text_attr.h"
+
+namespace pm::mle {
+
+// The 16 colours SGR 30-37 and 90-97 name, and the 256-colour table.
+std::uint32_t PaletteColour(unsigned index);
+
+class OutputInterpreter {
+public:
+    struct Change {
+        bool clearLine = false;      // the line written to loses its content first
+        std::size_t eraseChars = 0;  // else: characters before the insertion point, within its line, go first
+        std::string_view text;       // then this goes in; valid until the next Interpret
+        std::span<const AttrRun> runs;  // text's attributes, the first from 0; empty with the text
+        bool bell = false;           // a BEL came
+    };
+
+    void Interpret(std::string_view chunk, Change* change);
+
+private:
+    enum class State { Ground, Escape, EscapeIntermediate, Csi, String, StringEscape };
+    static constexpr std::size_t kMaxParams = 32;
+
+    void Step(unsigned char c);
+    void Control(unsigned char c);
+    void Print(std::string_view text);
+    void ClearLine();
+    void Backspace();
+    void Truncate(std::size_t length);
+    std::size_t LineStartInShown() const;  // npos: the line began before this chunk
+    void StartCsi();
+    void CsiByte(unsigned char c);
+    void DispatchCsi(unsigned char final);
+    void SelectGraphicRendition();
+    int Param(std::size_t i, int fallback) const;
+    std::size_t ExtendedColour(std::size_t i, std::uint32_t* colour) const;  // params used, from i
+
+    State state_ = State::Ground;
+    TextAttr attr_;                // what text printed now is drawn with
+    bool replaceLine_ = false;     // a CR came: the next character replaces the line
+    // The CSI being read.
+    std::array<int, kMaxParams> params_{};  // -1 where a parameter was left out
+    std::array<bool, kMaxParams> subParam_{};  // joined to the one before by ':'
+    std::size_t paramCount_ = 0;
+    bool csiIgnored_ = false;      // private marker, intermediate or a malformed byte: consumed only
+    // The chunk being interpreted.
+    std::string shown_;            // text to insert
+    std::vector<AttrRun> runs_;    // its attributes
+    bool clearLine_ = false;
+    std::size_t eraseChars_ = 0;
+    bool bell_ = false;
+};
+
+}  // namespace pm::mle
