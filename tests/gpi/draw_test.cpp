@@ -243,3 +243,13 @@ TEST_F(DrawTest, LongLineDrawsOnlyItsVisiblePart) {
 }
 
 }  // namespace
+
+TEST(Surface, AWindowMuchSmallerThanBeforeGivesItsFramebufferBack) {
+    gpi::Surface surface;
+    surface.Resize(4000, 4000);
+    surface.Resize(3800, 3900);
+    EXPECT_GE(surface.pixels.capacity(), 4000u * 4000u) << "a little smaller keeps the allocation";
+    surface.Resize(600, 400);
+    EXPECT_EQ(surface.pixels.size(), 600u * 400u);
+    EXPECT_LT(surface.pixels.capacity(), 2u * 600u * 400u);
+}
