@@ -88,6 +88,15 @@ public:
     virtual void SetMaximized(WindowId w) = 0;
     // Puts rect (surface coordinates, bottom-left origin) of the surface on the screen.
     virtual void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) = 0;
+    // The same for a frame's worth of rects at once.
+    virtual void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) {
+        for (const RECTL& r : rects) Present(w, surface, r);
+    }
+    // Moves the pixels of rect (surface coordinates) that are on the screen by
+    // (dx, dy), within rect, as the surface's own were just moved: scrolling
+    // without sending the pixels again.  False when the host cannot; the
+    // caller then presents where they landed.
+    virtual bool CopyArea(WindowId, const gpi::Surface&, const RECTL&, int, int) { return false; }
     // Text input (an input method) on or off for the window with the focus.
     virtual void SetTextInput(WindowId w, bool on) = 0;
 

@@ -21,6 +21,55 @@ RECTL Union(const RECTL& a, const RECTL& b) {
                  std::max(a.yTop, b.yTop)};
 }
 
+namespace {
+constexpr std::size_t kRegionRects = 4;  // past this, the two that join best are joined
+
+long long Area(const RECTL& r) { return IsEmpty(r) ? 0 : (long long)(r.xRight - r.xLeft) * (r.yTop - r.yBottom); }
+
+// What joining a and b into their bounding box paints that neither holds (at most).
+long long Waste(const RECTL& a, const RECTL& b) { return Area(Union(a, b)) - Area(a) - Area(b); }
+}  // namespace
+
+void Region::Add(const RECTL& r) {
+    if (IsEmpty(r)) return;
+    RECTL joined = r;
+    // Joining may make a rectangle that joins well with another: go on until none does.
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            if (Waste(rects[i], joined) <= 0) {
+                joined = Union(rects[i], joined);
+                rects.erase(rects.begin() + std::ptrdiff_t(i));
+                again = true;
+                break;
+            }
+    }
+    rects.push_back(joined);
+    while (rects.size() > kRegionRects) {
+        std::size_t bestI = 0, bestJ = 1;
+        long long best = Waste(rects[0], rects[1]);
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j)
+                if (long long w = Waste(rects[i], rects[j]); w < best) best = w, bestI = i, bestJ = j;
+        RECTL both = Union(rects[bestI], rects[bestJ]);
+        rects.erase(rects.begin() + std::ptrdiff_t(bestJ));
+        rects.erase(rects.begin() + std::ptrdiff_t(bestI));
+        Add(both);
+    }
+}
+
+bool Region::Same(const Region& other) const {
+    return std::equal(rects.begin(), rects.end(), other.rects.begin(), other.rects.end(), [](const RECTL& a, const RECTL& b) {
+        return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
+    });
+}
+
+void Region::AddMoved(LONG dx, LONG dy, const RECTL& within) {
+    std::vector<RECTL> moved;
+    for (const RECTL& r : rects) moved.push_back(Intersect(RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy}, within));
+    for (const RECTL& r : moved) Add(r);
+}
+
 POINTL OriginInTopLevel(const Window* w) {
     POINTL p{0, 0};
     while (w && w->parent != HWND_DESKTOP) {

@@ -2,6 +2,7 @@
 // was painted.  WM_PAINT is made from invalid regions, never queued, so any
 // number of changes between two frames costs one paint.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/host/host.h"
 #include "platform/pm/queue.h"
@@ -37,8 +38,7 @@ static void MarkInvalid(Window* w, const RECTL& r, bool children) {
     if (!w || !(w->style & WS_VISIBLE)) return;
     RECTL clipped = Intersect(r, RECTL{0, 0, w->cx, w->cy});
     if (IsEmpty(clipped)) return;
-    w->invalid = w->hasInvalid ? Union(w->invalid, clipped) : clipped;
-    w->hasInvalid = true;
+    w->invalid.Add(clipped);
     InvalidateWindowsAbove(w, clipped);
     // A frame erases its client's background: what the client must paint
     // again, the frame must erase again first.
@@ -61,7 +61,7 @@ void InvalidateWindow(Window* w) { MarkInvalid(w, RECTL{0, 0, w->cx, w->cy}, tru
 // Pre-order: parents paint before the children drawn over them.
 static Window* FirstInvalid(Window* w) {
     if (!w || !(w->style & WS_VISIBLE)) return nullptr;
-    if (w->hasInvalid) return w;
+    if (!w->invalid.Empty()) return w;
     for (HWND k : w->children)
         if (Window* f = FirstInvalid(Find(k))) return f;
     return nullptr;
@@ -91,17 +91,95 @@ static void AddDirty(Window* w, const RECTL& inWindow) {
     POINTL o = OriginInTopLevel(w);
     RECTL r{inWindow.xLeft + o.x, inWindow.yBottom + o.y, inWindow.xRight + o.x, inWindow.yTop + o.y};
     r = Intersect(r, RECTL{0, 0, top->surface.width, top->surface.height});
-    if (IsEmpty(r)) return;
-    top->dirty = top->hasDirty ? Union(top->dirty, r) : r;
-    top->hasDirty = true;
+    top->dirty.Add(r);
+}
+
+static RECTL Shifted(const RECTL& r, LONG dx, LONG dy) {
+    return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
+}
+
+// Whether anything else is drawn over the area of w (window coordinates): a
+// child of w, or a window stacked above w or above one of its ancestors.
+static bool Covered(const Window* w, const RECTL& area) {
+    auto overlaps = [](HWND h, const RECTL& inParent) {
+        const Window* s = Find(h);
+        return s && (s->style & WS_VISIBLE) &&
+               !IsEmpty(Intersect(inParent, RECTL{s->x, s->y, s->x + s->cx, s->y + s->cy}));
+    };
+    for (HWND k : w->children)
+        if (overlaps(k, area)) return true;
+    RECTL mine = area;
+    for (const Window* a = w; a && a->parent != HWND_DESKTOP;) {
+        const Window* p = Find(a->parent);
+        if (!p) return false;
+        RECTL inParent = Shifted(mine, a->x, a->y);
+        auto it = std::find(p->children.begin(), p->children.end(), a->hwnd);
+        if (it != p->children.end())
+            for (++it; it != p->children.end(); ++it)
+                if (overlaps(*it, inParent)) return true;
+        mine = inParent;
+        a = p;
+    }
+    return false;
+}
+
+void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy) {
+    Window* w = Find(hwnd);
+    if (!w) return;
+    RECTL area = Intersect(rect, VisibleRect(w));
+    if (IsEmpty(area) || (dx == 0 && dy == 0)) return;
+    Window* top = TopLevel(w);
+    const LONG width = area.xRight - area.xLeft, height = area.yTop - area.yBottom;
+    if (!top || std::abs(dx) >= width || std::abs(dy) >= height || Covered(w, area)) {
+        MarkInvalid(w, area, true);
+        return;
+    }
+    // What waits to be painted moves with the pixels, and is painted there too.
+    const std::vector<RECTL> waiting = w->invalid.rects;
+    for (const RECTL& r : waiting) MarkInvalid(w, Intersect(Shifted(r, dx, dy), area), true);
+    const POINTL o = OriginInTopLevel(w);
+    gpi::PS ps;
+    ps.surface = &top->surface;
+    ps.origin = o;
+    ps.clip = area;
+    gpi::ScrollRect(ps, area, int(dx), int(dy));
+
+    // The host moves what it shows alike; pixels painted but not presented
+    // yet are wrong where the move takes them, so they are presented there too.
+    const RECTL inTop = Intersect(Shifted(area, o.x, o.y), RECTL{0, 0, top->surface.width, top->surface.height});
+    top->dirty.AddMoved(dx, dy, inTop);
+    ScreenCopy* last = top->copies.empty() ? nullptr : &top->copies.back();
+    if (last && last->rect.xLeft == inTop.xLeft && last->rect.yBottom == inTop.yBottom &&
+        last->rect.xRight == inTop.xRight && last->rect.yTop == inTop.yTop) {
+        // Two moves of the same pixels are one move by both.
+        last->dx += dx;
+        last->dy += dy;
+        if (std::abs(last->dx) >= width || std::abs(last->dy) >= height) {
+            top->copies.pop_back();
+            top->dirty.Add(inTop);
+        }
+    } else {
+        top->copies.push_back(ScreenCopy{inTop, dx, dy});
+    }
+
+    // What comes into view.
+    if (dy > 0) MarkInvalid(w, RECTL{area.xLeft, area.yBottom, area.xRight, area.yBottom + dy}, true);
+    if (dy < 0) MarkInvalid(w, RECTL{area.xLeft, area.yTop + dy, area.xRight, area.yTop}, true);
+    if (dx > 0) MarkInvalid(w, RECTL{area.xLeft, area.yBottom, area.xLeft + dx, area.yTop}, true);
+    if (dx < 0) MarkInvalid(w, RECTL{area.xRight + dx, area.yBottom, area.xRight, area.yTop}, true);
 }
 
 void PresentAll() {
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
-        if (!top || !top->hasDirty || !top->hostWindow) continue;
-        top->hasDirty = false;
-        Host().Present(top->hostWindow, top->surface, top->dirty);
+        if (!top || !top->hostWindow) continue;
+        for (const ScreenCopy& c : top->copies)
+            if (!Host().CopyArea(top->hostWindow, top->surface, c.rect, int(c.dx), int(c.dy)))
+                top->dirty.Add(Intersect(Shifted(c.rect, c.dx, c.dy), c.rect));
+        top->copies.clear();
+        if (top->dirty.Empty()) continue;
+        Host().PresentRects(top->hostWindow, top->surface, top->dirty.rects);
+        top->dirty.Clear();
     }
 }
 
@@ -148,8 +226,11 @@ BOOL WinUpdateWindow(HWND hwnd) {
     if (!w) return FALSE;
     while (Window* f = FirstInvalid(w)) {
         HWND h = f->hwnd;
+        const Region before = f->invalid;
         WinSendMsg(h, WM_PAINT, MPVOID, MPVOID);
-        if (Window* again = Find(h); again && again->hasInvalid) again->hasInvalid = false;
+        // One WM_PAINT paints one rectangle; a procedure that paints nothing
+        // is not asked for ever.
+        if (Window* again = Find(h); again && again->invalid.Same(before)) again->invalid.Clear();
     }
     PresentAll();
     return TRUE;
@@ -158,8 +239,11 @@ BOOL WinUpdateWindow(HWND hwnd) {
 HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
     Window* w = Find(hwnd);
     if (!w) return 0;
-    RECTL area = w->hasInvalid ? w->invalid : RECTL{0, 0, 0, 0};
-    w->hasInvalid = false;
+    RECTL area{0, 0, 0, 0};
+    if (!w->invalid.Empty()) {
+        area = w->invalid.rects.front();
+        w->invalid.rects.erase(w->invalid.rects.begin());
+    }
     RECTL clip = Intersect(area, VisibleRect(w));
     if (prclPaint) *prclPaint = clip;
     HPS hps = MakePS(w, clip);

@@ -161,12 +161,10 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
     if (pqmsg->msg != WM_PAINT) return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
     // A procedure that leaves its window invalid must not get WM_PAINT for ever.
     Window* w = Find(pqmsg->hwnd);
-    RECTL before = w ? w->invalid : RECTL{0, 0, 0, 0};
+    const Region before = w ? w->invalid : Region{};
     MRESULT r = WinSendMsg(pqmsg->hwnd, WM_PAINT, pqmsg->mp1, pqmsg->mp2);
     w = Find(pqmsg->hwnd);
-    if (w && w->hasInvalid && w->invalid.xLeft == before.xLeft && w->invalid.yBottom == before.yBottom &&
-        w->invalid.xRight == before.xRight && w->invalid.yTop == before.yTop)
-        w->hasInvalid = false;
+    if (w && w->invalid.Same(before)) w->invalid.Clear();
     return r;
 }
 

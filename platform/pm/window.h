@@ -37,6 +37,27 @@ struct ProgramMenuItem {
     USHORT attrs = 0;    // MIA_ flags
 };
 
+// An area as a few rectangles: parts far apart (a new row at the bottom, a
+// scroll bar's thumb at the side) stay apart, so painting or presenting it
+// costs what its own pixels cost, not their bounding box.  Rectangles are
+// joined where joining wastes nothing, and when there would be too many.
+struct Region {
+    std::vector<RECTL> rects;  // not empty ones; may overlap
+    bool Empty() const { return rects.empty(); }
+    void Add(const RECTL& r);
+    void Clear() { rects.clear(); }
+    bool Same(const Region& other) const;  // the same rectangles in the same order
+    // Every rectangle moved by (dx, dy) and cut to within, added to the region.
+    void AddMoved(LONG dx, LONG dy, const RECTL& within);
+};
+
+// Pixels already on the screen that a scroll moved in the surface, for the
+// host to move likewise before the frame is presented.
+struct ScreenCopy {
+    RECTL rect{0, 0, 0, 0};  // surface coordinates; the pixels stay inside it
+    LONG dx = 0, dy = 0;     // by how much they move
+};
+
 struct Window {
     HWND hwnd = 0;                      // its own handle
     const WindowClass* cls = nullptr;   // its class
@@ -50,8 +71,7 @@ struct Window {
     std::string text;                   // window text, for classes that keep none of their own
     std::vector<ULONG_PTR> words;       // window words, QWL_USER first
     std::map<ULONG, std::vector<BYTE>> presParams;  // attribute id -> value
-    bool hasInvalid = false;            // part of it waits to be painted
-    RECTL invalid{0, 0, 0, 0};          // that part (bounding box, window coordinates)
+    Region invalid;                     // what waits to be painted (window coordinates); one WM_PAINT a rectangle
     void* control = nullptr;            // a standard control's own state
     std::vector<ProgramMenuItem> menuItems;  // the program's items of its context menu, in order
     Queue* queue = nullptr;             // the queue of the thread that made it
@@ -60,8 +80,8 @@ struct Window {
     // Top-level windows (children of the desktop) only.
     host::WindowId hostWindow = 0;      // the host's window, 0 for none
     gpi::Surface surface;               // what the window and its children look like
-    bool hasDirty = false;              // painted pixels not yet presented
-    RECTL dirty{0, 0, 0, 0};            // those pixels, surface coordinates
+    Region dirty;                       // painted pixels not yet presented, surface coordinates
+    std::vector<ScreenCopy> copies;     // scrolls the host has not made yet, in order, before dirty
     HWND focusChild = 0;                // the descendant that has the focus while active
     bool minimized = false;             // the host shows it minimised
     bool maximized = false;             // the host shows it maximised
@@ -81,6 +101,12 @@ RECTL VisibleRect(const Window* w);
 bool IsEmpty(const RECTL& r);
 RECTL Intersect(const RECTL& a, const RECTL& b);
 RECTL Union(const RECTL& a, const RECTL& b);
+
+// Moves what rect (window coordinates) shows by (dx, dy) and invalidates
+// what comes into view, so a scroll repaints only the new rows and the host
+// moves the old ones itself.  Where the window is covered, or the move is a
+// whole rect or more, all of rect is invalidated instead.
+void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy);
 
 // The window's font: its own or its owners' PP_FONTNAMESIZE, else the
 // platform's default.  Never null.

@@ -287,7 +287,7 @@ TEST_F(EntryField, FontChangeRepaintsTheField) {
     const int presents = host::headless::State(HostWindow()).presents;
     const char* font = "18.DejaVu Sans Mono";
     WinSetPresParam(field, PP_FONTNAMESIZE, ULONG(std::strlen(font) + 1), const_cast<char*>(font));
-    EXPECT_TRUE(pm::Find(field)->hasInvalid);
+    EXPECT_FALSE(pm::Find(field)->invalid.Empty());
     Pump();
     EXPECT_GT(host::headless::State(HostWindow()).presents, presents);
     EXPECT_NE(FieldPixels(), before);

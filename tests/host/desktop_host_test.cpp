@@ -206,6 +206,25 @@ TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(399, kScreenHeight - 300) == 0xFFFF00; }));
 }
 
+TEST_F(DesktopHost, CopyAreaMovesWhatIsShownWithinTheRect) {
+    const host::WindowId w = ShownWindow("copy", host::Geometry{0, 0, 400, 300});
+    gpi::Surface surface;
+    surface.width = 400, surface.height = 300;
+    surface.pixels.resize(400 * 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) surface.pixels[std::size_t(y * 400 + x)] = y < 150 ? 0xFF0000 : 0x0000FF;
+    driver.Present(w, surface, RECTL{0, 0, 400, 300});
+    ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 300) == 0x0000FF; }));
+    // Up by 100 within the left half: the red reaches surface row 249 there, the right half stays.
+    ASSERT_TRUE(driver.CopyArea(w, surface, RECTL{0, 0, 200, 300}, 0, 100));
+    auto shownRow = [&](int x, int surfaceRow) { return ScreenPixel(x, kScreenHeight - 1 - surfaceRow); };
+    EXPECT_TRUE(Eventually([&] { return shownRow(10, 249) == 0xFF0000; }));
+    EXPECT_EQ(shownRow(10, 250), 0x0000FFu);
+    EXPECT_EQ(shownRow(10, 299), 0x0000FFu);
+    EXPECT_EQ(shownRow(10, 50), 0xFF0000u);
+    EXPECT_EQ(shownRow(300, 249), 0x0000FFu);
+}
+
 TEST_F(DesktopHost, IconReachesTheWindowManagerTopRowFirst) {
     const host::WindowId w = ShownWindow("icon", host::Geometry{0, 0, 200, 100});
     driver.SetIcon(w, 2, 2, {0xFF112233, 0x80445566, 0xFF778899, 0x00AABBCC});

@@ -475,6 +475,60 @@ TEST_F(Mle, DraggingBelowThePaneScrollsAndSelectsOn) {
 
 // ---- painting -------------------------------------------------------------------
 
+// Scrolling moves the rows already shown (the host moves them too) and
+// paints only what comes into view: after each step the host shows exactly
+// what painting everything again shows, and a new line costs its own rows.
+TEST_F(Mle, ScrollsMoveTheShownRowsAndPaintOnlyTheNewOnes) {
+    Append(Lines(0, 100));
+    Pump();
+    auto repaintedScreen = [&] {
+        WinInvalidateRect(frame, nullptr, TRUE);
+        Pump();
+        return Screen();
+    };
+    const LONG limit = Send(mle, MLM_QUERYTEXTLENGTH) + 200;
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"a line", [&] { Append(Lines(100, 101)); }},
+        {"three lines in one frame", [&] { for (int i = 101; i < 104; ++i) Append(Lines(i, i + 1)); }},
+        {"a line in two pieces, two frames", [&] { Append("half"); Pump(); Append(" done\n"); }},
+        {"more lines than a page", [&] { Append(Lines(104, 104 + Page() + 2)); }},
+        {"the wheel up, then down", [&] {
+             Mouse(host::Event::MouseWheel, kWidth / 2, kHeight / 2, false, 1, 1);
+             Mouse(host::Event::MouseWheel, kWidth / 2, kHeight / 2, false, 1, -1);
+         }},
+        {"a selection, then a line", [&] {
+             Send(mle, MLM_SETSEL, MPFROMLONG(ULONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(ULONG(FirstLine() + 1))))),
+                  MPFROMLONG(ULONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(ULONG(FirstLine() + 2))) + 3)));
+             Append(Lines(130, 131));
+         }},
+        {"lines trimmed at the limit while following", [&] {
+             Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(ULONG(limit)));
+             for (int i = 200; i < 230; ++i) Append(Lines(i, i + 1));
+         }},
+        {"scrolled back while lines come and go", [&] {
+             Mouse(host::Event::MouseWheel, kWidth / 2, kHeight / 2, false, 1, 1);
+             for (int i = 230; i < 240; ++i) Append(Lines(i, i + 1));
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        Pump();
+        const gpi::Surface shown = Screen();
+        EXPECT_EQ(shown.pixels, repaintedScreen().pixels) << what;
+    }
+
+    Key(VK_END, 0, true);
+    Pump();
+    const host::headless::WindowState before = host::headless::State(HostWindow());
+    Append(Lines(300, 301));
+    Pump();
+    const host::headless::WindowState after = host::headless::State(HostWindow());
+    EXPECT_GT(after.copies, before.copies) << "the rows shown were moved, not sent again";
+    EXPECT_LT(after.presentedPixels - before.presentedPixels, kWidth * kHeight / 3)
+        << "the new row, the one above it and the scroll bars; not the pane";
+    EXPECT_EQ(Screen().pixels, repaintedScreen().pixels);
+}
+
 TEST_F(Mle, InsertsOnlyInvalidateAndOnePumpPaintsThemAll) {
     WinSetFocus(HWND_DESKTOP, owner);
     Pump();

@@ -20,7 +20,9 @@ struct WindowState {
     int iconWidth = 0, iconHeight = 0;
     std::vector<std::uint32_t> icon;   // as given to SetIcon
     gpi::Surface screen;               // the pixels presented so far
-    int presents = 0;                  // how many Present calls
+    int presents = 0;                  // how many Present and PresentRects calls
+    long long presentedPixels = 0;     // pixels those calls put on the screen, all told
+    int copies = 0;                    // how many CopyArea calls moved pixels on the screen
     bool urgent = false;               // asks for attention (SetUrgent, cleared by a FocusGained)
 };
 WindowState State(WindowId w);

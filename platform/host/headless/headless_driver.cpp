@@ -123,11 +123,9 @@ void HeadlessDriver::SetMaximized(WindowId w) {
     geometry = Geometry{0, 0, screenWidth, screenHeight, false, true};
 }
 
-void HeadlessDriver::Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) {
-    std::lock_guard<std::mutex> hold(lock);
-    HeadlessWindow* window = Find(w);
-    if (!window) return;
-    gpi::Surface& screen = window->state.screen;
+// Copies rect of the surface to what the window shows; the lock is held.
+static void PutPixels(HeadlessWindow& window, const gpi::Surface& surface, const RECTL& rect) {
+    gpi::Surface& screen = window.state.screen;
     if (screen.width != surface.width || screen.height != surface.height) {
         // A new size loses what was shown, as an X window does by default.
         screen.width = surface.width;
@@ -141,7 +139,39 @@ void HeadlessDriver::Present(WindowId w, const gpi::Surface& surface, const RECT
         std::copy(surface.pixels.begin() + row + left, surface.pixels.begin() + row + right,
                   screen.pixels.begin() + row + left);
     }
+    if (left < right && bottom < top) window.state.presentedPixels += (long long)(right - left) * (top - bottom);
+}
+
+void HeadlessDriver::Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(w);
+    if (!window) return;
+    PutPixels(*window, surface, rect);
     ++window->state.presents;
+}
+
+void HeadlessDriver::PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(w);
+    if (!window) return;
+    for (const RECTL& r : rects) PutPixels(*window, surface, r);
+    ++window->state.presents;
+}
+
+// Moves the pixels shown, as a desktop host's server does: what the program
+// draws afterwards must make up the rest.
+bool HeadlessDriver::CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(w);
+    if (!window) return false;
+    gpi::Surface& screen = window->state.screen;
+    if (screen.width != surface.width || screen.height != surface.height) return false;
+    gpi::PS ps;
+    ps.surface = &screen;
+    ps.clip = rect;
+    gpi::ScrollRect(ps, rect, dx, dy);
+    ++window->state.copies;
+    return true;
 }
 
 bool HeadlessDriver::Wait(Event& event, int timeoutMs) { return inbox.Take(event, timeoutMs); }

@@ -38,6 +38,8 @@ public:
     void SetMinimized(WindowId w) override;
     void SetMaximized(WindowId w) override;
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
+    void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
+    bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
     void SetTextInput(WindowId, bool) override {}
 
     bool Wait(Event& event, int timeoutMs) override;

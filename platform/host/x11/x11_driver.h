@@ -76,6 +76,8 @@ public:
     void SetMinimized(WindowId w) override;
     void SetMaximized(WindowId w) override;
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
+    void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
+    bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
     void SetTextInput(WindowId w, bool on) override;
 
     bool Wait(Event& event, int timeoutMs) override;
@@ -134,6 +136,8 @@ private:
     Time UserTime(const X11Window& window);
     // Sends the window manager a request about window (an EWMH client message).
     void AskWindowManager(const X11Window& window, Atom request, long a, long b = 0, long c = 0, long d = 0);
+    // Puts rect of the surface into the window, unflushed.
+    void PutRect(X11Window& window, const gpi::Surface& surface, const RECTL& rect);
     // 0x00RRGGBB as a pixel of the visual (a true-colour one).
     unsigned long VisualPixel(std::uint32_t rgb) const;
 

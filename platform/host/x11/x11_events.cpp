@@ -101,8 +101,9 @@ void X11Driver::Translate(XEvent& raw) {
     case ButtonPress:
     case ButtonRelease: TranslateButton(raw.xbutton, *window); return;
     case MotionNotify: TranslateMotion(raw, *window); return;
+    case GraphicsExpose:  // a copy found part of its source covered
     case Expose:
-        if (raw.xexpose.count == 0) {
+        if (raw.type == GraphicsExpose ? raw.xgraphicsexpose.count == 0 : raw.xexpose.count == 0) {
             Event event;
             event.kind = Event::Exposed;
             event.window = WindowId(window->xid);

@@ -30,13 +30,26 @@ unsigned long X11Driver::VisualPixel(std::uint32_t rgb) const {
 
 void X11Driver::Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) {
     X11Window* window = Find(w);
-    if (!window || surface.width <= 0 || surface.height <= 0) return;
+    if (!window) return;
+    PutRect(*window, surface, rect);
+    XFlush(display);
+}
+
+void X11Driver::PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) {
+    X11Window* window = Find(w);
+    if (!window) return;
+    for (const RECTL& r : rects) PutRect(*window, surface, r);
+    XFlush(display);
+}
+
+void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RECTL& rect) {
+    if (surface.width <= 0 || surface.height <= 0) return;
     // The surface's top row is the window's top row.  While a resize is on its
     // way the two sizes differ: what does not fit is left out, what is missing
     // stays as it was until the program presents at the new size.
     const int left = std::max<int>(rect.xLeft, 0);
-    const int right = std::min({int(rect.xRight), surface.width, window->toldCx});
-    const int bottom = std::max({int(rect.yBottom), 0, surface.height - window->toldCy});
+    const int right = std::min({int(rect.xRight), surface.width, window.toldCx});
+    const int bottom = std::max({int(rect.yBottom), 0, surface.height - window.toldCy});
     const int top = std::min<int>(rect.yTop, surface.height);
     if (left >= right || bottom >= top) return;
     const int width = right - left;
@@ -66,20 +79,35 @@ void X11Driver::Present(WindowId w, const gpi::Surface& surface, const RECTL& re
         for (int y = top - 1; y >= bottom; --y) {
             const std::uint32_t* from = surface.pixels.data() + std::size_t(y) * std::size_t(surface.width) + left;
             for (int x = 0; x < width; ++x) XPutPixel(converted, x, 0, VisualPixel(from[x]));
-            XPutImage(display, window->xid, gc, converted, 0, 0, left, surface.height - 1 - y, unsigned(width), 1);
+            XPutImage(display, window.xid, gc, converted, 0, 0, left, surface.height - 1 - y, unsigned(width), 1);
         }
         converted->data = nullptr;  // rowScratch keeps its bytes
         XDestroyImage(converted);
-        XFlush(display);
         return;
     }
     if (!XInitImage(&row)) return;
     for (int y = top - 1; y >= bottom; --y) {
         row.data = reinterpret_cast<char*>(
             const_cast<std::uint32_t*>(surface.pixels.data() + std::size_t(y) * std::size_t(surface.width)));
-        XPutImage(display, window->xid, gc, &row, left, 0, left, surface.height - 1 - y, unsigned(width), 1);
+        XPutImage(display, window.xid, gc, &row, left, 0, left, surface.height - 1 - y, unsigned(width), 1);
     }
-    XFlush(display);
+}
+
+// The server moves what the window shows.  Where the source was covered or
+// off the screen it has nothing to move: it says so with GraphicsExpose,
+// which comes back to the program as Exposed, and the window is presented
+// again.
+bool X11Driver::CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) {
+    X11Window* window = Find(w);
+    if (!window || !window->mapped || surface.width != window->toldCx || surface.height != window->toldCy)
+        return false;
+    const RECTL landing{std::max<LONG>(rect.xLeft, rect.xLeft + dx), std::max<LONG>(rect.yBottom, rect.yBottom + dy),
+                        std::min<LONG>(rect.xRight, rect.xRight + dx), std::min<LONG>(rect.yTop, rect.yTop + dy)};
+    if (landing.xLeft >= landing.xRight || landing.yBottom >= landing.yTop) return true;
+    const unsigned width = unsigned(landing.xRight - landing.xLeft), height = unsigned(landing.yTop - landing.yBottom);
+    XCopyArea(display, window->xid, window->xid, gc, int(landing.xLeft - dx), surface.height - int(landing.yTop - dy),
+              width, height, int(landing.xLeft), surface.height - int(landing.yTop));
+    return true;
 }
 
 }  // namespace host::x11

@@ -14,14 +14,29 @@ namespace {
 struct ViewBefore {
     bool showedEnd;       // the last line was in view: follow the end
     std::size_t topChar;  // first character of the top line: keep it in view otherwise
+    Thumb vertical;       // the vertical thumb: its bar is drawn again only when it moved
 };
 
-ViewBefore Remember(const MleState& s) { return {ShowsEnd(s), s.text.LineStart(s.firstLine)}; }
+ViewBefore Remember(const MleState& s) { return {ShowsEnd(s), s.text.LineStart(s.firstLine), VerticalThumb(s)}; }
+
+bool SameThumb(const Thumb& a, const Thumb& b) {
+    return a.shown == b.shown && a.start == b.start && a.length == b.length && a.track.yTop == b.track.yTop &&
+           a.track.xRight == b.track.xRight;
+}
+
+// The horizontal thumb is worked out from every line's width, too dear to
+// compare at each edit: its bar is drawn again anyway.
+void InvalidateMovedThumbs(MleState& s, const ViewBefore& before) {
+    RECTL vertical = VerticalBar(s), horizontal = HorizontalBar(s);
+    if (!IsEmpty(vertical) && !SameThumb(before.vertical, VerticalThumb(s))) WinInvalidateRect(s.hwnd, &vertical, FALSE);
+    if (!IsEmpty(horizontal)) WinInvalidateRect(s.hwnd, &horizontal, FALSE);
+}
 
 void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
-    std::size_t oldFirst = s.firstLine;
     int oldOffset = s.xOffset;
-    std::size_t first = s.text.LineFromChar(MapPosition(before.topChar, edit));
+    // The line the screen shows at the top, as it is numbered now.
+    const std::size_t shownTop = s.text.LineFromChar(MapPosition(before.topChar, edit));
+    std::size_t first = shownTop;
     if (before.showedEnd) {
         std::size_t lines = s.text.LineCount(), page = PageLines(s);
         first = std::max(first, lines > page ? lines - page : 0);
@@ -32,11 +47,14 @@ void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
     s.dragFrom = MapPosition(s.dragFrom, edit);
     s.dragTo = MapPosition(s.dragTo, edit);
 
-    if (s.firstLine != oldFirst || s.xOffset != oldOffset) {
+    if (s.xOffset != oldOffset) {
         WinInvalidateRect(s.hwnd, nullptr, FALSE);
     } else {
-        InvalidateLines(s, edit.firstLine, edit.linesChanged ? s.text.LineCount() + PageLines(s) : edit.firstLine);
-        InvalidateBars(s);
+        MoveRows(s, long(s.firstLine) - long(shownTop));
+        // Trimming above the view changes none of the rows shown.
+        if (s.text.LineFromChar(edit.position + edit.inserted) >= shownTop)
+            InvalidateLines(s, edit.firstLine, edit.linesChanged ? s.text.LineCount() + PageLines(s) : edit.firstLine);
+        InvalidateMovedThumbs(s, before);
     }
     if (edit.removed || edit.inserted) NotifyOwner(s.hwnd, MLN_CHANGE, MPVOID);
 }

@@ -2,6 +2,7 @@
 // right, the scroll bars' thumbs, and what the mouse does on a bar.  Moving
 // the view only invalidates; the next WM_PAINT draws it.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/pm/mle/mle_state.h"
 
@@ -36,9 +37,26 @@ void ScrollTo(MleState& s, std::size_t firstLine, int xOffset) {
     if (xOffset > 0) xOffset = std::min(xOffset, MaxXOffset(s));
     xOffset = std::max(0, xOffset);
     if (firstLine == s.firstLine && xOffset == s.xOffset) return;
+    const std::size_t oldFirst = s.firstLine;
+    const int oldOffset = s.xOffset;
     s.firstLine = firstLine;
     s.xOffset = xOffset;
-    WinInvalidateRect(s.hwnd, nullptr, FALSE);
+    if (xOffset != oldOffset) {
+        WinInvalidateRect(s.hwnd, nullptr, FALSE);
+        return;
+    }
+    MoveRows(s, long(firstLine) - long(oldFirst));
+    InvalidateBars(s);
+}
+
+void MoveRows(MleState& s, long lines) {
+    if (lines == 0) return;
+    RECTL text = TextArea(s);
+    if (std::labs(lines) > long(PageLines(s))) {
+        WinInvalidateRect(s.hwnd, &text, FALSE);
+        return;
+    }
+    ScrollWindowPixels(s.hwnd, text, 0, LONG(lines) * s.lineHeight);
 }
 
 void ScrollBy(MleState& s, long lines, int pixels) {

@@ -85,6 +85,10 @@ std::size_t PositionAtPoint(const MleState& s, LONG x, LONG y);
 // Moves the view (clamped); repaints when it moved.
 void ScrollTo(MleState& s, std::size_t firstLine, int xOffset);
 void ScrollBy(MleState& s, long lines, int pixels);
+// The rows in view now show the text `lines` further down (up when
+// negative) than the screen does: moves them on the screen and repaints
+// only the rows that come into view.
+void MoveRows(MleState& s, long lines);
 // After the page changed size (window or font): a view that showed the end
 // before still does; repaints all.
 void KeepEndInView(MleState& s, bool showedEnd);
