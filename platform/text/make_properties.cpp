@@ -1,13 +1,14 @@
-// Build tool: writes the text layer's character table, one line per run of
-// code points that share the same properties, from the Unicode character
-// database as the ICU library on the build machine knows it.  The program
+// Build tool: writes the text layer's character table from the Unicode
+// character database as the ICU library on the build machine knows it.  The program
 // itself never loads ICU: it only reads the table made here.
 //
 //   make_properties > properties_table.inc
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/text/properties.h"
 
@@ -104,19 +105,34 @@ bool NeedsShaping(UChar32 c) {
 std::uint16_t PropertiesOf(UChar32 c) {
     Break b = BreakOf(c);
     return text::Pack(b, u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC), ConjunctOf(c, b), WordClassOf(c),
-                      NeedsShaping(c), u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT));
+                      NeedsShaping(c), u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT),
+                      u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION));
 }
 
 }  // namespace
 
 int main() {
-    std::printf("// Made by make_properties from ICU %s (Unicode %s): do not edit.\n", U_ICU_VERSION, U_UNICODE_VERSION);
-    int last = -1;
-    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
-        int properties = PropertiesOf(c);
-        if (properties == last) continue;
-        std::printf("{0x%X, 0x%X},\n", unsigned(c), unsigned(properties));
-        last = properties;
+    // Two stages: each block of 256 code points names one of the distinct
+    // blocks of properties, which most blocks share.
+    constexpr int kBlockSize = 256, kBlockCount = 0x110000 / kBlockSize;
+    std::vector<std::vector<std::uint16_t>> blocks;
+    std::vector<int> blockOf;
+    for (int b = 0; b < kBlockCount; ++b) {
+        std::vector<std::uint16_t> block(kBlockSize);
+        for (int i = 0; i < kBlockSize; ++i) block[i] = PropertiesOf(UChar32(b * kBlockSize + i));
+        auto same = std::find(blocks.begin(), blocks.end(), block);
+        blockOf.push_back(int(same - blocks.begin()));
+        if (same == blocks.end()) blocks.push_back(block);
     }
+    std::printf("// Made by make_properties from ICU %s (Unicode %s): do not edit.\n", U_ICU_VERSION, U_UNICODE_VERSION);
+    std::printf("const std::uint16_t kBlockOf[%d] = {", kBlockCount);
+    for (int b = 0; b < kBlockCount; ++b) std::printf("%s%d,", b % 32 ? "" : "\n", blockOf[b]);
+    std::printf("\n};\nconst std::uint16_t kBlocks[%zu][%d] = {\n", blocks.size(), kBlockSize);
+    for (const auto& block : blocks) {
+        std::printf("{");
+        for (int i = 0; i < kBlockSize; ++i) std::printf("%s0x%X,", i % 16 ? "" : "\n", unsigned(block[i]));
+        std::printf("},\n");
+    }
+    std::printf("};\n");
     return 0;
 }

@@ -35,19 +35,30 @@ struct Properties {
     WordClass word;
     bool shaped;        // of a script whose glyphs depend on their neighbours
     bool ignorable;     // Default_Ignorable: drawn as nothing when a face lacks it
+    bool emoji;         // Emoji_Presentation: shown as a colour emoji unless asked otherwise
 };
 
 // The table's packed form: 16 bits a code point.
-constexpr std::uint16_t Pack(Break b, bool pictographic, Conjunct c, WordClass w, bool shaped, bool ignorable) {
+constexpr std::uint16_t Pack(Break b, bool pictographic, Conjunct c, WordClass w, bool shaped, bool ignorable,
+                             bool emoji) {
     return std::uint16_t(unsigned(b) | unsigned(pictographic) << 4 | unsigned(c) << 5 | unsigned(w) << 7 |
-                         unsigned(shaped) << 9 | unsigned(ignorable) << 10);
+                         unsigned(shaped) << 9 | unsigned(ignorable) << 10 | unsigned(emoji) << 11);
 }
 constexpr Properties Unpack(std::uint16_t p) {
     return Properties{Break(p & 0xF), bool(p >> 4 & 1), Conjunct(p >> 5 & 3), WordClass(p >> 7 & 3), bool(p >> 9 & 1),
-                      bool(p >> 10 & 1)};
+                      bool(p >> 10 & 1), bool(p >> 11 & 1)};
 }
 
+// The character table, in two stages: a code point's block of 256 code
+// points names one of the distinct blocks, which holds its properties.
+// Made at build time (make_properties.cpp).
+extern const std::uint16_t kBlockOf[0x1100];
+extern const std::uint16_t kBlocks[][256];
+
 // The properties of a code point (of U+FFFD for anything past U+10FFFF).
-Properties PropertiesOf(std::uint32_t codepoint);
+inline Properties PropertiesOf(std::uint32_t codepoint) {
+    if (codepoint > 0x10FFFF) codepoint = 0xFFFD;
+    return Unpack(kBlocks[kBlockOf[codepoint >> 8]][codepoint & 0xFF]);
+}
 
 }  // namespace text
