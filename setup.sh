@@ -22,10 +22,10 @@ case "${1:-}" in
 esac
 
 packages="build-essential cmake pkg-config libx11-dev libfreetype-dev libfontconfig-dev
-  libsqlite3-dev libicu-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev coreutils python3"
+  libsqlite3-dev libharfbuzz-dev libicu-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev coreutils python3"
 if [ "$mode" = test ]; then
   packages="$packages xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick man-db groff-base
-    desktop-file-utils dpkg-dev file lintian appstream libsdl2-dev openbox"
+    desktop-file-utils dpkg-dev file lintian appstream libsdl2-dev openbox fonts-noto-color-emoji fonts-lohit-deva"
 fi
 
 missing=""

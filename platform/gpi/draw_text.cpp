@@ -10,8 +10,7 @@
 // too, and TextWidth gives the whole run's width when that is wanted.
 #include "platform/gpi/clip.h"
 #include "platform/gpi/font.h"
-#include "platform/gpi/text_scan.h"
-#include "platform/text/utf8.h"
+#include "platform/gpi/text_pieces.h"
 
 namespace gpi {
 
@@ -25,7 +24,18 @@ inline std::uint32_t Mix(std::uint32_t under, std::uint32_t over, std::uint32_t 
     return redBlue | green;
 }
 
-// Blends a glyph's coverage in `colour`, pen at (penX, baselineY) in surface pixels.
+// A premultiplied colour pixel 0xAARRGGBB over `under`.
+inline std::uint32_t Over(std::uint32_t under, std::uint32_t over) {
+    std::uint32_t alpha = over >> 24;
+    if (alpha == 255) return over & 0xFFFFFF;
+    std::uint32_t keep = 255 - alpha;
+    std::uint32_t redBlue = (((under & 0xFF00FF) * keep + 0x800080) >> 8) & 0xFF00FF;
+    std::uint32_t green = (((under & 0x00FF00) * keep + 0x008000) >> 8) & 0x00FF00;
+    return (over & 0xFFFFFF) + (redBlue | green);
+}
+
+// Blends a glyph in at pen (penX, baselineY), surface pixels: its coverage
+// in `colour`, or a colour glyph's own pixels.
 void BlendGlyph(Surface& surface, const Box& clip, int penX, int baselineY, const Glyph& glyph, Colour colour) {
     if (glyph.width == 0 || glyph.rows == 0) return;
     int inkX = penX + glyph.left;
@@ -34,6 +44,15 @@ void BlendGlyph(Surface& surface, const Box& clip, int penX, int baselineY, cons
     int topY = baselineY + glyph.top - 1;
     int fromRow = std::max(0, topY - (clip.y1 - 1)), toRow = std::min(glyph.rows, topY - clip.y0 + 1);
     if (fromX >= toX || fromRow >= toRow) return;
+    if (!glyph.colour.empty()) {
+        for (int r = fromRow; r < toRow; ++r) {
+            std::uint32_t* row = surface.Row(topY - r);
+            const std::uint32_t* pixels = glyph.colour.data() + std::size_t(r) * glyph.width - inkX;
+            for (int x = fromX; x < toX; ++x)
+                if (pixels[x] >> 24) row[x] = Over(row[x], pixels[x]);
+        }
+        return;
+    }
     for (int r = fromRow; r < toRow; ++r) {
         std::uint32_t* row = surface.Row(topY - r);
         const std::uint8_t* coverage = glyph.coverage.data() + std::size_t(r) * glyph.width - inkX;
@@ -48,10 +67,10 @@ void BlendGlyph(Surface& surface, const Box& clip, int penX, int baselineY, cons
     }
 }
 
-// One character at text[at]: ASCII straight, the rest decoded.
-inline text::Char NextChar(std::string_view text, std::size_t at) {
-    unsigned char byte = static_cast<unsigned char>(text[at]);
-    return byte < 0x80 ? text::Char{byte, 1} : text::DecodeUtf8(text.data() + at, text.size() - at);
+void BlendShaped(Surface& surface, const Box& clip, const Font* font, int penX, int baselineY, const ShapedRun& run,
+                 Colour colour) {
+    for (const ShapedGlyph& placed : run.glyphs)
+        BlendGlyph(surface, clip, penX + placed.x, baselineY + placed.y, ShapedGlyphImage(font, placed), colour);
 }
 }  // namespace
 
@@ -65,46 +84,65 @@ int DrawText(PS& ps, int x, int baselineY, std::string_view text, Colour colour)
     int pen = x;
     std::size_t at = 0;
 
-    // Characters whose ink ends at or before the clip's left edge.
+    // Pieces whose ink ends at or before the clip's left edge.
     while (at < text.size()) {
         if (font->uniformAscii) {
-            // k printable ASCII characters are all left of the clip when the
+            // k plain ASCII characters are all left of the clip when the
             // k-th one's ink, up to its advance plus the overhang, ends there.
             // Runs are measured first and divided only when they reach into
             // the clip, so text with many short runs costs no division each.
             const int limit = clipLeft - font->inkRightOverhang;
-            std::size_t run = PrintableAsciiPrefix(text.data() + at, std::min<std::size_t>(text.size() - at, 1024));
+            std::size_t run = PlainAsciiPrefix(text, at, 1024);
             if ((long long)pen + (long long)run * font->asciiAdvance > limit)
                 run = pen >= limit ? 0 : std::size_t(((long long)limit - pen) / font->asciiAdvance);
             pen += int(run) * font->asciiAdvance;
             at += run;
         } else {
-            // Each printable ASCII character's advance from the table.
+            // Each plain ASCII character's advance from the table.
             const long long limit = (long long)clipLeft - font->inkRightOverhang;
-            while (at < text.size()) {
-                unsigned char byte = static_cast<unsigned char>(text[at]);
-                if (!IsPrintableAscii(byte) || pen + font->ascii[byte].advance > limit) break;
-                pen += font->ascii[byte].advance;
+            const std::size_t run = at + PlainAsciiPrefix(text, at, 1024);
+            while (at < run) {
+                int advance = font->ascii[static_cast<unsigned char>(text[at])].advance;
+                if (pen + advance > limit) break;
+                pen += advance;
                 ++at;
             }
         }
         if (at == text.size()) break;
-        text::Char c = NextChar(text, at);
-        const Glyph& glyph = glyphs(c.codepoint);
-        bool inkLeftOfClip = glyph.width == 0 || pen + glyph.left + glyph.width <= clipLeft;
-        if (!inkLeftOfClip || pen + glyph.advance > clipLeft) break;
-        pen += glyph.advance;
-        at += c.bytes;
+        int inkRight, advance;
+        std::size_t end;
+        if (IsPlainAscii(text, at)) {
+            const Glyph& glyph = font->ascii[static_cast<unsigned char>(text[at])];
+            inkRight = glyph.width == 0 ? 0 : glyph.left + glyph.width;
+            advance = glyph.advance;
+            end = at + 1;
+        } else {
+            Piece piece = PieceAt(glyphs, font, text, at);
+            if (piece.glyph) inkRight = piece.glyph->width == 0 ? 0 : piece.glyph->left + piece.glyph->width;
+            else inkRight = piece.shaped->inkRight;
+            advance = piece.Advance();
+            end = piece.end;
+        }
+        if (pen + inkRight > clipLeft || pen + advance > clipLeft) break;
+        pen += advance;
+        at = end;
     }
 
-    // Characters inside, until one starts past the right edge.
+    // Pieces inside, until one starts past the right edge.
     const int penX = ps.origin.x, baseline = baselineY + ps.origin.y;
     while (at < text.size() && pen - font->inkLeftOverhang < clipRight) {
-        text::Char c = NextChar(text, at);
-        const Glyph& glyph = glyphs(c.codepoint);
-        BlendGlyph(*ps.surface, clip, pen + penX, baseline, glyph, colour);
-        pen += glyph.advance;
-        at += c.bytes;
+        if (IsPlainAscii(text, at)) {
+            const Glyph& glyph = font->ascii[static_cast<unsigned char>(text[at])];
+            BlendGlyph(*ps.surface, clip, pen + penX, baseline, glyph, colour);
+            pen += glyph.advance;
+            ++at;
+            continue;
+        }
+        Piece piece = PieceAt(glyphs, font, text, at);
+        if (piece.glyph) BlendGlyph(*ps.surface, clip, pen + penX, baseline, *piece.glyph, colour);
+        else BlendShaped(*ps.surface, clip, font, pen + penX, baseline, *piece.shaped, colour);
+        pen += piece.Advance();
+        at = piece.end;
     }
     return pen;
 }

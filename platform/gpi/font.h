@@ -1,5 +1,6 @@
 // What a Font is inside the graphics layer: a FreeType face at one pixel
-// size, its measurements, and the coverage bitmaps of the characters drawn.
+// size, its measurements, the bitmaps of the characters drawn, and the
+// faces and shaped stretches of text beyond plain characters.
 #pragma once
 
 #include <array>
@@ -17,15 +18,52 @@
 
 namespace gpi {
 
-// One character's ink as 8-bit coverage, placed relative to the pen on the
-// baseline (y upwards).
+// One glyph's ink, placed relative to the pen on the baseline (y upwards):
+// 8-bit coverage drawn in the text's colour, or (colour glyphs: emoji)
+// pixels of their own.
 struct Glyph {
     int advance = 0;                    // pen movement, pixels
     int left = 0;                       // ink's left column, from the pen
     int top = 0;                        // ink's top edge, above the baseline
     int width = 0;                      // ink columns
     int rows = 0;                       // ink rows
-    std::vector<std::uint8_t> coverage; // rows * width, top row first, 0..255
+    std::vector<std::uint8_t> coverage; // rows * width, top row first, 0..255; empty for a colour glyph
+    std::vector<std::uint32_t> colour;  // rows * width, top row first, premultiplied 0xAARRGGBB; empty unless colour
+};
+
+// How big the glyphs of a font are to be drawn: what bitmap strikes (whose
+// size is fixed) are scaled to, and the line box that colour glyphs must
+// stay inside.
+struct GlyphSize {
+    int emHeight = 0;   // pixels
+    int ascender = 0;   // line box above the baseline, pixels; 0: not known yet, no limit
+    int descender = 0;  // line box below the baseline, pixels
+};
+
+// A face a font draws with (its own or a fallback), as the shaper sees it.
+struct FaceSlot {
+    FT_Face face = nullptr;     // sized to the font's em (bitmap faces: their strike)
+    bool embolden = false;      // fontconfig asks for synthetic bold
+    void* shaper = nullptr;     // hb_font_t* at the font's em, made on first use
+};
+
+// One glyph of a shaped stretch, placed from the stretch's start.
+struct ShapedGlyph {
+    std::uint32_t slot;   // index into Font::faces
+    std::uint32_t index;  // glyph index in that face
+    int x;                // pen position plus offset, pixels from the stretch's start
+    int y;                // offset above the baseline, pixels
+};
+struct ShapedRun {
+    int width = 0;                    // advance of the whole stretch
+    int inkRight = 0;                 // rightmost ink column + 1, from the stretch's start
+    std::vector<ShapedGlyph> glyphs;  // in drawing order, left to right
+};
+
+// Lookups in a map of strings by string_view, without making a string.
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 struct Font {
@@ -41,6 +79,12 @@ struct Font {
     int inkLeftOverhang = 0;       // most ink any ASCII glyph has left of its pen, >= 0
     mutable std::unordered_map<std::uint32_t, Glyph> others;  // beyond ASCII, filled on demand under FontLock()
     mutable void* fallbackFonts = nullptr; // FcFontSet* sorted by closeness to this face, made on demand under FontLock()
+    // All below under FontLock().
+    mutable std::vector<FaceSlot> faces;  // [0] is `face`; fallbacks behind it as the shaper needs them
+    mutable std::unordered_map<std::uint64_t, Glyph> indexed;  // glyphs by (slot << 32 | glyph index)
+    mutable std::unordered_map<std::string, ShapedRun, StringHash, std::equal_to<>> shaped;  // stretches by their bytes
+
+    GlyphSize Size() const { return GlyphSize{info.emHeight, info.ascender, info.descender}; }
 };
 
 // Guards FreeType, fontconfig, the font cache and every Font's `others`.
@@ -64,9 +108,11 @@ struct FaceFile {
 bool MatchFace(std::string_view face, FaceFile* found);
 // The family fontconfig's "monospace" resolves to.
 std::string MonospaceFamily();
-// A face that has `codepoint`, sorted by closeness to `font`; false when no
-// installed face has it.
-bool FindFaceWithChar(const Font* font, std::uint32_t codepoint, FaceFile* found);
+// A face that has `codepoint`, sorted by closeness to `font` (a colour face
+// first when `colour`); false when no installed face has it.
+bool FindFaceWithChar(const Font* font, std::uint32_t codepoint, FaceFile* found, bool colour = false);
+// The face of a fallback font found, loaded at `pixelSize` (kept for the process).
+FT_Face FallbackFace(const FaceFile& file, int pixelSize);
 
 // "size.Face" split; false when it cannot be parsed.
 struct FontRequest {
@@ -94,14 +140,18 @@ class GlyphLookup {
     explicit GlyphLookup(const Font* font) : font_(font), hold_(FontLock(), std::defer_lock) {}
     const Glyph& operator()(std::uint32_t codepoint) {
         if (codepoint < 128) return font_->ascii[codepoint];
-        if (!hold_.owns_lock()) {
-            hold_.lock();
-            recent_.fill(Recent{0, nullptr});
-        }
+        Hold();
         // Text beyond ASCII repeats its characters: most finds end here, not in the map.
         Recent& recent = recent_[codepoint % recent_.size()];
         if (recent.codepoint != codepoint) recent = Recent{codepoint, &OtherGlyph(font_, codepoint)};
         return *recent.glyph;
+    }
+
+    // FontLock(), for the shaper's lookups too.
+    void Hold() {
+        if (hold_.owns_lock()) return;
+        hold_.lock();
+        recent_.fill(Recent{0, nullptr});
     }
 
   private:
@@ -114,9 +164,19 @@ class GlyphLookup {
     std::array<Recent, 64> recent_;      // glyphs found lately, by code point modulo 64; filled when hold_ is taken
 };
 
-// Renders one glyph of `face` at its current size; false when the face has no
-// such character.
-bool RenderGlyph(FT_Face face, bool embolden, std::uint32_t codepoint, Glyph* glyph);
+// Renders one glyph of `face` (at its current size; a bitmap strike scaled
+// to `size`, colour kept); false when the face has no such character.
+bool RenderGlyph(FT_Face face, bool embolden, std::uint32_t codepoint, const GlyphSize& size, Glyph* glyph);
+bool RenderGlyphIndex(FT_Face face, bool embolden, FT_UInt index, const GlyphSize& size, Glyph* glyph);
+// A colour bitmap (FreeType's BGRA) at `scale`, fitted into the line box.
+void TakeColourBitmap(const FT_GlyphSlot slot, double scale, const GlyphSize& size, Glyph* glyph);
+
+// The shaped form of a stretch of text that is not drawn one glyph per
+// character (marks over their base, emoji sequences, complex scripts),
+// cached by its bytes (FontLock() held; valid until the next call).
+const ShapedRun& Shape(const Font* font, std::string_view stretch);
+// A glyph of a shaped stretch (FontLock() held).
+const Glyph& ShapedGlyphImage(const Font* font, const ShapedGlyph& glyph);
 // A hollow box the size of a character: for characters no face has.
 Glyph BoxGlyph(const Font* font);
 // `second` placed behind `first`: one glyph with both inks.

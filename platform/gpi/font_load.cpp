@@ -27,11 +27,12 @@ typedef std::array<bool, 128> Missing;
 
 Missing RenderAscii(Font* font) {
     Missing missing{};
-    for (std::uint32_t c = 0x20; c < 0x7F; ++c) missing[c] = !RenderGlyph(font->face, font->embolden, c, &font->ascii[c]);
+    for (std::uint32_t c = 0x20; c < 0x7F; ++c) missing[c] = !RenderGlyph(font->face, font->embolden, c, GlyphSize{font->info.emHeight}, &font->ascii[c]);
     font->asciiAdvance = font->ascii[' '].advance;
     if (font->asciiAdvance <= 0) font->asciiAdvance = std::max(font->ascii['x'].advance, std::max(font->info.emHeight / 2, 1));
     if (missing[' ']) {
-        font->ascii[' '] = Glyph{font->asciiAdvance, 0, 0, 0, 0, {}};
+        font->ascii[' '] = Glyph{};
+        font->ascii[' '].advance = font->asciiAdvance;
         missing[' '] = false;
     }
     return missing;

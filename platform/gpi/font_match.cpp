@@ -145,7 +145,7 @@ std::string MonospaceFamily() {
     return family.empty() ? std::string("DejaVu Sans Mono") : family;
 }
 
-bool FindFaceWithChar(const Font* font, std::uint32_t codepoint, FaceFile* found) {
+bool FindFaceWithChar(const Font* font, std::uint32_t codepoint, FaceFile* found, bool colour) {
     EnsureFontconfig();
     if (!font->fallbackFonts) {
         // Sorted once per font; each missing character then costs a walk
@@ -157,11 +157,20 @@ bool FindFaceWithChar(const Font* font, std::uint32_t codepoint, FaceFile* found
         if (!font->fallbackFonts) return false;
     }
     FcFontSet* sorted = static_cast<FcFontSet*>(font->fallbackFonts);
-    for (int i = 0; i < sorted->nfont; ++i) {
-        FcCharSet* charset = nullptr;
-        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch) continue;
-        if (!FcCharSetHasChar(charset, codepoint)) continue;
-        if (Describe(sorted->fonts[i], found)) return true;
+    auto isColour = [](FcPattern* pattern) {
+        FcBool value = FcFalse;
+        return FcPatternGetBool(pattern, FC_COLOR, 0, &value) == FcResultMatch && value;
+    };
+    // When colour is asked for, a colour face first, then any.
+    for (bool onlyColour : {colour, false}) {
+        for (int i = 0; i < sorted->nfont; ++i) {
+            FcCharSet* charset = nullptr;
+            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch) continue;
+            if (!FcCharSetHasChar(charset, codepoint)) continue;
+            if (onlyColour && !isColour(sorted->fonts[i])) continue;
+            if (Describe(sorted->fonts[i], found)) return true;
+        }
+        if (!onlyColour) break;
     }
     return false;
 }

@@ -4,10 +4,10 @@
 #include <tuple>
 
 #include "platform/gpi/font.h"
+#include "platform/text/properties.h"
 
 namespace gpi {
 
-namespace {
 // Faces loaded only to draw characters another face lacks, by (file, face index, pixel size).
 FT_Face FallbackFace(const FaceFile& file, int pixelSize) {
     // Kept to the end of the process, like the fonts that use them.
@@ -26,17 +26,18 @@ FT_Face FallbackFace(const FaceFile& file, int pixelSize) {
     faces.emplace(key, face);
     return face;
 }
-}  // namespace
 
 const Glyph& OtherGlyph(const Font* font, std::uint32_t codepoint) {
     auto found = font->others.find(codepoint);
     if (found != font->others.end()) return found->second;
     Glyph glyph;
-    if (!RenderGlyph(font->face, font->embolden, codepoint, &glyph)) {
+    // An emoji is drawn in colour when a face has it so, before the font's own.
+    const bool colour = text::PropertiesOf(codepoint).emoji && !FT_HAS_COLOR(font->face);
+    if (colour || !RenderGlyph(font->face, font->embolden, codepoint, font->Size(), &glyph)) {
         FaceFile file;
         FT_Face fallback = nullptr;
-        if (FindFaceWithChar(font, codepoint, &file)) fallback = FallbackFace(file, font->info.emHeight);
-        if (!fallback || !RenderGlyph(fallback, file.embolden, codepoint, &glyph)) glyph = BoxGlyph(font);
+        if (FindFaceWithChar(font, codepoint, &file, colour)) fallback = FallbackFace(file, font->info.emHeight);
+        if (!fallback || !RenderGlyph(fallback, file.embolden, codepoint, font->Size(), &glyph)) glyph = BoxGlyph(font);
     }
     // Map nodes never move, so the reference stays good while others are added.
     return font->others.emplace(codepoint, std::move(glyph)).first->second;

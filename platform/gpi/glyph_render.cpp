@@ -1,5 +1,6 @@
-// Turning characters into coverage bitmaps: FreeType glyphs, the hollow box
-// for characters no face has, and glyphs joined side by side.
+// Turning characters into bitmaps: FreeType glyphs (coverage, or colour for
+// emoji), the hollow box for characters no face has, and glyphs joined side
+// by side.
 #include <algorithm>
 
 #include <ft2build.h>
@@ -18,23 +19,36 @@ std::uint8_t CoverageAt(const FT_Bitmap& bitmap, const unsigned char* row, unsig
     case FT_PIXEL_MODE_GRAY:
         if (bitmap.num_grays == 256) return row[x];
         return std::uint8_t(unsigned(row[x]) * 255 / (bitmap.num_grays > 1 ? bitmap.num_grays - 1 : 1));
-    case FT_PIXEL_MODE_BGRA:
-        return row[x * 4 + 3];  // colour glyphs: their alpha, drawn in the text colour
     default:
         return 0;
     }
 }
 }  // namespace
 
-bool RenderGlyph(FT_Face face, bool embolden, std::uint32_t codepoint, Glyph* glyph) {
+bool RenderGlyph(FT_Face face, bool embolden, std::uint32_t codepoint, const GlyphSize& size, Glyph* glyph) {
     FT_UInt index = FT_Get_Char_Index(face, codepoint);
     if (index == 0) return false;
+    return RenderGlyphIndex(face, embolden, index, size, glyph);
+}
+
+bool RenderGlyphIndex(FT_Face face, bool embolden, FT_UInt index, const GlyphSize& size, Glyph* glyph) {
     // Light hinting: crisp rows, advances kept whole so monospace stays monospace.
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0) return false;
+    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
+    if (FT_HAS_COLOR(face)) flags |= FT_LOAD_COLOR;
+    if (FT_Load_Glyph(face, index, flags) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
     if (embolden && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Embolden(slot);
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return false;
     const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+        // A strike of fixed size (emoji are drawn at about 110 pixels) is
+        // scaled to the font's em; colour outlines come at the right size.
+        double scale = 1;
+        if (!FT_IS_SCALABLE(face) && face->size && face->size->metrics.y_ppem > 0 && size.emHeight > 0)
+            scale = double(size.emHeight) / face->size->metrics.y_ppem;
+        TakeColourBitmap(slot, scale, size, glyph);
+        return true;
+    }
     glyph->advance = int((slot->advance.x + 32) >> 6);
     glyph->left = slot->bitmap_left;
     glyph->top = slot->bitmap_top;

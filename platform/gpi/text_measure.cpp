@@ -1,7 +1,6 @@
 // Measuring characters and runs of text.
 #include "platform/gpi/font.h"
-#include "platform/gpi/text_scan.h"
-#include "platform/text/utf8.h"
+#include "platform/gpi/text_pieces.h"
 
 namespace gpi {
 
@@ -19,14 +18,19 @@ int TextWidth(const Font* font, std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         if (font->uniformAscii) {
-            std::size_t run = PrintableAsciiPrefix(text.data() + at, text.size() - at);
+            std::size_t run = PlainAsciiPrefix(text, at, text.size() - at);
             width += int(run) * font->asciiAdvance;
             at += run;
             if (at == text.size()) break;
         }
-        text::Char c = text::DecodeUtf8(text.data() + at, text.size() - at);
-        width += glyphs(c.codepoint).advance;
-        at += c.bytes;
+        if (IsPlainAscii(text, at)) {
+            width += font->ascii[static_cast<unsigned char>(text[at])].advance;
+            ++at;
+            continue;
+        }
+        Piece piece = PieceAt(glyphs, font, text, at);
+        width += piece.Advance();
+        at = piece.end;
     }
     return width;
 }

@@ -1,6 +1,7 @@
 // Drawing into a surface: rectangles and text, always inside the clip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,78 @@ TEST_F(DrawTest, MissingCharactersAndControlsAreVisible) {
         Paint(white);
         gpi::DrawText(ps, 10, 20, text, black);
         EXPECT_GT(InkInside(ps.clip), 3);
+    }
+}
+
+// Emoji from a colour bitmap font (drawn about 110 pixels high as stored)
+// come at the font's size, in their colours, inside the line; a flag's two
+// letters are one flag.
+TEST_F(DrawTest, ColourEmojiKeepTheirColoursInsideTheLine) {
+    surface.Resize(400, 120);
+    ps.clip = RECTL{0, 0, 390, 115};
+    const char* const smiley = "\xf0\x9f\x98\x80";
+    const char* const flag = "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa";
+    const char* const thumbWithSkinTone = "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd";
+    for (const char* name : {"10.DejaVu Sans Mono", "24.DejaVu Sans"}) {
+        ps.font = gpi::OpenFont(name);
+        const gpi::FontInfo& info = gpi::Info(ps.font);
+        for (const char* emoji : {smiley, flag, thumbWithSkinTone}) {
+            SCOPED_TRACE(std::string(name) + " " + testing::PrintToString(emoji));
+            Paint(white);
+            const int x = 20, baseline = 40;
+            int end = gpi::DrawText(ps, x, baseline, emoji, black);
+            EXPECT_EQ(end - x, gpi::TextWidth(ps.font, emoji));
+            EXPECT_LE(end - x, 2 * info.emHeight) << "one glyph at the font's size";
+            RECTL line{x - 2, baseline - info.descender, end + 2, baseline + info.ascender};
+            EXPECT_GT(InkInside(line), info.emHeight * info.emHeight / 4);
+            EXPECT_EQ(InkOutside(line), 0);
+            int coloured = 0;
+            for (std::uint32_t pixel : surface.pixels) {
+                int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+                coloured += std::max({r, g, b}) - std::min({r, g, b}) > 80;
+            }
+            EXPECT_GT(coloured, info.emHeight) << "in colour, not in grey";
+        }
+    }
+}
+
+// e and a combining acute accent: one character as wide as e, the accent's
+// ink above the e's, within its advance.  Also where no precomposed letter
+// exists (x with the accent).
+TEST_F(DrawTest, ACombiningMarkStandsOverItsBase) {
+    ps.clip = RECTL{0, 0, 150, 75};
+    for (const char* name : {"12.DejaVu Sans Mono", "11.DejaVu Sans"}) {
+        ps.font = gpi::OpenFont(name);
+        for (const char* base : {"e", "x"}) {
+            SCOPED_TRACE(std::string(name) + " " + base);
+            const std::string marked = std::string(base) + "\xcc\x81";
+            const int x = 30, baseline = 30;
+            ASSERT_EQ(gpi::TextWidth(ps.font, marked), gpi::TextWidth(ps.font, base));
+            Paint(white);
+            gpi::DrawText(ps, x, baseline, base, black);
+            std::vector<std::uint32_t> plain = surface.pixels;
+            Paint(white);
+            gpi::DrawText(ps, x, baseline, marked, black);
+            // Window rows and columns of the base's ink, and of the ink only the accent adds.
+            int baseTop = -1, markBottom = 1 << 20, markLeft = 1 << 20, markRight = -1, markInk = 0;
+            for (int y = 0; y < surface.height; ++y)
+                for (int px = 0; px < surface.width; ++px) {
+                    std::size_t i = std::size_t(y) * surface.width + px;
+                    int wx = px - ps.origin.x, wy = y - ps.origin.y;
+                    if (plain[i] != white) baseTop = std::max(baseTop, wy);
+                    if (plain[i] == white && surface.pixels[i] != white) {
+                        ++markInk;
+                        markBottom = std::min(markBottom, wy);
+                        markLeft = std::min(markLeft, wx);
+                        markRight = std::max(markRight, wx);
+                    }
+                }
+            EXPECT_GT(markInk, 2) << "the accent shows";
+            EXPECT_GE(markBottom, baseTop - 1) << "above the letter";
+            int advance = gpi::TextWidth(ps.font, base);
+            EXPECT_GE(markLeft, x - 1);
+            EXPECT_LE(markRight, x + advance) << "over the letter, not in a cell of its own";
+        }
     }
 }
 
