@@ -11,7 +11,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/host/startup_stderr.h"
 #include "platform/host/termination_signals.h"
+#include "platform/host/window_title.h"
 
 namespace host::x11 {
 
@@ -23,6 +25,16 @@ void OnTermination() noexcept { Instance().Terminate(); }
 // racing us, a requestor gone before its selection arrived) are no reason to
 // end the program, which is what Xlib's default handler does.
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// The X server went away (or dropped us): the windows are gone with it.  The
+// pane that would show why is gone too, so the user hears of it on the
+// standard error the program was started with; exiting hangs up what it
+// started.  Xlib would exit anyway once this returns.
+[[noreturn]] int LostConnection(Display* display) {
+    std::string line = std::string(ProgramName()) + ": lost the connection to the display " + DisplayString(display);
+    WriteStartupStderr(line.c_str());
+    std::exit(1);
+}
 
 const char* const kAtomNames[] = {
     "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_PING", "_NET_WM_NAME",
@@ -50,6 +62,7 @@ bool X11Driver::Open() {
         return false;
     }
     XSetErrorHandler(IgnoreError);
+    XSetIOErrorHandler(LostConnection);
     screen = DefaultScreen(display);
     root = RootWindow(display, screen);
     visual = DefaultVisual(display, screen);

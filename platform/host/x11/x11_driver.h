@@ -33,6 +33,7 @@ struct X11Window {
     bool textInput = false;          // the program wants typed text from it
     bool focused = false;            // it has the keyboard focus
     bool urgent = false;             // its WM_HINTS ask for the user's attention
+    bool destroyed = false;          // another client destroyed the X window; ours waits for DestroyWindow
 };
 
 // What the press of a key reported, so its release can say the same.
@@ -115,6 +116,7 @@ private:
     void TranslateFocus(const XFocusChangeEvent& raw, X11Window& window);
     void TranslateConfigure(XEvent& raw, X11Window& window);
     void TranslateMap(X11Window& window);
+    void TranslateDestroy(X11Window& window);
     void TranslateProperty(const XPropertyEvent& raw, X11Window& window);
     void AnswerClientMessage(const XClientMessageEvent& raw, X11Window& window);
     void AnswerSelectionRequest(const XSelectionRequestEvent& request);

@@ -113,6 +113,7 @@ void X11Driver::Translate(XEvent& raw) {
     case ConfigureNotify: TranslateConfigure(raw, *window); return;
     case MapNotify: TranslateMap(*window); return;
     case UnmapNotify: window->mapped = false; return;
+    case DestroyNotify: TranslateDestroy(*window); return;
     case FocusIn:
     case FocusOut: TranslateFocus(raw.xfocus, *window); return;
     case PropertyNotify: TranslateProperty(raw.xproperty, *window); return;
@@ -305,6 +306,17 @@ void X11Driver::TranslateMap(X11Window& window) {
         // A window manager gives new windows the focus itself.
         if (!WindowManagerRunning()) XSetInputFocus(display, window.xid, RevertToParent, CurrentTime);
     }
+}
+
+void X11Driver::TranslateDestroy(X11Window& window) {
+    // Our own DestroyWindow forgets the window first, so this is another
+    // client's doing: the program closes it as if by its close button.
+    window.destroyed = true;
+    window.mapped = false;
+    Event event;
+    event.kind = Event::CloseRequest;
+    event.window = WindowId(window.xid);
+    Push(event);
 }
 
 void X11Driver::TranslateProperty(const XPropertyEvent& raw, X11Window& window) {

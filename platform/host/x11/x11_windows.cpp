@@ -88,7 +88,7 @@ void X11Driver::DestroyWindow(WindowId w) {
     X11Window* window = Find(w);
     if (!window) return;
     if (window->inputContext) XDestroyIC(window->inputContext);
-    XDestroyWindow(display, window->xid);
+    if (!window->destroyed) XDestroyWindow(display, window->xid);
     XFlush(display);
     windows.erase(w);
     // What is still queued for it is dropped when translated (unknown window).
@@ -163,18 +163,22 @@ Time X11Driver::UserTime(const X11Window& window) {
     // The server stamps every PropertyNotify with its time: an empty append
     // to a property of our own makes one.
     XChangeProperty(display, window.xid, atoms[TIME_STAMP], XA_STRING, 8, PropModeAppend, nullptr, 0);
+    // The event is queued before the reply to a later request: no waiting
+    // for it, even when another client has destroyed the window meanwhile.
+    XSync(display, False);
     struct Wanted {
         Window xid;
         Atom atom;
     } wanted{window.xid, atoms[TIME_STAMP]};
     XEvent stamped;
-    XIfEvent(
+    if (!XCheckIfEvent(
         display, &stamped,
         [](Display*, XEvent* event, XPointer arg) -> Bool {
             const Wanted& w = *reinterpret_cast<const Wanted*>(arg);
             return event->type == PropertyNotify && event->xproperty.window == w.xid && event->xproperty.atom == w.atom;
         },
-        reinterpret_cast<XPointer>(&wanted));
+        reinterpret_cast<XPointer>(&wanted)))
+        return CurrentTime;
     return stamped.xproperty.time;
 }
 
