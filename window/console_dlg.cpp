@@ -1,8 +1,26 @@
 // The console window's frame: title, icon and place.
+#include <algorithm>
+
 #include "settings/settings.h"
 #include "window/console.h"
 
 #define SWP_CONSOLE_PLACE (SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE)
+
+// A place stored on a larger screen, or on a monitor since removed, would
+// open the window where nobody sees it: one with no part on the screen is
+// moved onto it, as large as stored where that fits.
+static void MoveOntoScreen(PSWP pswp) {
+    RECTL rclScreen;
+
+    WinQueryWindowRect(HWND_DESKTOP, &rclScreen);
+    if (pswp->x < rclScreen.xRight && pswp->x + pswp->cx > rclScreen.xLeft && pswp->y < rclScreen.yTop &&
+        pswp->y + pswp->cy > rclScreen.yBottom)
+        return;
+    pswp->cx = std::min<LONG>(pswp->cx, rclScreen.xRight - rclScreen.xLeft);
+    pswp->cy = std::min<LONG>(pswp->cy, rclScreen.yTop - rclScreen.yBottom);
+    pswp->x = std::clamp<LONG>(pswp->x, rclScreen.xLeft, rclScreen.xRight - pswp->cx);
+    pswp->y = std::clamp<LONG>(pswp->y, rclScreen.yBottom, rclScreen.yTop - pswp->cy);
+}
 
 static MRESULT InitConsoleDlg(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     SWP swp;
@@ -16,6 +34,8 @@ static MRESULT InitConsoleDlg(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         swp.y = 0;
         swp.cx = rclScreen.xRight / 3;
         swp.cy = rclScreen.yTop / 3;
+    } else {
+        MoveOntoScreen(&swp);
     }
     WinSetWindowPos(hwnd, HWND_TOP, swp.x, swp.y, swp.cx, swp.cy, SWP_CONSOLE_PLACE);
     return WinDefDlgProc(hwnd, WM_INITDLG, mp1, mp2);

@@ -101,7 +101,9 @@ TEST_F(Settings, AppliesWhatTheProfileHolds) {
     }
 }
 
-TEST_F(Settings, UsesAStoredPlaceAsIsButOnlyAWholeRecord) {
+// A place saved on a larger screen, or on a monitor since removed, comes
+// back onto this 1920 x 1080 one; one with any part on it stays.
+TEST_F(Settings, UsesAStoredPlaceOnTheScreenAsIsButOnlyAWholeRecord) {
     struct Case {
         const char* name;
         Bytes position;
@@ -113,7 +115,11 @@ TEST_F(Settings, UsesAStoredPlaceAsIsButOnlyAWholeRecord) {
     longRecord.push_back(0);
     const Case cases[] = {
         {"on the screen", Position(50, 60, 700, 500), 50, 60, 700, 500},
-        {"off the screen", Position(-5000, 9000, 300, 200), -5000, 9000, 300, 200},
+        {"partly on the screen", Position(-250, 1079, 300, 200), -250, 1079, 300, 200},
+        {"above and left of the screen", Position(-5000, 9000, 300, 200), 0, 880, 300, 200},
+        {"right of the screen", Position(1920, 60, 300, 200), 1620, 60, 300, 200},
+        {"below the screen", Position(50, -200, 300, 200), 50, 0, 300, 200},
+        {"off and larger than the screen", Position(5000, 100, 3000, 2000), 0, 0, 1920, 1080},
         {"35 bytes", shortRecord, 0, 0, 640, 360},
         {"37 bytes", longRecord, 0, 0, 640, 360},
     };
