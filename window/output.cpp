@@ -12,7 +12,7 @@
 #define POST_SPINS 1000
 #define POST_RETRY_MS 1
 
-static CHAR achOutBuffer[CB_READ + 1];
+CHAR achOutBuffer[CB_READ + 1];
 
 // A chunk holds the bytes read without the zero bytes, which would end it
 // early.  Output rarely has any: the runs between them go over whole.

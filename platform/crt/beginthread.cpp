@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/api/crt.h"
+#include "platform/calls/calls.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ std::atomic<unsigned> last_thread_id{0};
 
 int _beginthread(void (*start)(void*), void* /*stack_bottom*/, unsigned stack_size, void* arg) {
     if (start == nullptr) return -1;
+    if (calls::Record("_beginthread", {stack_size, static_cast<long long>(reinterpret_cast<std::uintptr_t>(arg))}))
+        return -1;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return -1;
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);

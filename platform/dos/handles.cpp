@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "platform/api/dos.h"
+#include "platform/calls/calls.h"
 #include "platform/dos/dos_errors.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr int lowest_fresh_number = 3;
 
 APIRET DosDupHandle(HFILE hf, PHFILE phfNew) {
     if (phfNew == nullptr) return ERROR_INVALID_PARAMETER;
+    if (calls::Record("DosDupHandle", {hf, *phfNew})) return ERROR_NOT_ENOUGH_MEMORY;
     if (hf > INT_MAX) return ERROR_INVALID_HANDLE;
     int from = static_cast<int>(hf);
 
@@ -43,6 +45,7 @@ APIRET DosDupHandle(HFILE hf, PHFILE phfNew) {
 }
 
 APIRET DosClose(HFILE hf) {
+    if (calls::Record("DosClose", {hf})) return ERROR_INVALID_HANDLE;
     if (hf > INT_MAX) return ERROR_INVALID_HANDLE;
     // On Linux the descriptor is gone even when close reports EINTR, so a
     // retry could close a number another thread has just been given.

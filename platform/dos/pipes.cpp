@@ -6,10 +6,12 @@
 #include <climits>
 
 #include "platform/api/dos.h"
+#include "platform/calls/calls.h"
 #include "platform/dos/dos_errors.h"
 
 APIRET DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb) {
     if (phfRead == nullptr || phfWrite == nullptr) return ERROR_INVALID_PARAMETER;
+    if (calls::Record("DosCreatePipe", {cb})) return ERROR_NOT_ENOUGH_MEMORY;
     int ends[2];
     // Close-on-exec: a started program gets only the handles moved onto 0-2.
     if (pipe2(ends, O_CLOEXEC) != 0) return dos_error_from_errno(errno);

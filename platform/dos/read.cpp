@@ -17,6 +17,7 @@
 #include <climits>
 
 #include "platform/api/dos.h"
+#include "platform/calls/calls.h"
 #include "platform/dos/dos_errors.h"
 
 namespace {
@@ -63,6 +64,7 @@ ssize_t ReadSoon(int fd, void* buffer, size_t cb) {
 APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     if (pcbActual == nullptr || (pBuffer == nullptr && cbRead > 0)) return ERROR_INVALID_PARAMETER;
     *pcbActual = 0;
+    if (calls::Record("DosRead", {hf, cbRead})) return ERROR_BROKEN_PIPE;
     if (hf > INT_MAX) return ERROR_INVALID_HANDLE;
     if (cbRead == 0) return NO_ERROR;
     const int fd = static_cast<int>(hf);

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/calls/calls.h"
 #include "platform/pm/pointers.h"
 #include "platform/pm/window.h"
 #include "platform/rc/resources.h"
@@ -63,6 +64,7 @@ const PointerImage* FindPointer(HPOINTER hptr) {
 using namespace pm;
 
 HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE, ULONG idDlg, PVOID createParams) {
+    if (calls::Record("WinLoadDlg", {idDlg})) return 0;
     const ResourceEntry* res = FindResource(RT_DIALOG, idDlg);
     DialogTemplate tmpl;
     if (!res || !ParseDialogTemplate(res->data, res->size, tmpl) || tmpl.roots.empty()) return 0;

@@ -1,5 +1,6 @@
 // Starting and ending the window system: the host, the fonts and the
 // standard classes.
+#include "platform/calls/calls.h"
 #include "platform/host/host.h"
 #include "platform/pm/registry.h"
 #include "platform/pm/standard_classes.h"
@@ -7,7 +8,8 @@
 
 using namespace pm;
 
-HAB WinInitialize(ULONG) {
+HAB WinInitialize(ULONG options) {
+    if (calls::Record("WinInitialize", {options})) return 0;
     if (HostInUse()) return 1;
     gpi::PrewarmFonts();  // beside opening the display
     host::Driver& d = host::Current();

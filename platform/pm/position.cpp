@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/calls/calls.h"
 #include "platform/host/host.h"
 #include "platform/pm/registry.h"
 #include "platform/pm/window.h"
@@ -111,6 +112,7 @@ void ActivateFrame(Window* top);
 using namespace pm;
 
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+    if (calls::Record("WinSetWindowPos", {hwnd, insertBehind, x, y, cx, cy, fl})) return FALSE;
     Window* w = Find(hwnd);
     if (!w) return FALSE;
     if (w->hostWindow && (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE))) {

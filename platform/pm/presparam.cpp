@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/calls/calls.h"
 #include "platform/pm/window.h"
 
 namespace pm {
@@ -60,6 +61,7 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
 }
 
 ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG attrFound, ULONG cbMax, PVOID value, ULONG options) {
+    if (calls::Record("WinQueryPresParam", {hwnd, id1, id2, cbMax, options})) return 0;
     bool inherit = !(options & QPF_NOINHERIT);
     for (Window* w = Find(hwnd); w; w = inherit ? Find(w->owner) : nullptr) {
         for (ULONG id : {id1, id2}) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/calls/calls.h"
 #include "platform/host/host.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/registry.h"
@@ -112,6 +113,7 @@ static BOOL PostToQueue(Queue* q, const QMSG& m) {
 using namespace pm;
 
 HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
+    if (calls::Record("WinCreateMsgQueue", {cmsg})) return 0;
     if (currentQueue) return currentQueue->hmq;
     auto q = std::make_unique<Queue>();
     q->owner = std::this_thread::get_id();
@@ -158,7 +160,11 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
     if (!pqmsg || !pqmsg->hwnd) return MRESULT(nullptr);
-    if (pqmsg->msg != WM_PAINT) return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+    if (pqmsg->msg != WM_PAINT) {
+        MRESULT r = WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+        calls::Record("WinDispatchMsg", {pqmsg->hwnd, pqmsg->msg, LONGFROMMR(r)});
+        return r;
+    }
     // A procedure that leaves its window invalid must not get WM_PAINT for ever.
     Window* w = Find(pqmsg->hwnd);
     const Region before = w ? w->invalid : Region{};

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/calls/calls.h"
 #include "platform/host/host.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/registry.h"
@@ -87,6 +88,7 @@ using namespace pm;
 
 BOOL WinRegisterClass(HAB, PCSZ className, PFNWP proc, ULONG style, ULONG cbWindowData) {
     if (!className || !proc) return FALSE;
+    if (calls::Record("WinRegisterClass", {style, cbWindowData}, className)) return FALSE;
     std::lock_guard g(R().lock);
     for (auto& c : R().classes)
         if (c->name == className) {

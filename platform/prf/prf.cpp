@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/calls/calls.h"
 #include "platform/prf/profile_store.h"
 
 namespace {
@@ -60,6 +61,7 @@ Outcome run_change(ProfileStore& store, Statement which, PCSZ app, PCSZ key, con
 
 BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, PULONG pcb) {
     if (hini != HINI_USERPROFILE || !app || !key || !buffer || !pcb) return FALSE;
+    if (calls::Record("PrfQueryProfileData", {*pcb}, key)) return FALSE;
     return with_profile([&](ProfileStore& store) {
         StatementInUse select(store, Statement::select_value);
         if (!select) return store.judge(select.error(), "read");
@@ -90,6 +92,7 @@ BOOL PrfQueryProfileSize(HINI hini, PCSZ app, PCSZ key, PULONG pcb) {
 
 BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG cb) {
     if (hini != HINI_USERPROFILE || !app) return FALSE;
+    if (calls::Record("PrfWriteProfileData", {cb}, key)) return FALSE;
     const Statement which = !key    ? Statement::delete_application
                             : !data ? Statement::delete_key
                                     : Statement::write_value;
