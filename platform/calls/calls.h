@@ -14,6 +14,7 @@ namespace calls {
 struct Call {
     std::string name;             // the platform function, e.g. "DosCreatePipe"
     std::string text;             // its text argument (a profile key, a class name), or empty
+    std::string scope;            // what the text belongs to (a profile key's application), or empty
     std::vector<long long> args;  // its other arguments, as the function lists them
 };
 
@@ -25,6 +26,7 @@ typedef bool (*Hook)(const Call& call);
 void SetHook(Hook hook);
 
 // True when the call is to fail.  Costs one load while no hook is set.
-bool Record(const char* name, std::initializer_list<long long> args, const char* text = nullptr);
+bool Record(const char* name, std::initializer_list<long long> args, const char* text = nullptr,
+            const char* scope = nullptr);
 
 }  // namespace calls

@@ -61,7 +61,7 @@ Outcome run_change(ProfileStore& store, Statement which, PCSZ app, PCSZ key, con
 
 BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, PULONG pcb) {
     if (hini != HINI_USERPROFILE || !app || !key || !buffer || !pcb) return FALSE;
-    if (calls::Record("PrfQueryProfileData", {*pcb}, key)) return FALSE;
+    if (calls::Record("PrfQueryProfileData", {*pcb}, key, app)) return FALSE;
     return with_profile([&](ProfileStore& store) {
         StatementInUse select(store, Statement::select_value);
         if (!select) return store.judge(select.error(), "read");
@@ -92,7 +92,7 @@ BOOL PrfQueryProfileSize(HINI hini, PCSZ app, PCSZ key, PULONG pcb) {
 
 BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG cb) {
     if (hini != HINI_USERPROFILE || !app) return FALSE;
-    if (calls::Record("PrfWriteProfileData", {cb}, key)) return FALSE;
+    if (calls::Record("PrfWriteProfileData", {cb}, key, app)) return FALSE;
     const Statement which = !key    ? Statement::delete_application
                             : !data ? Statement::delete_key
                                     : Statement::write_value;

@@ -34,6 +34,13 @@ struct ProgramRun {
             if (c.name == name) found.push_back(c);
         return found;
     }
+    // The program's settings, not other entries it may keep in the profile.
+    std::vector<Call> Settings(const std::string& name) const {
+        std::vector<Call> found;
+        for (const Call& c : Named(name))
+            if (c.scope == "MERVOLAT") found.push_back(c);
+        return found;
+    }
 };
 
 // The child's side: the hook records every call; one chosen call fails.
@@ -59,7 +66,7 @@ bool Hook(const Call& call) {
             fail = ++failureSeen == failure.occurrence;
         if (call.name == "_beginthread" && call.args.size() > 1) hwndClient = HWND(call.args[1]);
         // The last read of UM_LOADSETTINGS: the program is up and has applied its settings.
-        loaded = call.name == "PrfQueryProfileData" && call.text == "EF_BACKGROUNDCOLOR";
+        loaded = call.name == "PrfQueryProfileData" && call.scope == "MERVOLAT" && call.text == "EF_BACKGROUNDCOLOR";
     }
     recorded.notify_all();
     if (loaded) {
@@ -89,10 +96,10 @@ bool SawRead() {
     std::unique_lock lock(recordLock);
     // The reader is started before the window shows, but its first read may come late.
     if (rc == 0) recorded.wait_for(lock, std::chrono::seconds(60), SawRead);
-    record.push_back(Call{"test:handles", "", {hfOutRead, hfOutWrite, hfInRead, hfInWrite}});
+    record.push_back(Call{"test:handles", "", "", {hfOutRead, hfOutWrite, hfInRead, hfInWrite}});
     std::ostringstream out;
     for (const Call& c : record) {
-        out << c.name << '|' << c.text << '|';
+        out << c.name << '|' << c.text << '|' << c.scope << '|';
         for (long long a : c.args) out << a << ',';
         out << '\n';
     }
@@ -132,6 +139,7 @@ ProgramRun RunProgram(const Failure& fail = {"", "", 0}) {
         std::istringstream fields(line);
         std::getline(fields, c.name, '|');
         std::getline(fields, c.text, '|');
+        std::getline(fields, c.scope, '|');
         for (std::string arg; std::getline(fields, arg, ',');) c.args.push_back(std::stoll(arg));
         run.calls.push_back(c);
     }
@@ -218,7 +226,7 @@ TEST(Fidelity, AWholeRunAsksThePlatformForWhatItIsGiven) {
     EXPECT_TRUE(loadedSettings);
 
     // The position while the frame initialises, then the fonts and colours.
-    EXPECT_EQ(Entries(run.Named("PrfQueryProfileData")),
+    EXPECT_EQ(Entries(run.Settings("PrfQueryProfileData")),
               (std::vector<Entry>{{"POSITION", 36},
                                   {"MLE_FONT", 256},
                                   {"EF_FONT", 256},
@@ -230,7 +238,7 @@ TEST(Fidelity, AWholeRunAsksThePlatformForWhatItIsGiven) {
     // Saved at close, each control's font and then its colours.  The fonts
     // are the platform's defaults here: their sizes are the strings' and
     // are left out of the comparison.
-    std::vector<Entry> written = Entries(run.Named("PrfWriteProfileData"));
+    std::vector<Entry> written = Entries(run.Settings("PrfWriteProfileData"));
     ASSERT_EQ(written.size(), 7u);
     written[1].cb = written[4].cb = 0;
     EXPECT_EQ(written, (std::vector<Entry>{{"POSITION", 36},
@@ -244,7 +252,7 @@ TEST(Fidelity, AWholeRunAsksThePlatformForWhatItIsGiven) {
     std::vector<std::vector<long long>> asked;
     bool saving = false;
     for (const Call& c : run.calls) {
-        if (c.name == "PrfWriteProfileData") saving = c.text != "EF_BACKGROUNDCOLOR";
+        if (c.name == "PrfWriteProfileData" && c.scope == "MERVOLAT") saving = c.text != "EF_BACKGROUNDCOLOR";
         if (saving && c.name == "WinQueryPresParam") asked.push_back({c.args[1], c.args[2], c.args[3], c.args[4]});
     }
     const std::vector<long long> font = {PP_FONTNAMESIZE, 0, 256, 0}, fg = {PP_FOREGROUNDCOLOR, 0, 3, 0},
