@@ -1,5 +1,7 @@
 #include "platform/pm/mle/output_interpreter.h"
 
+#include "platform/text/cluster.h"
+
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -178,11 +180,9 @@ void OutputInterpreter::Backspace() {
     std::size_t start = LineStartInShown();
     std::size_t lineStart = start == std::string::npos ? 0 : start;
     if (shown_.size() > lineStart) {
-        // One character: a UTF-8 sequence whole.
-        std::size_t at = shown_.size() - 1;
-        for (int back = 0; back < 3 && at > lineStart && (static_cast<unsigned char>(shown_[at]) & 0xC0) == 0x80; ++back)
-            --at;
-        Truncate(at);
+        // One character as the user sees it: a letter with its marks, an emoji sequence.
+        std::string_view line = std::string_view(shown_).substr(lineStart);
+        Truncate(lineStart + text::PreviousCluster(line, line.size()));
     } else if (start == std::string::npos && !clearLine_) {
         ++eraseChars_;
     }
