@@ -10,6 +10,6 @@
 void crt_remember_started_group(pid_t process_group);
 
 // Sends SIGHUP, then SIGCONT (so a stopped group sees it), to every
-// remembered group, and forgets them.  Registered with atexit(); the window
-// layer also calls it when the window closes.
+// remembered group, and forgets them.  Registered with atexit(), so they are
+// hung up when the program ends.
 void crt_hang_up_started_commands();

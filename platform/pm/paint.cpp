@@ -67,12 +67,6 @@ static Window* FirstInvalid(Window* w) {
     return nullptr;
 }
 
-bool AnyInvalid() {
-    for (HWND h : TopLevelWindows())
-        if (FirstInvalid(Find(h))) return true;
-    return false;
-}
-
 bool PaintOne(Queue* q, QMSG* msg) {
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);

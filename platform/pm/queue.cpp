@@ -18,20 +18,19 @@ namespace {
 constexpr ULONG kFrameMs = 16;         // painting waits no longer than this under a flood
 constexpr ULONG kInputPollMs = 2;      // host events are looked at this often under a flood
 
-std::mutex queuesLock;                 // guards queues and mainQueue
+std::mutex queuesLock;                 // guards queues
 // Never destroyed: another thread may still post while the process exits.
 std::vector<std::unique_ptr<Queue>>& queues = *new std::vector<std::unique_ptr<Queue>>;
-Queue* mainQueue = nullptr;
 thread_local Queue* currentQueue = nullptr;
 HMQ nextHmq = 1;
 
-bool TakePosted(Queue* q, QMSG* msg) {
+bool TakePosted(Queue* q, QMSG* msg, bool* foreign) {
     std::lock_guard g(q->lock);
     if (q->posted.empty()) return false;
-    *msg = q->posted.front();
+    *msg = q->posted.front().msg;
+    *foreign = q->posted.front().foreign;
     q->posted.pop_front();
-    if (msg->reserved) --q->foreignPosted;
-    msg->reserved = 0;
+    if (*foreign) --q->foreignPosted;
     return true;
 }
 
@@ -40,9 +39,10 @@ bool PostedWaiting(Queue* q) {
     return !q->posted.empty();
 }
 
-bool TakeTimer(Queue* q, QMSG* msg, ULONG now) {
+bool TakeTimer(Queue* q, QMSG* msg, ULONG now, ULONG* wasDue) {
     for (auto& t : q->timers)
         if (LONG(now - t.due) >= 0) {
+            *wasDue = t.due;
             t.due = now + t.period;
             *msg = QMSG{t.hwnd, WM_TIMER, MPFROMLONG(t.id), MPVOID, now, {0, 0}, 0};
             return true;
@@ -63,11 +63,6 @@ int NextTimerIn(Queue* q, ULONG now) {
 }  // namespace
 
 Queue* CurrentQueue() { return currentQueue; }
-
-Queue* MainQueue() {
-    std::lock_guard g(queuesLock);
-    return mainQueue;
-}
 
 ULONG Now() {
     using namespace std::chrono;
@@ -98,9 +93,7 @@ static BOOL PostToQueue(Queue* q, const QMSG& m) {
         // WM_QUIT takes its place in line but is never refused.
         bool counted = foreign && m.msg != WM_QUIT;
         if (counted && q->foreignPosted >= q->limit) return FALSE;
-        QMSG copy = m;
-        copy.reserved = counted ? 1 : 0;
-        q->posted.push_back(copy);
+        q->posted.push_back(Posted{m, counted});
         if (counted) ++q->foreignPosted;
         wake = q->waiting;
     }
@@ -121,7 +114,6 @@ HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
     std::lock_guard g(queuesLock);
     q->hmq = nextHmq++;
     currentQueue = q.get();
-    if (!mainQueue) mainQueue = q.get();
     queues.push_back(std::move(q));
     return currentQueue->hmq;
 }
@@ -181,16 +173,27 @@ static void EndFrame(Queue* q, ULONG now) {
     PresentAll();
 }
 
+// Where NextMessage took a message from, so that a peek can put it back.
+struct Taken {
+    enum { Input, Posted, Timer, Paint } from = Paint;
+    QMSG input{};          // an input message as it was queued, before its key found a target
+    bool foreign = false;  // a posted message came from another thread
+    ULONG timerDue = 0;    // when the timer was due before it fired
+};
+
 // One round of choosing the next message; false when nothing is there yet.
 // With paceFrames, painting that the queue running dry would start waits
 // until a frame has passed since the last one: a steady stream of output is
 // drawn once a frame, not once a chunk, while a key's echo after a pause is
 // drawn at once.
-static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames) {
+static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
     ULONG now = Now();
     q->paintDeferred = false;
+    taken->from = Taken::Paint;
     if (!q->input.empty()) {
         *msg = q->input.front();
+        taken->from = Taken::Input;
+        taken->input = *msg;
         q->input.pop_front();
         if (msg->msg == WM_CHAR) msg->hwnd = KeyTarget(msg->hwnd);
         return true;
@@ -208,10 +211,16 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames) {
     }
     if (posted && LONG(now - q->sliceStart) >= LONG(kInputPollMs)) {
         q->sliceStart = now;
-        if (PumpHostEvents(q, 0) && !q->input.empty()) return NextMessage(q, msg, paceFrames);
+        if (PumpHostEvents(q, 0) && !q->input.empty()) return NextMessage(q, msg, paceFrames, taken);
     }
-    if (TakePosted(q, msg)) return true;
-    if (TakeTimer(q, msg, now)) return true;
+    if (TakePosted(q, msg, &taken->foreign)) {
+        taken->from = Taken::Posted;
+        return true;
+    }
+    if (TakeTimer(q, msg, now, &taken->timerDue)) {
+        taken->from = Taken::Timer;
+        return true;
+    }
     const bool toPaint = PaintOne(q, msg);
     if (toPaint && paceFrames && !q->painting && LONG(now - q->lastPaint) < LONG(kFrameMs)) {
         q->paintDeferred = true;
@@ -232,7 +241,8 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
     // kInputPollMs; a look per message would cost more than the messages.
     if (!PostedWaiting(q)) PumpHostEvents(q, 0);
     for (;;) {
-        if (NextMessage(q, pqmsg, true)) return pqmsg->msg != WM_QUIT;
+        Taken taken;
+        if (NextMessage(q, pqmsg, true, &taken)) return pqmsg->msg != WM_QUIT;
         {
             std::lock_guard g(q->lock);
             if (!q->posted.empty()) continue;
@@ -254,14 +264,23 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG, ULONG remove) {
     Queue* q = CurrentQueue();
     if (!q || !pqmsg) return FALSE;
     PumpHostEvents(q, 0);
-    QMSG m;
-    if (!NextMessage(q, &m, false)) return FALSE;
-    *pqmsg = m;
-    if (!remove) {
-        // Only messages that can be put back are peeked without removing.
-        if (m.msg == WM_PAINT) return TRUE;
+    Taken taken;
+    if (!NextMessage(q, pqmsg, false, &taken)) return FALSE;
+    if (remove) return TRUE;
+    // Put back where it came from; WM_PAINT comes again while its window is invalid.
+    switch (taken.from) {
+    case Taken::Input: q->input.push_front(taken.input); break;
+    case Taken::Posted: {
         std::lock_guard g(q->lock);
-        q->posted.push_front(m);
+        q->posted.push_front(Posted{*pqmsg, taken.foreign});
+        if (taken.foreign) ++q->foreignPosted;
+        break;
+    }
+    case Taken::Timer:
+        for (auto& t : q->timers)
+            if (t.hwnd == pqmsg->hwnd && t.id == ULONG(LONGFROMMP(pqmsg->mp1))) t.due = taken.timerDue;
+        break;
+    case Taken::Paint: break;
     }
     return TRUE;
 }

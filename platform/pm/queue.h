@@ -17,11 +17,18 @@ struct Timer {
     ULONG due;     // next time it fires (Now())
 };
 
+// A posted message and whether another thread posted it (those count
+// against the queue's bound).
+struct Posted {
+    QMSG msg;
+    bool foreign = false;
+};
+
 struct Queue {
     HMQ hmq = 0;                     // its handle
     std::thread::id owner;           // the thread that made it
     std::mutex lock;                 // guards posted and the flags below
-    std::deque<QMSG> posted;         // posted messages, oldest first
+    std::deque<Posted> posted;       // posted messages, oldest first
     std::size_t foreignPosted = 0;   // of those, posted by other threads
     std::size_t limit = 16;          // bound on foreignPosted: chunks of output waiting, enough for a frame
     bool waiting = false;            // the owner sleeps in the host's wait
@@ -35,8 +42,6 @@ struct Queue {
 
 // The calling thread's queue, nullptr when it has none.
 Queue* CurrentQueue();
-// The queue of the main window thread (the first queue made).
-Queue* MainQueue();
 
 // Gathers host events into the queue's input; false when none came.
 bool PumpHostEvents(Queue* q, int timeoutMs);

@@ -23,7 +23,6 @@ HWND WindowAt(Window* top, LONG x, LONG y, POINTL* local);
 bool PaintOne(Queue* q, QMSG* msg);
 // Puts every painted, unpresented pixel on the screen.
 void PresentAll();
-bool AnyInvalid();
 // Sets a window's position and size without asking the host (the host moved it).
 void MoveAndSize(Window* w, LONG x, LONG y, LONG cx, LONG cy, bool fromHost);
 void SetHostError(const std::string& text);

@@ -3,11 +3,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/api/platform.h"
 #include "platform/host/headless/headless.h"
+#include "platform/host/host.h"
 #include "platform/pm/window.h"
 
 namespace {
@@ -161,3 +163,31 @@ TEST_F(Queue, FramesReachTheScreenWhilePostedMessagesKeepComing) {
 }
 
 }  // namespace
+
+// A peek that does not remove leaves the message where it was: an input
+// message stays input, ahead of posted ones and behind nothing that came later.
+TEST_F(Queue, PeekingWithoutRemovingLeavesEachMessageInItsPlace) {
+    QMSG qmsg;
+    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+    auto key = [&](unsigned character) {
+        host::Event e;
+        e.kind = host::Event::KeyEvent;
+        e.window = pm::Find(frame)->hostWindow;
+        e.key.character = character;
+        host::headless::Inject(e);
+    };
+    WinPostMsg(child, UM_SEQ, MPFROMLONG(1), MPVOID);
+    key('a');
+    ASSERT_TRUE(WinPeekMsg(0, &qmsg, 0, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(qmsg.msg, ULONG(WM_CHAR));
+    key('b');
+    ASSERT_TRUE(WinPeekMsg(0, &qmsg, 0, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(SHORT1FROMMP(qmsg.mp2), 'a') << "peeked again, the same message";
+
+    std::vector<std::string> order;
+    while (order.size() < 3 && WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) {
+        if (qmsg.msg == WM_CHAR) order.push_back(std::string(1, char(SHORT1FROMMP(qmsg.mp2))));
+        if (qmsg.msg == UM_SEQ) order.push_back("posted");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "posted"}));
+}
