@@ -1,8 +1,12 @@
 """Lines typed into the input line reach the command's standard input."""
 
+import signal
+import subprocess
 import unittest
 
 import x11
+
+ECHO = "while read -r line; do echo \"got:[$line]\"; done"
 
 
 @x11.needs("Xvfb", "xdotool", "xclip", "setxkbmap")
@@ -26,6 +30,42 @@ class InputTest(x11.X11TestCase):
         shown = self.pane_text_when(window, lambda text: text.endswith("got:[end]\n"),
                                     "the command to echo the last line")
         self.assertEqual(shown, "got:[hello wörld]\ngot:[keypad]\ngot:[]\ngot:[end]\n")
+
+
+    def test_up_after_a_restart_sends_the_last_line_again(self):
+        program = self.start(ECHO)
+        window = self.window_of(program)
+        self.focus(window)
+        self.type("first")
+        self.key("Return")
+        self.type("second")
+        self.key("Return")
+        self.pane_text_when(window, lambda text: text.endswith("got:[second]\n"), "both lines echoed")
+        self.assertEqual(self.close_by_signal(program, signal.SIGTERM), 0)
+
+        window = self.window_of(self.start(ECHO))
+        self.focus(window)
+        self.key("Up", "Return")
+        shown = self.pane_text_when(window, lambda text: "got:" in text, "the recalled line echoed")
+        self.assertEqual(shown, "got:[second]\n")
+
+    def test_a_pasted_block_goes_line_by_line_and_its_last_part_stays(self):
+        window = self.window_of(self.start(ECHO))
+        block = "one\ntwo\nthree"
+        # xclip stays behind to serve the selection until someone else takes it.
+        subprocess.run(["xclip", "-selection", "clipboard"], input=block.encode(), env=self.env,
+                       timeout=x11.TIMEOUT, check=True)
+        x11.wait_for(lambda: self.clipboard() == block, "xclip to offer the block")
+        self.focus(window)
+        self.key("ctrl+v")
+        shown = self.pane_text_when(window, lambda text: text.endswith("got:[two]\n"), "two lines echoed")
+        self.assertEqual(shown, "got:[one]\ngot:[two]\n")
+        # Copying left the focus in the pane: what is typed there goes to the input line.
+        self.type("!")
+        self.key("Return")
+        shown = self.pane_text_when(window, lambda text: text.endswith("]\n") and text.count("got:") == 3,
+                                    "the rest of the block sent")
+        self.assertEqual(shown, "got:[one]\ngot:[two]\ngot:[three!]\n")
 
 
 if __name__ == "__main__":
