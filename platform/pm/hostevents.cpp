@@ -1,7 +1,9 @@
 // Host events become the window system's messages: keys go to the focus
 // window, the mouse to the window under it (or the capture), and frame
 // changes to the frame.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/host/host.h"
 #include "platform/pm/queue.h"
@@ -141,12 +143,32 @@ void Translate(Queue* q, const host::Event& e) {
 
 // Keys are queued for their frame and go to the focus window of the moment
 // they are taken, so a key that moves the focus sends the keys after it,
-// already queued, to the new focus.
-HWND KeyTarget(HWND hwndFrame) {
+// already queued, to the new focus.  A release goes where its press went:
+// the Enter that chose a menu item is not released into the window the
+// menu gave the focus back to.
+HWND KeyTarget(HWND hwndFrame, MPARAM mp1, MPARAM mp2) {
+    struct Pressed {
+        ULONG key;  // mp2 of the press: character and virtual key
+        HWND hwnd;  // where the press went
+    };
+    static std::vector<Pressed> pressed;
+    const USHORT flags = SHORT1FROMMP(mp1);
+    const ULONG key = LONGFROMMP(mp2);
     Window* top = Find(hwndFrame);
     HWND f = WinQueryFocus(HWND_DESKTOP);
     Window* fw = Find(f);
-    return fw && top && TopLevel(fw) == top ? f : hwndFrame;
+    HWND target = fw && top && TopLevel(fw) == top ? f : hwndFrame;
+    if (!(flags & KC_SCANCODE)) return target;  // typed text: no press, no release
+    auto it = std::find_if(pressed.begin(), pressed.end(), [&](const Pressed& p) { return p.key == key; });
+    if (!(flags & KC_KEYUP)) {
+        if (it != pressed.end()) it->hwnd = target;
+        else pressed.push_back(Pressed{key, target});
+        return target;
+    }
+    if (it == pressed.end()) return target;
+    HWND hwndPressed = it->hwnd;
+    pressed.erase(it);
+    return Find(hwndPressed) ? hwndPressed : 0;
 }
 
 bool PumpHostEvents(Queue* q, int timeoutMs) {

@@ -46,7 +46,8 @@ Queue* CurrentQueue();
 // Gathers host events into the queue's input; false when none came.
 bool PumpHostEvents(Queue* q, int timeoutMs);
 // The window a key queued for the frame goes to: the focus window when it
-// is in that frame, else the frame.
-HWND KeyTarget(HWND hwndFrame);
+// is in that frame, else the frame; a release goes where its press went
+// (0 when that window is gone).
+HWND KeyTarget(HWND hwndFrame, MPARAM mp1, MPARAM mp2);
 
 }  // namespace pm
