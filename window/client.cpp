@@ -62,6 +62,17 @@ static MRESULT ControlKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
+static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    switch (SHORT1FROMMP(mp1)) {
+    case IDM_CLEARHISTORY:
+        return ClearHistory();
+    case IDM_SHOWSENTLINES:
+        return ToggleShowSentLines();
+    default:
+        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+    }
+}
+
 MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_CREATE:
@@ -79,6 +90,8 @@ MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return ControlNotice(hwnd, mp1, mp2);
     case WM_CHAR:
         return ControlKey(hwnd, mp1, mp2);
+    case WM_COMMAND:
+        return ClientCommand(hwnd, mp1, mp2);
     case UM_OUTPUT:
         AppendOutput(hwnd, static_cast<PCHAR>(PVOIDFROMMP(mp1)));
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -28,11 +28,10 @@ MRESULT TypeIntoInput(HWND hwndClient, MPARAM mp1, MPARAM mp2);
 // The input line's history, per command text (the window's title).
 void LoadHistory(HWND hwndClient);
 void SaveHistory(void);
-void ClearHistory(void);
+MRESULT ClearHistory(void);
+MRESULT ToggleShowSentLines(void);
 MRESULT RecallLine(HWND hwndInput, BOOL fOlder);
 void LineSent(HWND hwndInput, PCSZ pszLine);
-BOOL QueryShowSentLines(void);
-void SetShowSentLines(BOOL fShow);
 
 // Layout of the two controls in the client.
 void LayoutConsole(HWND hwndClient);

@@ -12,6 +12,7 @@
 #define CB_FIELD 512
 
 static PSZ pszHistoryCommand = nullptr;        // the command text the history belongs to
+static HWND hwndHistoryInput = 0;              // the input line, whose context menu has our items
 static PSZ apszHistory[HISTORY_LINES_MAX];     // the lines, oldest first
 static ULONG cHistory = 0;
 static ULONG iFirstSent = 0;                   // lines before this one were loaded, the rest sent here
@@ -25,6 +26,12 @@ static PSZ CopyText(PCSZ pch, ULONG cch) {
     memcpy(psz, pch, cch);
     psz[cch] = 0;
     return psz;
+}
+
+// "Clear history" is grey while there is nothing to clear.
+static void ShowMenuState(void) {
+    WinSetContextMenuItemAttr(hwndHistoryInput, IDM_CLEARHISTORY, MIA_DISABLED, cHistory ? 0 : MIA_DISABLED);
+    WinSetContextMenuItemAttr(hwndHistoryInput, IDM_SHOWSENTLINES, MIA_CHECKED, fShowSentLines ? MIA_CHECKED : 0);
 }
 
 static void EndRecall(void) {
@@ -60,10 +67,14 @@ static BOOL Keeps(PCSZ pszLine) {
 void LoadHistory(HWND hwndClient) {
     HWND hwndFrame = WinQueryWindow(hwndClient, QW_OWNER);
     LONG cchTitle = WinQueryWindowTextLength(hwndFrame);
+    hwndHistoryInput = WinWindowFromID(hwndClient, ID_INPUT);
+    WinAddContextMenuItem(hwndHistoryInput, IDM_CLEARHISTORY, "Clear history");
+    WinAddContextMenuItem(hwndHistoryInput, IDM_SHOWSENTLINES, "Show sent lines");
     ForgetLines();
     free(pszHistoryCommand);
     pszHistoryCommand = static_cast<PSZ>(calloc(ULONG(cchTitle) + 1, 1));
     fShowSentLines = FALSE;
+    ShowMenuState();
     if (!pszHistoryCommand) return;
     WinQueryWindowText(hwndFrame, cchTitle + 1, pszHistoryCommand);
 
@@ -81,11 +92,14 @@ void LoadHistory(HWND hwndClient) {
     }
     free(pchEntry);
     iFirstSent = cHistory;
+    ShowMenuState();
 }
 
-void RememberLine(PCSZ pszLine) {
+static void RememberLine(PCSZ pszLine) {
     EndRecall();
-    if (Keeps(pszLine)) AddLine(pszLine, ULONG(strlen(pszLine)));
+    if (!Keeps(pszLine)) return;
+    AddLine(pszLine, ULONG(strlen(pszLine)));
+    ShowMenuState();
 }
 
 static BOOL Matches(ULONG i, PCSZ pszShown) {
@@ -126,16 +140,20 @@ MRESULT RecallLine(HWND hwndInput, BOOL fOlder) {
 }
 
 // Gone from the profile at once, so that no window's save brings the lines back.
-void ClearHistory(void) {
+MRESULT ClearHistory(void) {
     ForgetLines();
-    if (!pszHistoryCommand) return;
+    ShowMenuState();
+    if (!pszHistoryCommand) return MRFROMLONG(0);
     CHAR chFlags = CHAR(fShowSentLines ? HISTF_SHOWSENT : 0);
     WriteHistoryEntry(pszHistoryCommand, &chFlags, 1);
+    return MRFROMLONG(0);
 }
 
-BOOL QueryShowSentLines(void) { return fShowSentLines; }
-
-void SetShowSentLines(BOOL fShow) { fShowSentLines = fShow; }
+MRESULT ToggleShowSentLines(void) {
+    fShowSentLines = !fShowSentLines;
+    ShowMenuState();
+    return MRFROMLONG(0);
+}
 
 // Lines another window on the same command saved meanwhile are kept too:
 // the stored lines come first, then those sent here.

@@ -13,4 +13,8 @@
 #define UM_LOADSETTINGS (WM_USER + 2001)  // apply settings, install the input subclass
 #define UM_CHECKFONT (WM_USER + 2002)     // input line: check its font height
 
+// The input line's own context-menu items.
+#define IDM_CLEARHISTORY 130   // forget this command's history
+#define IDM_SHOWSENTLINES 131  // check item: each line sent is shown in the pane
+
 #define CLIENT_CLASS "Mervolat Class"

@@ -32,13 +32,14 @@ public:
         WinQueryWindowText(hwndInput, sizeof buf, buf);
         return buf;
     }
-    void Press(unsigned vk, unsigned character = 0, bool ctrl = false) {
+    void Press(unsigned vk, unsigned character = 0, bool ctrl = false, bool shift = false) {
         host::Event e;
         e.kind = host::Event::KeyEvent;
         e.window = pm::Find(hwndFrame)->hostWindow;
         e.key.vk = vk;
         e.key.character = character;
         e.key.ctrl = ctrl;
+        e.key.shift = shift;
         host::headless::Inject(e);
         e.key.up = true;
         host::headless::Inject(e);
@@ -50,6 +51,17 @@ public:
         Type(line);
         Enter();
     }
+    // Chooses an item of the input line's context menu from the keyboard,
+    // counting from the last one.
+    void MenuItem(int fromLast) {
+        Press(VK_F10, 0, false, true);
+        Press(VK_END);
+        for (int i = 0; i < fromLast; ++i) Press(VK_UP);
+        Press(VK_NEWLINE, 0x0D);
+        PumpPending();  // the command the item posts, before any key typed after
+    }
+    void ClearHistory() { MenuItem(1); }
+    void ShowSentLines() { MenuItem(0); }
     void Paste(const std::string& text) {
         pm::SetClipboardText(text, false);
         Ctrl('v');
@@ -109,6 +121,9 @@ TEST_F(Input, HistoryPasteLimitAndTypingInThePane) {
         {"history outlives the window",
          [](Input& t) { t.Send("first"); t.Send("last"); t.Reopen(); t.Up(); t.Enter(); },
          "first\nlast\nlast\n", ""},
+        {"Clear history forgets every line",
+         [](Input& t) { t.Send("a"); t.Send("b"); t.ClearHistory(); t.Up(); t.Reopen(); t.Up(); },
+         "a\nb\n", ""},
         {"a multi-line paste sends each complete line",
          [](Input& t) { t.Type("say "); t.Paste("one\r\ntwo\tx\n\nthree"); },
          "say one\ntwo x\n\n", "three"},
@@ -168,6 +183,28 @@ TEST_F(Input, TheProfileKeepsEachLineOnceAndTheNewestLines) {
     std::string newest;
     for (int i = 100; i < 600; ++i) newest += "line " + std::to_string(i) + "\n";
     EXPECT_EQ(Stored(), newest);
+}
+
+TEST_F(Input, SentLinesShowInThePaneBeforeTheAnswerOnceAskedForAndFromThenOn) {
+    auto paneAfter = [&](const std::string& line, const std::string& answer) {
+        Send(line);
+        std::string got;
+        EXPECT_TRUE(PumpUntil([&] { got += ReadInput(); return got == line + "\n"; })) << got;
+        WriteOutput(answer);
+        std::string pane;
+        EXPECT_TRUE(PumpUntil([&] { pane = test::PaneText(hwndOutput); return pane.find(answer) != std::string::npos; }));
+        return pane;
+    };
+    WriteOutput(">>> ");
+    EXPECT_EQ(paneAfter("1+1", "2\n>>> "), ">>> 2\n>>> ");
+    ShowSentLines();
+    EXPECT_EQ(paneAfter("2+2", "4\n>>> "), ">>> 2\n>>> 2+2\n4\n>>> ");
+    Reopen();
+    EXPECT_EQ(paneAfter(" 3+3", "6\n"), " 3+3\n6\n");
+    ShowSentLines();
+    EXPECT_EQ(paneAfter("4+4", "8\n"), " 3+3\n6\n8\n");
+    Reopen();
+    EXPECT_EQ(paneAfter("5+5", "10\n"), "10\n");
 }
 
 TEST_F(Input, TwoWindowsOnOneCommandKeepTheLinesOfBoth) {
