@@ -48,12 +48,14 @@ void Measure(Font* font, const Missing& missing) {
     // The face's own figures may be smaller than its ink: make ASCII fit.
     font->uniformAscii = true;
     info.maxAdvance = 0;
+    info.letterDescender = 0;
     for (std::uint32_t c = 0x20; c < 0x7F; ++c) {
         const Glyph& glyph = font->ascii[c];
         if (missing[c]) continue;
         if (glyph.width > 0 && glyph.rows > 0) {
             info.ascender = std::max(info.ascender, glyph.top);
             info.descender = std::max(info.descender, glyph.rows - glyph.top);
+            if ((c >= 'a' && c <= 'z') || c == '_') info.letterDescender = std::max(info.letterDescender, glyph.rows - glyph.top);
             font->inkRightOverhang = std::max(font->inkRightOverhang, glyph.left + glyph.width - glyph.advance);
             font->inkLeftOverhang = std::max(font->inkLeftOverhang, -glyph.left);
         }

@@ -57,6 +57,7 @@ struct FontInfo {
     int emHeight = 0;    // pixels
     int ascender = 0;    // pixels above the baseline
     int descender = 0;   // pixels below the baseline, positive
+    int letterDescender = 0;  // pixels the lower-case letters and '_' reach below the baseline
     int lineHeight = 0;  // baseline to baseline, pixels
     int averageWidth = 0;
     int maxAdvance = 0;

@@ -1,9 +1,12 @@
 // The input line: a line goes to the command when Enter is released, and a
 // font change re-lays out the window.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/gpi/gpi.h"
+#include "platform/pm/menu/menu_items.h"
 #include "platform/pm/window.h"
 #include "platform/prf/profile_internal.h"
 #include "settings/history_store.h"
@@ -315,6 +318,40 @@ TEST_F(Input, AFontChangeReLaysOutOnceAndTheFieldEndsOneEmHigh) {
     EXPECT_EQ(swp.cy, fm.lEmHeight);
     EXPECT_GT(fm.lEmHeight, 20);
     WinSubclassWindow(hwndClient, pfnClient);
+}
+
+// Descenders are what one em is most often too low for: the field shows
+// the text from the lowest row of its ink up, as many rows as it holds, and
+// so all of it wherever the ink's rows fit in one em.
+TEST_F(Input, DescendersShowWholeInTheOneEmLineAtEveryOfferedSize) {
+    const std::string text = "gjpqy_";
+    WinSetWindowText(hwndInput, text.c_str());
+    WinSetFocus(HWND_DESKTOP, hwndOutput);  // no caret over the text
+    for (int points : pm::menu::OfferedSizes()) {
+        SCOPED_TRACE(std::to_string(points) + " points");
+        std::string font = std::to_string(points) + std::strchr(gpi::DefaultFontName(), '.');
+        WinSetPresParam(hwndInput, PP_FONTNAMESIZE, ULONG(font.size() + 1), font.data());
+        const gpi::FontInfo& info = gpi::Info(pm::WindowFont(hwndInput));
+        SWP swp;
+        ASSERT_TRUE(PumpUntil([&] { WinQueryWindowPos(hwndInput, &swp); return swp.cy == info.emHeight; }));
+        PumpPending();
+        const POINTL at = pm::OriginInTopLevel(pm::Find(hwndInput));
+        const gpi::Surface shown = host::headless::State(pm::Find(hwndFrame)->hostWindow).screen;
+        // The same text with room all round, where the field starts it.
+        gpi::Surface free;
+        free.Resize(swp.cx, 3 * info.emHeight);
+        std::fill(free.pixels.begin(), free.pixels.end(), 0xFFFFFFu);
+        gpi::PS ps{&free, {0, 0}, {0, 0, free.width, free.height}, pm::WindowFont(hwndInput), 0};
+        gpi::DrawText(ps, 3, info.emHeight, text, 0x000000);
+        int lowest = 0;
+        while (std::all_of(free.Row(lowest), free.Row(lowest) + free.width, [](std::uint32_t p) { return p == 0xFFFFFFu; }))
+            ++lowest;
+        for (LONG row = 0; row < swp.cy; ++row) {
+            const std::uint32_t* in = shown.pixels.data() + std::size_t(at.y + row) * std::size_t(shown.width) + at.x;
+            const std::uint32_t* want = free.Row(lowest + int(row));
+            EXPECT_TRUE(std::equal(in + 1, in + swp.cx - 1, want + 1)) << "row " << row << " of " << swp.cy;
+        }
+    }
 }
 
 TEST_F(Input, CtrlPlusEnlargesTheFontWithoutTypingAndTheSeparatorIsRedrawn) {

@@ -47,10 +47,16 @@ Layout LayoutOf(HWND hwnd, const EntryFieldState&) {
     if (l.sideBorderOnly) my = 0;
     l.area = RECTL{mx, my, std::max<LONG>(mx, cx - mx), std::max<LONG>(my, cy - my)};
     const int areaHeight = l.area.yTop - l.area.yBottom;
-    // The line is centred.  In a field lower than the line the descenders
-    // still fit, and what rises highest (accents) is clipped.
-    l.lineBottom = areaHeight >= lineHeight ? l.area.yBottom + (areaHeight - lineHeight) / 2 : l.area.yBottom;
-    l.baseline = l.lineBottom + info.descender;
+    // The line is centred.  A field lower than the line (one em high) shows
+    // the letters' descenders whole and as much above them as it holds;
+    // what reaches lower (brackets) or higher (accents) is clipped.
+    if (areaHeight >= lineHeight) {
+        l.lineBottom = l.area.yBottom + (areaHeight - lineHeight) / 2;
+        l.baseline = l.lineBottom + info.descender;
+    } else {
+        l.baseline = l.area.yBottom + info.letterDescender;
+        l.lineBottom = l.baseline - info.descender;
+    }
     l.lineTop = l.lineBottom + lineHeight;
     return l;
 }
