@@ -32,6 +32,12 @@ class InputTest(x11.X11TestCase):
         self.assertEqual(shown, "got:[hello wörld]\ngot:[keypad]\ngot:[]\ngot:[end]\n")
 
 
+    def pane_blank(self, window):
+        """True when the left half of the output pane's upper half is all white."""
+        x, y, width, height = self.geometry(window)
+        screen = self.screenshot()
+        return all(screen.row_is(row, x + 2, x + width // 2, 0xFFFFFF) for row in range(y + 2, y + height // 2, 3))
+
     def test_up_after_a_restart_sends_the_last_line_again(self):
         program = self.start(ECHO)
         window = self.window_of(program)
@@ -66,6 +72,22 @@ class InputTest(x11.X11TestCase):
         shown = self.pane_text_when(window, lambda text: text.endswith("]\n") and text.count("got:") == 3,
                                     "the rest of the block sent")
         self.assertEqual(shown, "got:[one]\ngot:[two]\ngot:[three!]\n")
+
+
+    def test_with_show_sent_lines_on_the_pane_reads_as_a_transcript(self):
+        window = self.window_of(self.start("while read -r line; do echo \"answer to $line\"; done"))
+        self.focus(window)
+        # The input line's context menu from the keyboard: its last item.  The
+        # menu is drawn over the empty pane; once it is gone, the item's
+        # command has been handled, for it comes before painting.
+        self.key("shift+F10")
+        x11.wait_for(lambda: not self.pane_blank(window), "the context menu to open")
+        self.key("End", "Return")
+        x11.wait_for(lambda: self.pane_blank(window), "the context menu to close")
+        self.type("question")
+        self.key("Return")
+        shown = self.pane_text_when(window, lambda text: "answer" in text, "the answer")
+        self.assertEqual(shown, "question\nanswer to question\n")
 
 
 if __name__ == "__main__":
