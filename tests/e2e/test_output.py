@@ -38,5 +38,38 @@ class OutputTest(x11.X11TestCase):
         self.assertFalse(x11.process_gone(command), "the output came only at the command's end")
 
 
+    def test_a_selection_stays_while_output_arrives_and_ctrl_c_copies_it(self):
+        count = self.scratch / "count"
+        program = self.start("sh", "-c", "'seq 5; i=0; while :; do sleep 0.2; i=$((i+1)); echo tick; "
+                             f"echo $i > {count}; done'")
+        window = self.window_of(program)
+        x, y, width, height = self.geometry(window)
+        self.pane_text_when(window, lambda text: text.startswith("1\n2\n3\n"), "the first lines")
+        self.focus(window)
+        # From the first line's start down two lines: a click, then a Shift+click.
+        self.click(x + 4, y + 6)
+        self.run_tool("xdotool", "mousemove", str(x + 60), str(y + 40), "keydown", "shift", "click", "1",
+                      "keyup", "shift")
+        # The clicks that copied the pane may have left a primary selection of their own.
+        selected = x11.wait_for(lambda: (text := self.selection("primary")) and text.startswith("1\n2") and text,
+                                "the selection to become the primary selection")
+        ticks = int(x11.wait_for(lambda: x11.line_written(count), "a tick"))
+        x11.wait_for(lambda: int(x11.line_written(count) or 0) >= ticks + 3, "three more ticks")
+        self.key("ctrl+c")
+        copied = [None]
+
+        def copied_selection():
+            copied[0] = self.clipboard()
+            return copied[0] == selected
+        x11.wait_for(copied_selection, "Ctrl+C to copy the selection",
+                     seen=lambda: f"{selected!r} selected, {copied[0]!r} in the clipboard")
+
+    def test_a_carriage_return_goes_back_and_the_pane_holds_what_shows(self):
+        program = self.start("printf", "'a\\rb\\n'")
+        window = self.window_of(program)
+        shown = self.pane_text_when(window, lambda text: text.startswith("b"), "the pane to show b")
+        self.assertTrue(shown.startswith("b\n"), repr(shown))
+
+
 if __name__ == "__main__":
     unittest.main()

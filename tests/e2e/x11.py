@@ -311,6 +311,11 @@ class X11TestCase(unittest.TestCase):
                                timeout=10, check=False)
         return result.stdout.decode("utf-8", errors="replace") if result.returncode == 0 else None
 
+    def selection(self, name):
+        """The text the named selection (primary, clipboard) offers, or None while nobody does."""
+        result = self.run_tool("xclip", "-o", "-selection", name, "-t", "UTF8_STRING", timeout=10, check=False)
+        return result.stdout.decode("utf-8", errors="replace") if result.returncode == 0 and result.stdout else None
+
     def copy_pane(self, window):
         """Clicks into the output pane, selects all, copies, and reads the clipboard."""
         x, y, width, height = self.geometry(window)
