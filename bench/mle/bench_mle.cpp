@@ -35,7 +35,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // A frame with a pane of cx by cy filling it; destroyed with the object.
 struct Pane {
     HWND frame = 0, mle = 0;
-    Pane(LONG cx, LONG cy) {
+    Pane(LONG cx, LONG cy, bool terminal = false) {
         ULONG fcf = FCF_TITLEBAR;
         frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "bench", 0, 0, 0, cx, cy, 0, HWND_TOP, 1, &fcf, nullptr);
         HWND owner = WinCreateWindow(frame, "BenchOwner", "", WS_VISIBLE, 0, 0, cx, cy, frame, HWND_TOP, FID_CLIENT,
@@ -44,6 +44,7 @@ struct Pane {
         WinShowWindow(frame, TRUE);
         WinSetFocus(HWND_DESKTOP, mle);
         Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(kLimit));
+        Send(mle, MLM_SETTERMINALMODE, MPFROMLONG(terminal));
         WinUpdateWindow(frame);
     }
     ~Pane() { WinDestroyWindow(frame); }
@@ -75,6 +76,47 @@ void BM_AppendTrimChunks(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(chunk.size()));
 }
 BENCHMARK(BM_AppendTrimChunks);
+
+// 16 KB chunks as a console gets them, without (0) and with (1) terminal
+// mode: what reading control characters and escape sequences costs.  Lines
+// of 80 columns, then `seq` output; all of it plain text.  Inserting only:
+// painting is timed below.
+std::string FloodChunk(bool seq) {
+    std::string chunk;
+    for (int n = 1000000; chunk.size() + 81 <= 16384; ++n)
+        chunk += seq ? std::to_string(n) + "\n" : Line(80, char('a' + n % 26));
+    return chunk;
+}
+
+void AppendChunks(benchmark::State& state, const std::string& chunk, bool paint = false) {
+    Pane pane(800, 600, state.range(0) != 0);
+    for (int i = 0; i < 3; ++i) Send(pane.mle, MLM_INSERT, MPFROMP(chunk.c_str()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Send(pane.mle, MLM_INSERT, MPFROMP(chunk.c_str())));
+        if (paint) WinUpdateWindow(pane.frame);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(chunk.size()));
+}
+
+void BM_AppendLines80(benchmark::State& state) { AppendChunks(state, FloodChunk(false)); }
+BENCHMARK(BM_AppendLines80)->Arg(0)->Arg(1);
+void BM_AppendSeq(benchmark::State& state) { AppendChunks(state, FloodChunk(true)); }
+BENCHMARK(BM_AppendSeq)->Arg(0)->Arg(1);
+
+// 80-column lines with a colour change every ten characters, in terminal
+// mode, with a frame drawn after each chunk; beside it plain 80-column lines
+// drawn the same way.
+void BM_AppendColouredLines(benchmark::State& state) {
+    std::string chunk;
+    for (int n = 0; chunk.size() + 200 <= 16384; ++n) {
+        for (int k = 0; k < 8; ++k) chunk += "\x1b[3" + std::to_string((n + k) % 8) + "m" + std::string(10, char('a' + k));
+        chunk += "\x1b[0m\n";
+    }
+    AppendChunks(state, chunk, true);
+}
+BENCHMARK(BM_AppendColouredLines)->Arg(1);
+void BM_AppendLines80AndPaint(benchmark::State& state) { AppendChunks(state, FloodChunk(false), true); }
+BENCHMARK(BM_AppendLines80AndPaint)->Arg(1);
 
 // Appending as a console does between frames: a chunk, then a frame.
 void BM_AppendTrimAndPaint(benchmark::State& state) {

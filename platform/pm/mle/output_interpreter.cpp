@@ -24,19 +24,24 @@ constexpr std::uint32_t kBasicColours[16] = {
 inline bool IsSpecial(unsigned char c) { return c == kEsc || c == kCr || c == kBs || c == kBel; }
 
 // The first byte at or after i that plain text does not pass through.  Output
-// rarely has one: 16 bytes are looked at a step where the processor can.
+// rarely has one: 64 bytes are looked at a step where the processor can.
 std::size_t FindSpecial(std::string_view text, std::size_t i) {
     const char* bytes = text.data();
     std::size_t n = text.size();
 #if defined(__SSE2__)
     const __m128i esc = _mm_set1_epi8(char(kEsc)), cr = _mm_set1_epi8(char(kCr));
     const __m128i bs = _mm_set1_epi8(char(kBs)), bel = _mm_set1_epi8(char(kBel));
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, cr)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v, bs), _mm_cmpeq_epi8(v, bel)));
-        if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return i + std::size_t(std::countr_zero(mask));
+    auto hits = [&](std::size_t at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, cr)),
+                            _mm_or_si128(_mm_cmpeq_epi8(v, bs), _mm_cmpeq_epi8(v, bel)));
+    };
+    for (; i + 64 <= n; i += 64) {
+        __m128i any = _mm_or_si128(_mm_or_si128(hits(i), hits(i + 16)), _mm_or_si128(hits(i + 32), hits(i + 48)));
+        if (_mm_movemask_epi8(any)) break;  // in these 64: found below
     }
+    for (; i + 16 <= n; i += 16)
+        if (unsigned mask = unsigned(_mm_movemask_epi8(hits(i)))) return i + std::size_t(std::countr_zero(mask));
 #endif
     for (; i < n; ++i)
         if (IsSpecial(static_cast<unsigned char>(bytes[i]))) return i;
