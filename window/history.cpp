@@ -206,10 +206,9 @@ void SaveHistory(void) {
 void LineSent(HWND hwndInput, PCSZ pszLine) {
     RememberLine(pszLine);
     if (!fShowSentLines) return;
-    ULONG cch = ULONG(strlen(pszLine));
-    PCHAR pchShown = static_cast<PCHAR>(malloc(cch + 2));
+    PCHAR pchShown = static_cast<PCHAR>(malloc(strlen(pszLine) + 2));
     if (!pchShown) return;
-    memcpy(pchShown, pszLine, cch);
-    strcpy(pchShown + cch, "\n");
+    strcpy(pchShown, pszLine);
+    strcat(pchShown, "\n");
     AppendOutput(WinQueryWindow(hwndInput, QW_OWNER), pchShown);
 }
