@@ -11,6 +11,10 @@
 #define ERROR_BROKEN_PIPE 5
 #define ERROR_MORE_DATA 6
 #define ERROR_NO_DATA 7  // a non-blocking operation would have to wait
+#define ERROR_INVALID_PROCID 8
+
+typedef ULONG PID;
+typedef PID* PPID;
 
 // Process information block.  pib_pchcmd points to the command-line block:
 // the program name, a zero byte, the arguments joined by single blanks, a
@@ -37,7 +41,8 @@ typedef TIB* PTIB;
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
 
 // An unnamed pipe of (at least) cb bytes.  Its handles are not passed on
-// when a program is started; handles 0, 1 and 2 are.
+// when a program is started; handles 0, 1 and 2 are.  Its handle numbers
+// are above 2 even when a standard handle is closed.
 APIRET DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
 // Makes *phfNew refer to what hf refers to.  *phfNew of 0, 1 or 2 names that
 // standard handle; 0xFFFFFFFF asks for a fresh handle number.
@@ -54,3 +59,28 @@ APIRET DosSleep(ULONG msec);
 #define NP_WAIT 0x0000
 #define NP_NOWAIT 0x8000
 APIRET DosSetNPHState(HFILE hf, ULONG state);
+
+// Signals to a process group: every process in the group that pid leads.
+#define XCPT_SIGNAL_INTR 1  // what Ctrl+C at a terminal sends (SIGINT)
+APIRET DosSendSignalException(PID pid, ULONG exception);
+// Ends processes at once (SIGKILL).  DKP_PROCESSTREE: the process group pid
+// leads; DKP_PROCESS: that process alone.
+#define DKP_PROCESSTREE 0
+#define DKP_PROCESS 1
+APIRET DosKillProcess(ULONG action, PID pid);
+
+// The started command: the first program the command processor launched
+// without waiting (its start) in the last system() call; it leads a process
+// group of its own.  *ppid is 0 when there is none, or it has been seen to end.
+APIRET DosQueryStartedPid(PPID ppid);
+// From this call on the process collects every child that ends, and adopts
+// (as the child subreaper) what its descendants leave behind, collecting
+// that too; nothing else may wait for children then.  When the started
+// command ends, msgNotify is posted to hwndNotify with mp1 its pid and mp2
+// MPFROM2SHORT(TC_ code, exit status or signal number).  The post comes once
+// the reader of hfOutput (a pipe the command writes to) has taken what the
+// pipe held at the end and come back for more, so that what the command
+// wrote and the reader posts to the same window comes first.
+#define TC_EXIT 0    // ended with an exit status
+#define TC_SIGNAL 1  // killed by a signal
+APIRET DosWatchChildren(HWND hwndNotify, ULONG msgNotify, HFILE hfOutput);

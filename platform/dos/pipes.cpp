@@ -15,6 +15,20 @@ APIRET DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb) {
     int ends[2];
     // Close-on-exec: a started program gets only the handles moved onto 0-2.
     if (pipe2(ends, O_CLOEXEC) != 0) return dos_error_from_errno(errno);
+    // Started with a standard handle closed, the pipe would take its number,
+    // and making the pipes the standard handles would then close an end.
+    for (int& end : ends) {
+        if (end > 2) continue;
+        int moved = fcntl(end, F_DUPFD_CLOEXEC, 3);
+        if (moved < 0) {
+            int error = errno;
+            close(ends[0]);
+            close(ends[1]);
+            return dos_error_from_errno(error);
+        }
+        close(end);
+        end = moved;
+    }
     if (cb > 0) {
         // The size asked for is also an upper bound the caller relies on: a
         // small pipe makes a fast writer wait for its reader sooner.

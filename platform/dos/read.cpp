@@ -12,6 +12,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -19,8 +20,37 @@
 #include "platform/api/dos.h"
 #include "platform/calls/calls.h"
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/read_progress.h"
 
 namespace {
+
+// Read progress of the low handle numbers, where a program's pipes are.
+constexpr int CFD_TRACKED = 256;
+struct TrackedReads {
+    std::atomic<unsigned long long> started{0};    // calls begun
+    std::atomic<unsigned long long> completed{0};  // calls returned
+    std::atomic<unsigned long long> returned{0};   // bytes returned
+};
+TrackedReads trackedReads[CFD_TRACKED];
+
+// Counts one call from its start to its return.
+class ReadCounted {
+public:
+    explicit ReadCounted(int fd) : reads(fd >= 0 && fd < CFD_TRACKED ? &trackedReads[fd] : nullptr) {
+        if (reads) reads->started.fetch_add(1, std::memory_order_acq_rel);
+    }
+    ~ReadCounted() {
+        if (!reads) return;
+        reads->returned.fetch_add(cbGot, std::memory_order_acq_rel);
+        reads->completed.fetch_add(1, std::memory_order_release);
+    }
+    ReadCounted(const ReadCounted&) = delete;
+    ReadCounted& operator=(const ReadCounted&) = delete;
+    unsigned long long cbGot = 0;  // what the call returns
+
+private:
+    TrackedReads* reads;  // nullptr: not tracked
+};
 
 constexpr std::chrono::microseconds FULL_PIPE_LOOK{50};
 
@@ -68,6 +98,7 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     if (hf > INT_MAX) return ERROR_INVALID_HANDLE;
     if (cbRead == 0) return NO_ERROR;
     const int fd = static_cast<int>(hf);
+    ReadCounted counted(fd);
     ssize_t got = -1;
     if (fd == fdFullPipe) {
         got = ReadSoon(fd, pBuffer, cbRead);
@@ -86,5 +117,16 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     // 0 is the end of the data: the writer has closed.
     fdFullPipe = TookWholePipe(fd, got) ? fd : -1;
     *pcbActual = static_cast<ULONG>(got);
+    counted.cbGot = static_cast<unsigned long long>(got);
     return NO_ERROR;
+}
+
+dos::ReadProgress dos::QueryReadProgress(int fd) {
+    if (fd < 0 || fd >= CFD_TRACKED) return ReadProgress{};
+    ReadProgress progress;
+    // Completed first: the bytes of every call counted there are in returned.
+    progress.completed = trackedReads[fd].completed.load(std::memory_order_acquire);
+    progress.returned = trackedReads[fd].returned.load(std::memory_order_acquire);
+    progress.started = trackedReads[fd].started.load(std::memory_order_acquire);
+    return progress;
 }
