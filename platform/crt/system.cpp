@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/api/crt.h"
+#include "platform/crt/children.h"
 #include "platform/crt/command_processor.h"
 #include "platform/crt/default_comspec.h"
 #include "platform/crt/hangup.h"
@@ -52,7 +53,8 @@ struct ChildEnvironment {
 };
 
 // The processor has ended, so whatever it reported is in the pipe; read
-// without blocking in case some descendant still holds the write end.
+// without blocking in case some descendant still holds the write end.  The
+// first group it reports is led by the command it started.
 void remember_reported_groups(int report_read_end) {
     fcntl(report_read_end, F_SETFL, fcntl(report_read_end, F_GETFL) | O_NONBLOCK);
     std::string reported;
@@ -67,6 +69,7 @@ void remember_reported_groups(int report_read_end) {
         break;
     }
     std::string_view rest(reported);
+    pid_t first = 0;
     while (!rest.empty()) {
         std::string_view line = rest.substr(0, rest.find('\n'));
         rest.remove_prefix(std::min(rest.size(), line.size() + 1));
@@ -76,8 +79,11 @@ void remember_reported_groups(int report_read_end) {
             if (c < '0' || c > '9') digits_only = false;
             else group = group * 10 + (c - '0');
         }
-        if (digits_only) crt_remember_started_group(static_cast<pid_t>(group));
+        if (!digits_only) continue;
+        crt_remember_started_group(static_cast<pid_t>(group));
+        if (first == 0) first = static_cast<pid_t>(group);
     }
+    crt_set_started_command(first);
 }
 
 // Starts the processor with default signal handling and nothing blocked, so
@@ -116,6 +122,37 @@ int exit_status_of(int wait_status) {
     return -1;
 }
 
+int exit_status_of(const ChildEnd& end) { return end.signalled ? 128 + end.value : end.value; }
+
+// Starts the processor and waits for it: through the reaper when one runs,
+// which would otherwise collect it first.
+int run_processor(const CommandProcessor& processor, const char* command, int report_write_end, int* status) {
+    if (crt_reaping()) {
+        int error = 0;
+        ChildEnd end;
+        crt_spawn_and_wait(
+            [&] {
+                pid_t child = -1;
+                error = spawn_processor(processor, command, report_write_end, &child);
+                close(report_write_end);
+                return error == 0 ? child : -1;
+            },
+            &end);
+        *status = exit_status_of(end);
+        return error;
+    }
+    pid_t child = -1;
+    const int error = spawn_processor(processor, command, report_write_end, &child);
+    close(report_write_end);
+    if (error != 0) return error;
+    int wait_status = 0;
+    int waited;
+    while ((waited = waitpid(child, &wait_status, 0)) < 0 && errno == EINTR) {
+    }
+    *status = waited < 0 ? -1 : exit_status_of(wait_status);
+    return 0;
+}
+
 // Start-up of every program that uses system().
 const struct CrtStartUp {
     CrtStartUp() {
@@ -139,20 +176,14 @@ extern "C" int system(const char* command) {
         tell_user("system: cannot start " + processor->path + ": " + std::generic_category().message(errno));
         return -1;
     }
-    pid_t child = -1;
-    const int error = spawn_processor(*processor, command, report[1], &child);
-    close(report[1]);
+    int status = -1;
+    const int error = run_processor(*processor, command, report[1], &status);
     if (error != 0) {
         close(report[0]);
         tell_user("system: cannot start " + processor->path + ": " + std::generic_category().message(error));
         return -1;
     }
-
-    int wait_status = 0;
-    int waited;
-    while ((waited = waitpid(child, &wait_status, 0)) < 0 && errno == EINTR) {
-    }
     remember_reported_groups(report[0]);
     close(report[0]);
-    return waited < 0 ? -1 : exit_status_of(wait_status);
+    return status;
 }

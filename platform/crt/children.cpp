@@ -1,0 +1,162 @@
+#include "platform/crt/children.h"
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <pthread.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// Ends of children nobody knew when they were collected, kept for a while
+// in case the started command is among them (it may end before the
+// command processor that reports it has been waited for).
+constexpr std::size_t CENDS_KEPT = 256;
+// With no child at all, the reaper looks again this often (children
+// started elsewhere than through crt_spawn_and_wait do not wake it).
+constexpr auto NO_CHILD_LOOK = std::chrono::milliseconds(200);
+
+struct Waited {
+    bool done = false;  // it has ended
+    ChildEnd end;       // how
+};
+
+struct Children {
+    std::mutex lock;                                  // guards everything below
+    std::condition_variable changed;                  // a child started, or a waited one ended
+    bool reaping = false;                             // the reaper thread runs
+    void (*onCommandEnd)(pid_t, ChildEnd) = nullptr;  // told of the started command's end
+    std::map<pid_t, Waited*> waited;                  // children crt_spawn_and_wait waits for
+    pid_t command = 0;                                // the started command, 0 none
+    std::deque<std::pair<pid_t, ChildEnd>> unknownEnds;  // collected before anyone knew them, oldest first
+};
+
+// Never destroyed: the reaper runs until the process ends.
+Children& children() {
+    static auto* c = new Children;
+    return *c;
+}
+
+ChildEnd EndFrom(const siginfo_t& info) {
+    ChildEnd end;
+    end.signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    end.value = info.si_status;
+    return end;
+}
+
+// Takes the ended child's place in the books; returns whether it was the
+// started command, whose end is then told outside the lock.
+bool Collected(Children& c, pid_t pid, ChildEnd end) {
+    if (auto it = c.waited.find(pid); it != c.waited.end()) {
+        it->second->done = true;
+        it->second->end = end;
+        c.waited.erase(it);
+        c.changed.notify_all();
+        return false;
+    }
+    if (pid == c.command) {
+        c.command = 0;
+        return true;
+    }
+    c.unknownEnds.emplace_back(pid, end);
+    if (c.unknownEnds.size() > CENDS_KEPT) c.unknownEnds.pop_front();
+    return false;
+}
+
+void* Reap(void*) {
+    Children& c = children();
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_ALL, 0, &info, WEXITED) != 0) {
+            if (errno == EINTR) continue;
+            std::unique_lock l(c.lock);
+            c.changed.wait_for(l, NO_CHILD_LOOK);
+            continue;
+        }
+        const ChildEnd end = EndFrom(info);
+        bool command;
+        void (*tell)(pid_t, ChildEnd);
+        {
+            std::lock_guard l(c.lock);
+            command = Collected(c, info.si_pid, end);
+            tell = c.onCommandEnd;
+        }
+        if (command && tell) tell(info.si_pid, end);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void crt_start_reaping(void (*onCommandEnd)(pid_t, ChildEnd)) {
+    Children& c = children();
+    std::lock_guard l(c.lock);
+    c.onCommandEnd = onCommandEnd;
+    if (c.reaping) return;
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // The signals a program turns into a close are for its main thread.
+    sigset_t blocked, saved;
+    sigemptyset(&blocked);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&blocked, signal_number);
+    pthread_sigmask(SIG_BLOCK, &blocked, &saved);
+    pthread_t thread;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    c.reaping = pthread_create(&thread, &attributes, Reap, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+bool crt_reaping() {
+    Children& c = children();
+    std::lock_guard l(c.lock);
+    return c.reaping;
+}
+
+bool crt_spawn_and_wait(const std::function<pid_t()>& spawn, ChildEnd* end) {
+    Children& c = children();
+    Waited waited;
+    std::unique_lock l(c.lock);
+    const pid_t pid = spawn();
+    if (pid < 0) return false;
+    c.waited[pid] = &waited;
+    c.changed.notify_all();
+    c.changed.wait(l, [&] { return waited.done; });
+    *end = waited.end;
+    return true;
+}
+
+void crt_set_started_command(pid_t pid) {
+    Children& c = children();
+    bool ended = false;
+    ChildEnd end;
+    void (*tell)(pid_t, ChildEnd);
+    {
+        std::lock_guard l(c.lock);
+        c.command = pid;
+        tell = c.onCommandEnd;
+        for (auto it = c.unknownEnds.begin(); pid > 0 && it != c.unknownEnds.end(); ++it)
+            if (it->first == pid) {
+                ended = true;
+                end = it->second;
+                c.unknownEnds.erase(it);
+                c.command = 0;
+                break;
+            }
+    }
+    if (ended && tell) tell(pid, end);
+}
+
+pid_t crt_started_command() {
+    Children& c = children();
+    std::lock_guard l(c.lock);
+    return c.command;
+}

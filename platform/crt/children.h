@@ -1,0 +1,31 @@
+// Reaping: once started, one thread collects every child of the process
+// that ends.  The process is then the child subreaper, so that what its
+// children leave behind when they end becomes its own children and is
+// collected too, instead of piling up as zombies.  system() waits for its
+// command processor through this thread while it runs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+
+// How a child ended.
+struct ChildEnd {
+    bool signalled = false;  // killed by a signal
+    int value = 0;           // the exit status, or the signal's number
+};
+
+// Starts reaping, once.  onCommandEnd is called on the reaping thread when
+// the started command (crt_set_started_command) ends.
+void crt_start_reaping(void (*onCommandEnd)(pid_t pid, ChildEnd end));
+bool crt_reaping();
+
+// Runs spawn (which returns the child's pid, or -1) so that the reaper
+// cannot collect the child before it is known, then waits until it ends.
+// False when spawn failed.
+bool crt_spawn_and_wait(const std::function<pid_t()>& spawn, ChildEnd* end);
+
+// The command whose end is told: the first program the last system()'s
+// command processor started without waiting.  0 forgets it.
+void crt_set_started_command(pid_t pid);
+pid_t crt_started_command();

@@ -1,0 +1,80 @@
+// The started command's end, posted to a window once what it wrote before
+// it ended has been read.
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include "platform/api/dos.h"
+#include "platform/api/win.h"
+#include "platform/crt/children.h"
+#include "platform/dos/read_progress.h"
+
+namespace {
+
+// A reader that makes no progress for this long, without waiting in a
+// read, is not waited for any more (it may have ended).
+constexpr auto STALLED_READER = std::chrono::seconds(2);
+constexpr auto READER_LOOK = std::chrono::milliseconds(2);
+
+struct Notify {
+    HWND hwnd = 0;  // gets the message
+    ULONG msg = 0;  // which
+    int fd = -1;    // the pipe whose reader goes first
+};
+Notify notify;  // set once, before reaping starts
+
+bool SameProgress(const dos::ReadProgress& a, const dos::ReadProgress& b) {
+    return a.started == b.started && a.completed == b.completed && a.returned == b.returned;
+}
+
+// Until the reader has returned what the pipe holds now and begun the next
+// read, by which time it has passed on what it got.
+void AwaitReader(int fd) {
+    dos::ReadProgress seen = dos::QueryReadProgress(fd);
+    if (seen.started == 0) return;  // nobody reads it
+    int cbHeld = 0;
+    if (ioctl(fd, FIONREAD, &cbHeld) != 0) cbHeld = 0;
+    const unsigned long long target = seen.returned + static_cast<unsigned long long>(cbHeld);
+    auto giveUp = std::chrono::steady_clock::now() + STALLED_READER;
+    for (;;) {
+        dos::ReadProgress now = dos::QueryReadProgress(fd);
+        if (now.returned >= target && now.started > now.completed) return;
+        if (!SameProgress(now, seen)) {
+            seen = now;
+            giveUp = std::chrono::steady_clock::now() + STALLED_READER;
+        } else if (std::chrono::steady_clock::now() >= giveUp) {
+            return;
+        }
+        std::this_thread::sleep_for(READER_LOOK);
+    }
+}
+
+void Tell(pid_t pid, ChildEnd end) {
+    const Notify to = notify;
+    std::thread([to, pid, end] {
+        AwaitReader(to.fd);
+        const MPARAM mp2 = MPFROM2SHORT(end.signalled ? TC_SIGNAL : TC_EXIT, USHORT(end.value));
+        // A full queue takes it a moment later, as it does the output.
+        while (!WinPostMsg(to.hwnd, to.msg, MPFROMLONG(ULONG(pid)), mp2)) {
+            if (!WinIsWindow(0, to.hwnd)) return;
+            std::this_thread::sleep_for(READER_LOOK);
+        }
+    }).detach();
+}
+
+}  // namespace
+
+APIRET DosWatchChildren(HWND hwndNotify, ULONG msgNotify, HFILE hfOutput) {
+    if (hfOutput > INT_MAX) return ERROR_INVALID_HANDLE;
+    notify = Notify{hwndNotify, msgNotify, static_cast<int>(hfOutput)};
+    crt_start_reaping(Tell);
+    return crt_reaping() ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+APIRET DosQueryStartedPid(PPID ppid) {
+    if (!ppid) return ERROR_INVALID_PARAMETER;
+    *ppid = PID(crt_started_command());
+    return NO_ERROR;
+}
