@@ -10,7 +10,7 @@
 int run_and_wait(const std::string& text) {
     ChildLaunch launch;
     int error = 0;
-    pid_t child = launch.launch({"/bin/sh", "-c", text}, &error);
+    pid_t child = launch.launch({"/bin/sh", "-c", "--", text}, &error);
     if (child < 0) {
         std::fprintf(stderr, "cmdproc: cannot start /bin/sh: %s\n", std::strerror(error));
         return 127;

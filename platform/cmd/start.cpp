@@ -33,8 +33,10 @@ void let_sanitized_programs_follow_stdbuf() {
 
 int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& launch) {
     // Output goes to a pipe, where C programs and Python would otherwise
-    // hold it back in full buffers until they exit.
+    // hold it back in full buffers until they exit; and no terminal is
+    // there to take cursor control.
     setenv("PYTHONUNBUFFERED", "1", 1);
+    setenv("TERM", "dumb", 1);
     std::vector<std::string> argv;
     if (auto stdbuf = find_on_path("stdbuf")) {
         argv = {*stdbuf, "-oL", "-eL"};
@@ -57,5 +59,6 @@ int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& l
 
 int start_detached(const std::string& text) {
     ChildLaunch launch;
-    return start_in_own_session({"/bin/sh", "-c", text}, launch);
+    // "--": a text that begins with "-" is the command, not options.
+    return start_in_own_session({"/bin/sh", "-c", "--", text}, launch);
 }
