@@ -385,6 +385,9 @@ BOOL WinEndPaint(HPS hps);
 HPS WinGetPS(HWND hwnd);
 BOOL WinReleasePS(HPS hps);
 
+// Timer ids up to TID_USERMAX are the program's; the standard controls use
+// those above, so a subclass's timers never meet theirs.
+#define TID_USERMAX 0x7FFFu
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG timeoutMs);
 BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 

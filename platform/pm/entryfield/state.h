@@ -53,7 +53,7 @@ void FlashTick(HWND hwnd, EntryFieldState& s);  // WM_TIMER of kFlashTimer: ends
 void FlashEnd(HWND hwnd, EntryFieldState& s);
 
 // caret.cpp: the blinking caret.
-constexpr ULONG kBlinkTimer = 1;
+constexpr ULONG kBlinkTimer = TID_USERMAX + 1;  // clear of the ids a subclass may use
 constexpr ULONG kBlinkMs = 530;
 constexpr ULONG kBlinkIdleStopMs = 10000;
 void CaretFocus(HWND hwnd, EntryFieldState& s, bool gained);

@@ -148,6 +148,6 @@ MRESULT OnMouse(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2);  // mle_mouse.c
 void OnAutoscrollTimer(MleState& s);                             // mle_mouse.cpp
 // Host text input (the input method) on while focused and editable.
 void UpdateTextInput(MleState& s);                               // mle_keys.cpp
-constexpr ULONG kAutoscrollTimer = 0x4D4C;                       // timer id of the drag autoscroll
+constexpr ULONG kAutoscrollTimer = TID_USERMAX + 1;  // timer id of the drag autoscroll
 
 }  // namespace pm::mle
