@@ -68,6 +68,8 @@ APIRET DosSendSignalException(PID pid, ULONG exception);
 #define DKP_PROCESSTREE 0
 #define DKP_PROCESS 1
 APIRET DosKillProcess(ULONG action, PID pid);
+// A signal's short name ("SIGKILL"), zero-terminated in at most cbName bytes.
+APIRET DosQuerySignalName(ULONG ulSignal, PCHAR pchName, ULONG cbName);
 
 // The started command: the first program the command processor launched
 // without waiting (its start) in the last system() call; it leads a process
@@ -80,7 +82,10 @@ APIRET DosQueryStartedPid(PPID ppid);
 // MPFROM2SHORT(TC_ code, exit status or signal number).  The post comes once
 // the reader of hfOutput (a pipe the command writes to) has taken what the
 // pipe held at the end and come back for more, so that what the command
-// wrote and the reader posts to the same window comes first.
+// wrote and the reader posts to the same window comes first.  While
+// system() waits for its command processor on the calling thread, that
+// thread's messages are served (a WM_QUIT gives the wait up: the processor
+// is hung up and system() returns -1).
 #define TC_EXIT 0    // ended with an exit status
 #define TC_SIGNAL 1  // killed by a signal
 APIRET DosWatchChildren(HWND hwndNotify, ULONG msgNotify, HFILE hfOutput);

@@ -36,6 +36,7 @@ struct Children {
     std::map<pid_t, Waited*> waited;                  // children crt_spawn_and_wait waits for
     pid_t command = 0;                                // the started command, 0 none
     std::deque<std::pair<pid_t, ChildEnd>> unknownEnds;  // collected before anyone knew them, oldest first
+    WaitService service;                              // what a waiting thread does meanwhile
 };
 
 // Never destroyed: the reaper runs until the process ends.
@@ -52,13 +53,16 @@ ChildEnd EndFrom(const siginfo_t& info) {
 }
 
 // Takes the ended child's place in the books; returns whether it was the
-// started command, whose end is then told outside the lock.
-bool Collected(Children& c, pid_t pid, ChildEnd end) {
+// started command, whose end is then told outside the lock.  *waited tells
+// whether someone waited for it.
+bool Collected(Children& c, pid_t pid, ChildEnd end, bool* waited) {
+    *waited = false;
     if (auto it = c.waited.find(pid); it != c.waited.end()) {
         it->second->done = true;
         it->second->end = end;
         c.waited.erase(it);
         c.changed.notify_all();
+        *waited = true;
         return false;
     }
     if (pid == c.command) {
@@ -81,13 +85,16 @@ void* Reap(void*) {
             continue;
         }
         const ChildEnd end = EndFrom(info);
-        bool command;
+        bool command, waited;
         void (*tell)(pid_t, ChildEnd);
+        void (*wake)();
         {
             std::lock_guard l(c.lock);
-            command = Collected(c, info.si_pid, end);
+            command = Collected(c, info.si_pid, end, &waited);
             tell = c.onCommandEnd;
+            wake = c.service.wake;
         }
+        if (waited && wake) wake();
         if (command && tell) tell(info.si_pid, end);
     }
     return nullptr;
@@ -129,9 +136,35 @@ bool crt_spawn_and_wait(const std::function<pid_t()>& spawn, ChildEnd* end) {
     if (pid < 0) return false;
     c.waited[pid] = &waited;
     c.changed.notify_all();
-    c.changed.wait(l, [&] { return waited.done; });
+    const WaitService service = c.service;
+    if (!service.servesThisThread || !service.servesThisThread()) {
+        c.changed.wait(l, [&] { return waited.done; });
+        *end = waited.end;
+        return true;
+    }
+    l.unlock();
+    bool served = true;
+    for (;;) {
+        {
+            std::lock_guard g(c.lock);
+            if (waited.done) break;
+        }
+        if (!(served = service.serveOne())) break;
+    }
+    l.lock();
+    if (!served && !waited.done) {
+        c.waited.erase(pid);
+        kill(pid, SIGHUP);
+        return false;
+    }
     *end = waited.end;
     return true;
+}
+
+void crt_set_wait_service(WaitService service) {
+    Children& c = children();
+    std::lock_guard l(c.lock);
+    c.service = service;
 }
 
 void crt_set_started_command(pid_t pid) {

@@ -22,8 +22,20 @@ bool crt_reaping();
 
 // Runs spawn (which returns the child's pid, or -1) so that the reaper
 // cannot collect the child before it is known, then waits until it ends.
-// False when spawn failed.
+// False when spawn failed, or the wait service gave up the wait (the child
+// is then hung up and left to the reaper).
 bool crt_spawn_and_wait(const std::function<pid_t()>& spawn, ChildEnd* end);
+
+// A thread with other work than waiting: while crt_spawn_and_wait waits on
+// a thread that servesThisThread() accepts, it calls serveOne() until the
+// child has ended, and wake() is called (from any thread) when it has.  A
+// serveOne() that returns false gives the wait up.
+struct WaitService {
+    bool (*servesThisThread)() = nullptr;
+    bool (*serveOne)() = nullptr;
+    void (*wake)() = nullptr;
+};
+void crt_set_wait_service(WaitService service);
 
 // The command whose end is told: the first program the last system()'s
 // command processor started without waiting.  0 forgets it.

@@ -130,7 +130,7 @@ int run_processor(const CommandProcessor& processor, const char* command, int re
     if (crt_reaping()) {
         int error = 0;
         ChildEnd end;
-        crt_spawn_and_wait(
+        const bool ended = crt_spawn_and_wait(
             [&] {
                 pid_t child = -1;
                 error = spawn_processor(processor, command, report_write_end, &child);
@@ -138,7 +138,7 @@ int run_processor(const CommandProcessor& processor, const char* command, int re
                 return error == 0 ? child : -1;
             },
             &end);
-        *status = exit_status_of(end);
+        *status = ended ? exit_status_of(end) : -1;
         return error;
     }
     pid_t child = -1;
