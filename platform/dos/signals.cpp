@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/api/dos.h"
 
@@ -26,4 +28,12 @@ APIRET DosSendSignalException(PID pid, ULONG exception) {
 APIRET DosKillProcess(ULONG action, PID pid) {
     if (action != DKP_PROCESSTREE && action != DKP_PROCESS) return ERROR_INVALID_PARAMETER;
     return Signal(pid, action == DKP_PROCESSTREE, SIGKILL);
+}
+
+APIRET DosQuerySignalName(ULONG ulSignal, PCHAR pchName, ULONG cbName) {
+    if (!pchName || cbName == 0) return ERROR_INVALID_PARAMETER;
+    const char* abbreviation = ulSignal < ULONG(NSIG) ? sigabbrev_np(int(ulSignal)) : nullptr;
+    if (!abbreviation) return ERROR_INVALID_PARAMETER;
+    if (snprintf(pchName, cbName, "SIG%s", abbreviation) >= int(cbName)) return ERROR_MORE_DATA;
+    return NO_ERROR;
 }
