@@ -9,11 +9,38 @@ HFILE hfOutRead = 0;
 HFILE hfOutWrite = 0;
 HFILE hfInRead = 0;
 HFILE hfInWrite = 0;
+HFILE hfStartError = 2;
 
 #define COMMAND_PREFIX "start "
 #define CCH_COMMAND_PREFIX 6
 #define CB_COMMAND_MIN 256
 #define HF_NEW 0xFFFFFFFFu
+
+#define USAGE                                                                                 \
+    "usage: mervolat [COMMAND [ARGUMENT...]]\n"                                               \
+    "Opens a console window for COMMAND, run by the command processor (your shell\n"          \
+    "when no command is given): its output in a pane, its input typed in a line.\n"           \
+    "  --help     show this and exit\n"                                                       \
+    "  --version  show the version and exit\n"
+
+static void WriteText(HFILE hf, PCSZ psz) {
+    ULONG cbWritten;
+    DosWrite(hf, psz, ULONG(strlen(psz)), &cbWritten);
+}
+
+// --help and --version, as the only argument, are answered without a window.
+static BOOL AnswerOption(int argc, char* argv[]) {
+    if (argc != 2) return FALSE;
+    if (strcmp(argv[1], "--help") == 0) {
+        WriteText(1, USAGE);
+        return TRUE;
+    }
+    if (strcmp(argv[1], "--version") == 0) {
+        WriteText(1, "mervolat " MERVOLAT_VERSION "\n");
+        return TRUE;
+    }
+    return FALSE;
+}
 
 // A start-up failure: one line on the standard error the program was started with.
 static int StartupFailed(HFILE hfError, PCSZ pszWhat, PCSZ pszWhy) {
@@ -52,16 +79,19 @@ static BOOL MakeStandardHandles(void) {
 }
 
 int main(int argc, char* argv[], char* envp[]) {
-    (void)argv;
     (void)envp;
     HAB hab = 0;
     HMQ hmq = 0;
+    HWND hwndFrame = 0;
     QMSG qmsg;
     int rc = 0;
+
+    if (AnswerOption(argc, argv)) return 0;
 
     // Failures are told where the user started us, not into our own pipes.
     HFILE hfError = HF_NEW;
     if (DosDupHandle(2, &hfError) != NO_ERROR) hfError = 2;
+    hfStartError = hfError;
 
     PSZ szCommand = BuildCommand(argc);
     if (!szCommand) return StartupFailed(hfError, "out of memory", nullptr);
@@ -80,11 +110,14 @@ int main(int argc, char* argv[], char* envp[]) {
         rc = StartupFailed(hfError, "cannot create the message queue", nullptr);
     } else if (!WinRegisterClass(hab, CLIENT_CLASS, ClientWndProc, 0, 0)) {
         rc = StartupFailed(hfError, "cannot register the window class", nullptr);
-    } else if (!WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE,
-                           szCommand + CCH_COMMAND_PREFIX)) {
+    } else if (!(hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE,
+                                        szCommand + CCH_COMMAND_PREFIX))) {
         rc = StartupFailed(hfError, "cannot create the console window", nullptr);
     } else {
+        // The window hears when the command ends, after what it wrote.
+        DosWatchChildren(WinWindowFromID(hwndFrame, FID_CLIENT), UM_COMMANDENDED, hfOutRead);
         system(szCommand);
+        DosQueryStartedPid(&pidCommand);
         while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
     }
 

@@ -38,6 +38,7 @@ static MRESULT LoadClientSettings(HWND hwnd) {
     // Output shows as a terminal shows it: progress meters, colours.
     WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(TRUE), MPVOID);
     InstallInputSubclass(hwnd);
+    AddCommandMenuItems(hwnd);
     return MRFROMLONG(0);
 }
 
@@ -68,6 +69,15 @@ static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         return ClearHistory();
     case IDM_SHOWSENTLINES:
         return ToggleShowSentLines();
+    case IDM_INTERRUPT:
+        InterruptCommand(hwnd);
+        return MRFROMLONG(0);
+    case IDM_ENDOFINPUT:
+        EndInput(hwnd);
+        return MRFROMLONG(0);
+    case IDM_KILL:
+        KillCommand(hwnd);
+        return MRFROMLONG(0);
     default:
         return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
     }
@@ -97,6 +107,8 @@ MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case UM_LOADSETTINGS:
         return LoadClientSettings(hwnd);
+    case UM_COMMANDENDED:
+        return ShowCommandEnd(hwnd, mp1, mp2);
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -10,6 +10,9 @@ extern HFILE hfOutWrite;  // output pipe, standard output and error
 extern HFILE hfInRead;    // input pipe, standard input
 extern HFILE hfInWrite;   // input pipe, written by the input line
 
+extern HFILE hfStartError;  // the standard error the program was started with
+extern PID pidCommand;      // the command the window started; 0 when none or it has ended
+
 MRESULT ConsoleDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -20,6 +23,8 @@ extern CHAR achOutBuffer[16385];  // the reader's alone: a whole read and its te
 #define OUTPUT_TEXT_LIMIT 16484  // one hundred bytes more than the largest chunk
 MRESULT AppendOutput(HWND hwndClient, PCHAR pchChunk);
 MRESULT TrimOutput(HWND hwndClient, PMLEOVERFLOW pOverflow);
+// A line of the program's own at the end of the pane, on a line of its own.
+void AppendNote(HWND hwndClient, PCSZ pszLine);
 
 // Input line handling.
 void InstallInputSubclass(HWND hwndClient);
@@ -32,6 +37,16 @@ MRESULT ClearHistory(void);
 MRESULT ToggleShowSentLines(void);
 MRESULT RecallLine(HWND hwndInput, BOOL fOlder);
 void LineSent(HWND hwndInput, PCSZ pszLine);
+
+void EndInput(HWND hwndClient);
+
+// The command's life: the menu items, its signals and its end shown.
+void AddCommandMenuItems(HWND hwndClient);
+void SetCommandMenuItemAttr(HWND hwndClient, USHORT idItem, USHORT fsMask, USHORT fsAttr);  // on both controls
+void InterruptCommand(HWND hwndClient);
+void KillCommand(HWND hwndClient);
+MRESULT ShowCommandEnd(HWND hwndClient, MPARAM mp1, MPARAM mp2);
+BOOL CommandHasEnded(void);
 
 // Layout of the two controls in the client.
 void LayoutConsole(HWND hwndClient);

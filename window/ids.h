@@ -12,6 +12,12 @@
 #define UM_OUTPUT (WM_USER + 2000)        // mp1: heap text chunk the receiver frees
 #define UM_LOADSETTINGS (WM_USER + 2001)  // apply settings, install the input subclass
 #define UM_CHECKFONT (WM_USER + 2002)     // input line: check its font height
+#define UM_COMMANDENDED (WM_USER + 2003)  // mp1: its pid; mp2: (TC_ code, exit status or signal)
+
+// The command items of both controls' context menus.
+#define IDM_INTERRUPT 110   // SIGINT to the command's process group
+#define IDM_ENDOFINPUT 111  // close the command's standard input
+#define IDM_KILL 112        // SIGKILL to the command's process group
 
 // The input line's own context-menu items.
 #define IDM_CLEARHISTORY 130   // forget this command's history

@@ -1,7 +1,8 @@
 // The input line: Enter released sends the line, with a line feed, to the
 // command's standard input; a change of the line's font re-lays out the
 // window.  Lines the command has not read yet wait here, in order, so the
-// window never blocks on a full pipe.
+// window never blocks on a full pipe.  Ctrl+C with nothing selected
+// interrupts the command; Ctrl+D on an empty line ends its input.
 #include "window/console.h"
 
 #define CB_LINE 512
@@ -14,6 +15,8 @@ static LONG lInputEmHeight = 0;
 
 static PCHAR pchPending = nullptr;  // bytes typed that the pipe has not taken yet
 static ULONG cbPending = 0;
+static BOOL fInputEnding = FALSE;  // the input ends once the pending bytes are written
+static BOOL fInputClosed = FALSE;  // hfInWrite is closed: the command has read its last line
 
 static MRESULT PassOn(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PFNWP pfnOldInputProc = reinterpret_cast<PFNWP>(WinQueryWindowULong(hwnd, QWL_USER));
@@ -33,6 +36,11 @@ static void FlushPending(HWND hwnd) {
     }
     if (cbPending) WinStartTimer(0, hwnd, ID_INPUT_RETRY_TIMER, INPUT_RETRY_MS);
     else WinStopTimer(0, hwnd, ID_INPUT_RETRY_TIMER);
+    // The command reads the end of its input only after the last line.
+    if (fInputEnding && !cbPending && !fInputClosed) {
+        DosClose(hfInWrite);
+        fInputClosed = TRUE;
+    }
 }
 
 static BOOL QueueLine(PCSZ pszLine, ULONG cbLine) {
@@ -44,7 +52,16 @@ static BOOL QueueLine(PCSZ pszLine, ULONG cbLine) {
     return TRUE;
 }
 
+// The line stays in the field, and the user hears and sees why.
+static MRESULT RefuseLine(HWND hwnd, PCSZ pszWhy) {
+    WinAlarm(HWND_DESKTOP, WA_ERROR);
+    AppendNote(WinQueryWindow(hwnd, QW_OWNER), pszWhy);
+    return MRFROMLONG(0);
+}
+
 static MRESULT SubmitLine(HWND hwnd) {
+    if (CommandHasEnded()) return RefuseLine(hwnd, "[not sent: the command has ended]");
+    if (fInputEnding) return RefuseLine(hwnd, "[not sent: the input is closed]");
     CHAR achLine[CB_LINE];
     memset(achLine, 0, sizeof achLine);
     WinQueryWindowText(hwnd, CCH_LINE_QUERY, achLine);
@@ -80,6 +97,29 @@ static BOOL IsEnterRelease(MPARAM mp1, MPARAM mp2) {
     return (SHORT1FROMMP(mp1) & KC_KEYUP) && CHAR1FROMMP(mp2) == 0x0D;
 }
 
+// The press of Ctrl and a letter key, either case, without Alt.
+static BOOL IsCtrlLetter(MPARAM mp1, MPARAM mp2, CHAR chLetter) {
+    USHORT fs = SHORT1FROMMP(mp1);
+    return (fs & KC_CTRL) && (fs & KC_SCANCODE) && !(fs & (KC_KEYUP | KC_ALT | KC_CHAR | KC_VIRTUALKEY)) &&
+           (CHAR1FROMMP(mp2) | 0x20) == chLetter;
+}
+
+// Ctrl+C copies a selection; with none it interrupts the command.
+static BOOL InterruptKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (!IsCtrlLetter(mp1, mp2, 'c')) return FALSE;
+    MRESULT mrSel = WinSendMsg(hwnd, EM_QUERYSEL, MPVOID, MPVOID);
+    if (SHORT1FROMMR(mrSel) != SHORT2FROMMP(mrSel)) return FALSE;
+    InterruptCommand(WinQueryWindow(hwnd, QW_OWNER));
+    return TRUE;
+}
+
+// Ctrl+D on an empty line ends the input, as at a terminal.
+static BOOL EndOfInputKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (!IsCtrlLetter(mp1, mp2, 'd') || WinQueryWindowTextLength(hwnd) != 0) return FALSE;
+    EndInput(WinQueryWindow(hwnd, QW_OWNER));
+    return TRUE;
+}
+
 MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_PAINT:
@@ -87,6 +127,7 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return PassOn(hwnd, msg, mp1, mp2);
     case WM_CHAR:
         if (IsEnterRelease(mp1, mp2)) return SubmitLine(hwnd);
+        if (InterruptKey(hwnd, mp1, mp2) || EndOfInputKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
         return PassOn(hwnd, msg, mp1, mp2);
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) != ID_INPUT_RETRY_TIMER) return PassOn(hwnd, msg, mp1, mp2);
@@ -97,6 +138,16 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
         return PassOn(hwnd, msg, mp1, mp2);
     }
+}
+
+void EndInput(HWND hwndClient) {
+    if (fInputEnding || CommandHasEnded()) {
+        WinAlarm(HWND_DESKTOP, WA_WARNING);
+        return;
+    }
+    fInputEnding = TRUE;
+    SetCommandMenuItemAttr(hwndClient, IDM_ENDOFINPUT, MIA_CHECKED | MIA_DISABLED, MIA_CHECKED | MIA_DISABLED);
+    FlushPending(WinWindowFromID(hwndClient, ID_INPUT));
 }
 
 void InstallInputSubclass(HWND hwndClient) {

@@ -1,6 +1,8 @@
 // The output pane: a reader thread turns what arrives on the output pipe
 // into UM_OUTPUT chunks; the client appends them and keeps the pane a
 // rolling log of the last whole lines.
+#include <cstdio>
+
 #include "window/console.h"
 
 #define CB_READ 16384
@@ -101,4 +103,25 @@ MRESULT TrimOutput(HWND hwndClient, PMLEOVERFLOW pOverflow) {
     if (start < n) start = n;
     cbTrimmed += LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(start))));
     return MRFROMLONG(TRUE);
+}
+
+static BOOL PaneEndsLine(HWND hwndOutput) {
+    ULONG cbText = 0;
+    WinSendMsg(hwndOutput, MLM_EXPORTTEXT, MPVOID, MPFROMP(&cbText));
+    if (!cbText) return TRUE;
+    PCHAR pchText = static_cast<PCHAR>(malloc(cbText));
+    if (!pchText) return TRUE;
+    WinSendMsg(hwndOutput, MLM_EXPORTTEXT, MPFROMP(pchText), MPFROMP(&cbText));
+    BOOL fEnds = cbText == 0 || pchText[cbText - 1] == '\n';
+    free(pchText);
+    return fEnds;
+}
+
+void AppendNote(HWND hwndClient, PCSZ pszLine) {
+    BOOL fNewLine = !PaneEndsLine(WinWindowFromID(hwndClient, ID_OUTPUT));
+    size_t cbLine = strlen(pszLine);
+    PCHAR pchChunk = static_cast<PCHAR>(malloc(cbLine + 3));
+    if (!pchChunk) return;
+    snprintf(pchChunk, cbLine + 3, "%s%s\n", fNewLine ? "\n" : "", pszLine);
+    AppendOutput(hwndClient, pchChunk);
 }

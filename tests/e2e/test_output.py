@@ -14,17 +14,21 @@ class OutputTest(x11.X11TestCase):
     def test_pane_keeps_the_last_whole_lines(self):
         program = self.start("seq", "1", "200000")
         window = self.window_of(program)
-        shown = self.pane_text_when(window, lambda text: text.endswith("200000\n"),
-                                    "the pane to show the last line")
+        # The line telling of the end comes after all the command wrote.
+        end = "[exited with status 0]\n"
+        pane = self.pane_text_when(window, lambda text: text.endswith(end),
+                                   "the pane to show the command's end")
+        shown = pane[:-len(end)]
 
         written = "".join(f"{n}\n" for n in range(1, 200001))
-        self.assertLessEqual(len(shown.encode()), PANE_LIMIT)
+        self.assertLessEqual(len(pane.encode()), PANE_LIMIT)
         self.assertTrue(written.endswith(shown), "the pane is not the end of the output")
+        self.assertTrue(shown.endswith("200000\n"))
         dropped = written[:-len(shown)]
         self.assertTrue(dropped.endswith("\n"), "the pane starts inside a line")
         # Only as much is dropped as needed: the line before would not fit.
         line_before = dropped[dropped.rindex("\n", 0, len(dropped) - 1) + 1:]
-        self.assertGreater(len(shown) + len(line_before), PANE_LIMIT)
+        self.assertGreater(len(pane) + len(line_before), PANE_LIMIT)
 
     def test_output_shows_while_the_command_runs(self):
         pidfile = self.scratch / "pid"

@@ -1,0 +1,72 @@
+// The command the window started: the user's signals to it, and its end
+// shown in the output pane.
+#include <cstdio>
+
+#include "window/console.h"
+
+#define CB_END_LINE 96
+#define CB_SIGNAL_NAME 32
+
+PID pidCommand = 0;
+static BOOL fCommandEnded = FALSE;
+
+static void SetItemAttr(HWND hwndClient, USHORT idItem, USHORT fsMask, USHORT fsAttr) {
+    WinSetContextMenuItemAttr(WinWindowFromID(hwndClient, ID_OUTPUT), idItem, fsMask, fsAttr);
+    WinSetContextMenuItemAttr(WinWindowFromID(hwndClient, ID_INPUT), idItem, fsMask, fsAttr);
+}
+
+static void AddItems(HWND hwndControl) {
+    WinAddContextMenuItem(hwndControl, IDM_INTERRUPT, "Interrupt");
+    WinAddContextMenuItem(hwndControl, IDM_ENDOFINPUT, "End of input");
+    WinAddContextMenuItem(hwndControl, IDM_KILL, "Kill");
+}
+
+void AddCommandMenuItems(HWND hwndClient) {
+    AddItems(WinWindowFromID(hwndClient, ID_OUTPUT));
+    AddItems(WinWindowFromID(hwndClient, ID_INPUT));
+}
+
+void SetCommandMenuItemAttr(HWND hwndClient, USHORT idItem, USHORT fsMask, USHORT fsAttr) {
+    SetItemAttr(hwndClient, idItem, fsMask, fsAttr);
+}
+
+void InterruptCommand(HWND hwndClient) {
+    (void)hwndClient;
+    if (!pidCommand || DosSendSignalException(pidCommand, XCPT_SIGNAL_INTR) != NO_ERROR)
+        WinAlarm(HWND_DESKTOP, WA_WARNING);
+}
+
+void KillCommand(HWND hwndClient) {
+    (void)hwndClient;
+    if (!pidCommand || DosKillProcess(DKP_PROCESSTREE, pidCommand) != NO_ERROR) WinAlarm(HWND_DESKTOP, WA_WARNING);
+}
+
+BOOL CommandHasEnded(void) { return fCommandEnded; }
+
+// "[exited with status 3]", "[killed by signal 9 (SIGKILL)]".
+static void FormatEnd(PCHAR pchLine, ULONG cbLine, USHORT usCode, USHORT usValue) {
+    if (usCode != TC_SIGNAL) {
+        snprintf(pchLine, cbLine, "[exited with status %u]", unsigned(usValue));
+        return;
+    }
+    CHAR szName[CB_SIGNAL_NAME];
+    if (DosQuerySignalName(usValue, szName, sizeof szName) != NO_ERROR) szName[0] = 0;
+    if (szName[0]) snprintf(pchLine, cbLine, "[killed by signal %u (%s)]", unsigned(usValue), szName);
+    else snprintf(pchLine, cbLine, "[killed by signal %u]", unsigned(usValue));
+}
+
+MRESULT ShowCommandEnd(HWND hwndClient, MPARAM mp1, MPARAM mp2) {
+    (void)mp1;
+    CHAR szLine[CB_END_LINE];
+    FormatEnd(szLine, sizeof szLine, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+    AppendNote(hwndClient, szLine);
+    fCommandEnded = TRUE;
+    pidCommand = 0;
+    SetItemAttr(hwndClient, IDM_INTERRUPT, MIA_DISABLED, MIA_DISABLED);
+    SetItemAttr(hwndClient, IDM_ENDOFINPUT, MIA_DISABLED, MIA_DISABLED);
+    SetItemAttr(hwndClient, IDM_KILL, MIA_DISABLED, MIA_DISABLED);
+    // A window in the background asks to be looked at: the command is done.
+    HWND hwndFrame = WinQueryWindow(hwndClient, QW_OWNER);
+    if (WinQueryActiveWindow(HWND_DESKTOP) != hwndFrame) WinFlashWindow(hwndFrame, TRUE);
+    return MRFROMLONG(0);
+}
