@@ -1,0 +1,89 @@
+"""The command's life as the user steers and sees it: interrupting it, ending
+its input, the line that tells how it ended, and the program's own options."""
+
+import os
+import subprocess
+import unittest
+
+import x11
+
+
+class OptionsTest(unittest.TestCase):
+    """--help and --version answer on standard output, with no window."""
+
+    def test_help_and_version(self):
+        env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        for option, expected in (("--help", "usage: mervolat"), ("--version", "mervolat ")):
+            with self.subTest(option):
+                result = subprocess.run([x11.program_path(), option], env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, timeout=x11.TIMEOUT)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.decode().startswith(expected), result.stdout)
+                self.assertEqual(result.stderr, b"")
+        version = subprocess.run([x11.program_path(), "--version"], capture_output=True,
+                                 timeout=x11.TIMEOUT).stdout.decode()
+        self.assertRegex(version, r"^mervolat \d+\.\d+\.\d+\n$")
+
+
+@x11.needs("Xvfb", "xdotool", "xclip")
+class CommandLifeTest(x11.X11TestCase):
+
+    def click_input_line(self, window):
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height - 4)
+
+    def start_ready(self, command):
+        """Starts command, which says "ready" first, and waits until the window
+        shows that: by then the window takes the keys the command's life needs."""
+        program = self.start(command)
+        window = self.window_of(program)
+        self.pane_text_when(window, lambda text: text.startswith("ready\n"), "the command to start")
+        self.click_input_line(window)
+        return program, window
+
+    def test_ctrl_c_interrupts_and_the_signal_is_shown(self):
+        program, window = self.start_ready("echo ready; sleep 100")
+        self.key("ctrl+c")
+        self.assertEqual(self.pane_text_when(window, lambda text: text.endswith("]\n"), "the end line"),
+                         "ready\n[killed by signal 2 (SIGINT)]\n")
+        self.assertIsNone(program.poll(), "the window stays open")
+
+    def test_ctrl_d_ends_the_input_and_later_lines_are_refused(self):
+        program, window = self.start_ready("echo ready; cat; echo cat is done")
+        self.type("one")
+        self.key("Return")
+        self.key("ctrl+d")
+        self.assertEqual(
+            self.pane_text_when(window, lambda text: text.endswith("]\n"), "the end line"),
+            "ready\none\ncat is done\n[exited with status 0]\n")
+        self.click_input_line(window)
+        self.type("two")
+        self.key("Return")
+        shown = self.pane_text_when(window, lambda text: "[not sent" in text, "the refusal")
+        self.assertTrue(shown.endswith("[exited with status 0]\n[not sent: the command has ended]\n"), shown)
+        # The line stays in the field: copied from there, it is still whole.
+        self.click_input_line(window)
+        self.key("ctrl+a", "ctrl+c")
+        x11.wait_for(lambda: self.clipboard() == "two", "the refused line to be in the field")
+
+    def test_exit_status_is_shown(self):
+        program = self.start("sh", "-c", "'exit 3'")
+        window = self.window_of(program)
+        self.assertEqual(self.pane_text_when(window, lambda text: text.endswith("]\n"), "the end line"),
+                         "[exited with status 3]\n")
+
+    def test_command_text_beginning_with_a_dash_is_the_command(self):
+        tools = self.scratch / "bin"
+        tools.mkdir()
+        script = tools / "-greet"
+        script.write_text("#!/bin/sh\necho greeted\n")
+        script.chmod(0o755)
+        self.env["PATH"] = f"{tools}:{self.env['PATH']}"
+        program = self.start("-greet")
+        window = self.window_of(program)
+        self.assertEqual(self.pane_text_when(window, lambda text: text.endswith("]\n"), "the end line"),
+                         "greeted\n[exited with status 0]\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
