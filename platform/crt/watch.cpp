@@ -68,23 +68,25 @@ void Tell(pid_t pid, ChildEnd end) {
 // command processor there, its messages are still served.  A processor
 // that runs its command itself may write more than the output pipe and the
 // queue hold before it returns; unserved, it would wait for ever.
-HMQ hmqServed = 0;
+HWND hwndServed = 0;  // a window of that thread's queue, to wake it
 std::thread::id servedThread;
 
-bool ServesThisThread() { return hmqServed && std::this_thread::get_id() == servedThread; }
+bool ServesThisThread() {
+    return hwndServed && std::this_thread::get_id() == servedThread && WinIsWindow(0, hwndServed);
+}
 
 // False at WM_QUIT, which is put back for the program's own loop to end on.
 bool ServeOne() {
     QMSG qmsg;
     if (!WinGetMsg(0, &qmsg, 0, 0, 0)) {
-        WinPostQueueMsg(hmqServed, WM_QUIT, qmsg.mp1, qmsg.mp2);
+        WinPostMsg(0, WM_QUIT, qmsg.mp1, qmsg.mp2);  // to this thread's queue
         return false;
     }
     WinDispatchMsg(0, &qmsg);
     return true;
 }
 
-void WakeServed() { WinPostQueueMsg(hmqServed, WM_NULL, MPVOID, MPVOID); }
+void WakeServed() { WinPostMsg(hwndServed, WM_NULL, MPVOID, MPVOID); }
 
 }  // namespace
 
@@ -92,7 +94,7 @@ APIRET DosWatchChildren(HWND hwndNotify, ULONG msgNotify, HFILE hfOutput) {
     if (hfOutput > INT_MAX) return ERROR_INVALID_HANDLE;
     notify = Notify{hwndNotify, msgNotify, static_cast<int>(hfOutput)};
     if (WinIsWindow(0, hwndNotify)) {
-        hmqServed = WinCreateMsgQueue(0, 0);  // the calling thread's own
+        hwndServed = hwndNotify;
         servedThread = std::this_thread::get_id();
         crt_set_wait_service(WaitService{ServesThisThread, ServeOne, WakeServed});
     }
