@@ -32,13 +32,13 @@ static MRESULT ControlNotice(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 static MRESULT LoadClientSettings(HWND hwnd) {
     ApplySettings(hwnd);
+    AddCommandMenuItems(hwnd);
     LoadHistory(hwnd);
     HWND hwndOutput = WinWindowFromID(hwnd, ID_OUTPUT);
     WinSendMsg(hwndOutput, MLM_SETTEXTLIMIT, MPFROMLONG(OUTPUT_TEXT_LIMIT), MPVOID);
     // Output shows as a terminal shows it: progress meters, colours.
     WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(TRUE), MPVOID);
     InstallInputSubclass(hwnd);
-    AddCommandMenuItems(hwnd);
     return MRFROMLONG(0);
 }
 
