@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/calls/calls.h"
+#include "platform/host/clock.h"
 #include "platform/host/host.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/registry.h"
@@ -64,11 +65,7 @@ int NextTimerIn(Queue* q, ULONG now) {
 
 Queue* CurrentQueue() { return currentQueue; }
 
-ULONG Now() {
-    using namespace std::chrono;
-    static const auto start = steady_clock::now();
-    return ULONG(duration_cast<milliseconds>(steady_clock::now() - start).count());
-}
+ULONG Now() { return ULONG(host::ClockMs()); }
 
 Queue* FindQueue(HMQ hmq) {
     std::lock_guard g(queuesLock);

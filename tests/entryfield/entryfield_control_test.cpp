@@ -18,8 +18,12 @@
 #include "platform/pm/queue.h"
 #include "platform/pm/window.h"
 #include "tests/support/surface_png.h"
+#include "tests/support/headless_window.h"
 
 namespace {
+
+using test::Pump;
+using test::PumpUntil;
 
 constexpr ULONG kFieldId = 42;
 constexpr LONG kFieldX = 10, kFieldY = 10, kFieldCx = 300, kFieldCy = 28;
@@ -45,9 +49,7 @@ int Count(USHORT code) { return int(std::count(notifications.begin(), notificati
 class EntryField : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("PM_HOST", "headless", 1);
-        ASSERT_NE(WinInitialize(0), 0u);
-        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        test::StartHeadless();
         ASSERT_TRUE(WinRegisterClass(0, "EntryFieldOwner", OwnerProc, 0, 0));
     }
 
@@ -68,22 +70,6 @@ protected:
         notifications.clear();
     }
     void TearDown() override { WinDestroyWindow(frame); }
-
-    static void Pump() {
-        QMSG qmsg;
-        while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
-    }
-    // Pumps until the condition holds; false after a generous timeout.
-    static bool PumpUntil(const std::function<bool()>& done,
-                          std::chrono::seconds timeout = std::chrono::seconds(10)) {
-        const auto give_up = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < give_up) {
-            Pump();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // poll, do not spin
-        }
-        return false;
-    }
 
     bool BlinkTimerRuns() const {
         const auto& timers = pm::CurrentQueue()->timers;
@@ -312,12 +298,16 @@ TEST_F(EntryField, CaretShowsWhileFocusedAndGoesWithTheFocus) {
 }
 
 TEST_F(EntryField, CaretBlinksThenStaysSolidWhenIdleSoNothingWakesUp) {
+    test::StoppedClock clock;
     auto caretDrawn = [&] { return PixelInField(3, kFieldCy / 2) == 0x000000; };
     bool seenOff = false;
-    ASSERT_TRUE(PumpUntil([&] {
+    // A minute of the clock, a tenth of a second at a time.
+    for (int tenths = 0; tenths < 600 && BlinkTimerRuns(); ++tenths) {
+        host::headless::AdvanceClock(100);
+        Pump();
         seenOff |= !caretDrawn();
-        return !BlinkTimerRuns();
-    }, std::chrono::seconds(30)));
+    }
+    EXPECT_FALSE(BlinkTimerRuns()) << "the caret should stop blinking when the field is idle";
     EXPECT_TRUE(seenOff) << "the caret should have blinked before it stopped";
     Pump();
     EXPECT_TRUE(caretDrawn());

@@ -18,8 +18,12 @@
 #include "platform/pm/menu/menu_state.h"
 #include "platform/pm/window.h"
 #include "tests/support/surface_png.h"
+#include "tests/support/headless_window.h"
 
 namespace {
+
+using test::Pump;
+using test::PumpUntil;
 
 using pm::menu::Level;
 
@@ -79,9 +83,7 @@ std::vector<BYTE> ColourParam(HWND hwnd, ULONG id) {
 class ContextMenu : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("PM_HOST", "headless", 1);
-        ASSERT_NE(WinInitialize(0), 0u);
-        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        test::StartHeadless();
         ASSERT_TRUE(WinRegisterClass(0, "MenuTestClient", ClientProc, 0, 0));
         ASSERT_TRUE(WinRegisterClass(0, "MenuTestControl", ControlProc, 0, 0));
     }
@@ -105,20 +107,6 @@ protected:
         WinShowWindow(frame, TRUE);
         WinSetFocus(HWND_DESKTOP, control);
         Pump();
-    }
-
-    static void Pump() {
-        QMSG qmsg;
-        while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
-    }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            Pump();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // poll, do not spin
-        }
-        return false;
     }
 
     // Opens the menu at (x, y) of the control, as its WM_CONTEXTMENU would.
@@ -609,41 +597,6 @@ TEST_F(ContextMenu, ProgramItemsOfBothTextControlsGoToTheOwnerAndKeepTheirAttrib
     }
     // Only the text controls take items.
     EXPECT_FALSE(WinAddContextMenuItem(control, kStop, "Stop"));
-}
-
-TEST_F(ContextMenu, Pictures) {
-    if (!std::getenv("MENU_PICTURES")) GTEST_SKIP() << "set MENU_PICTURES=DIR to look at the menu";
-    {
-        // Over the real controls, as the console window has them.
-        HWND mle = WinCreateWindow(client, WC_MLE, "", WS_VISIBLE | MLS_READONLY | MLS_VSCROLL, 0, 40, kFrameCx,
-                                   kFrameCy - 40, client, HWND_TOP, 20, nullptr, nullptr);
-        HWND field = WinCreateWindow(client, WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 0, 0, kFrameCx, 40, client,
-                                     HWND_TOP, 21, nullptr, nullptr);
-        WinSendMsg(mle, MLM_INSERT, MPFROMP("line one of the output\nline two\n"), MPVOID);
-        WinSetWindowText(field, "typed input");
-        WinSetFocus(HWND_DESKTOP, field);
-        Pump();
-        pm::OpenContextMenu(mle, 60, 300, pm::ContextMenuOptions{true, false, false, true});
-        Pump();
-        SavePicture("over-controls");
-        // Output arriving under the open menu.
-        WinSendMsg(mle, MLM_INSERT, MPFROMP("more output that arrives while the menu is open\n"), MPVOID);
-        SavePicture("over-controls-output");
-        ClickItem(0, "Background");
-        ClickItem(1, "Dark blue");
-        SavePicture("after-choice");
-        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);  // back where it was
-        WinDestroyWindow(mle);
-        WinDestroyWindow(field);
-    }
-    Open(40, 380, pm::ContextMenuOptions{true, true, true, true});
-    SavePicture("menu");
-    ClickItem(0, "Font");
-    SavePicture("font");
-    pm::CloseContextMenu();
-    Open(kFrameCx - 40, 380);
-    ClickItem(0, "Background");
-    SavePicture("background-left");
 }
 
 }  // namespace

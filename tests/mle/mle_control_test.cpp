@@ -17,8 +17,12 @@
 #include "platform/pm/mle/mle_state.h"
 #include "platform/pm/window.h"
 #include "tests/support/surface_png.h"
+#include "tests/support/headless_window.h"
 
 namespace {
+
+using test::Pump;
+using test::PumpUntil;
 
 constexpr ULONG kMleId = 7;
 constexpr LONG kWidth = 420, kHeight = 220;
@@ -62,9 +66,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 class Mle : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("PM_HOST", "headless", 1);
-        ASSERT_NE(WinInitialize(0), 0u);
-        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        test::StartHeadless();
         ASSERT_TRUE(WinRegisterClass(0, "MleOwner", OwnerProc, 0, 0));
     }
 
@@ -95,20 +97,6 @@ protected:
             test::WritePng(std::string(dir) + "/" + name + ".png", Screen());
         }
         WinDestroyWindow(frame);
-    }
-
-    static void Pump() {
-        QMSG qmsg;
-        while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
-    }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            Pump();
-            if (done()) return true;
-            std::this_thread::yield();
-        }
-        return false;
     }
 
     host::WindowId HostWindow() const { return pm::Find(frame)->hostWindow; }

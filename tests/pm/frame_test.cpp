@@ -6,15 +6,14 @@
 #include "platform/api/platform.h"
 #include "platform/host/headless/headless.h"
 #include "platform/pm/window.h"
+#include "tests/support/headless_window.h"
 
 namespace {
 
 class Frame : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("PM_HOST", "headless", 1);
-        ASSERT_NE(WinInitialize(0), 0u);
-        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        test::StartHeadless();
     }
     void SetUp() override {
         frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "f", 0, 0, 0, 200, 100, 0, HWND_TOP, 1, nullptr, nullptr);
@@ -44,8 +43,7 @@ TEST_F(Frame, FlashAsksForAttentionUntilClearedOrActivated) {
     focus.kind = host::Event::FocusGained;
     focus.window = hostWindow;
     host::headless::Inject(focus);
-    QMSG qmsg;
-    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+    test::Pump();
     EXPECT_FALSE(Urgent());
 }
 

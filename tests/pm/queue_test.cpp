@@ -11,6 +11,7 @@
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/pm/window.h"
+#include "tests/support/headless_window.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ MRESULT RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 class Queue : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("PM_HOST", "headless", 1);
-        ASSERT_NE(WinInitialize(0), 0u);
-        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        test::StartHeadless();
         ASSERT_TRUE(WinRegisterClass(0, "Recorder", RecorderProc, 0, 0));
     }
     void SetUp() override {
@@ -190,4 +189,31 @@ TEST_F(Queue, PeekingWithoutRemovingLeavesEachMessageInItsPlace) {
         if (qmsg.msg == UM_SEQ) order.push_back("posted");
     }
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "posted"}));
+}
+
+// Painting right after a frame waits for the next frame; painting after a
+// pause happens at once.  On a stopped clock both are exact and instant.
+TEST_F(Queue, PaintingKeepsToFramesButNotAfterAPause) {
+    test::StoppedClock clock;
+    auto nextPaint = [] {
+        QMSG qmsg;
+        while (WinGetMsg(0, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(0, &qmsg);
+            if (qmsg.msg == WM_PAINT) return qmsg.time;
+        }
+        return ULONG(0);
+    };
+    QMSG qmsg;
+    WinInvalidateRect(child, nullptr, FALSE);
+    const ULONG first = nextPaint();
+    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);  // the frame ends
+
+    WinInvalidateRect(child, nullptr, FALSE);
+    const ULONG paced = nextPaint();
+    EXPECT_EQ(paced - first, 16u) << "one frame after the last";
+    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+
+    host::headless::AdvanceClock(500);
+    WinInvalidateRect(child, nullptr, FALSE);
+    EXPECT_EQ(nextPaint() - paced, 500u) << "at once after a pause";
 }

@@ -8,14 +8,13 @@
 #include <string>
 
 #include "platform/host/headless/headless.h"
+#include "tests/support/headless_window.h"
 #include "window/console.h"
 
 namespace test {
 
-// Dispatches messages until done() holds or timeoutMs passes; true when it held.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-// Dispatches what is waiting now, painting included.
-void PumpPending();
+// The program tests' name for Pump: dispatches what is waiting now.
+inline constexpr auto& PumpPending = Pump;
 
 // The whole text of a multi-line edit control.
 std::string PaneText(HWND hwndMle);

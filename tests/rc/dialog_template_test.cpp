@@ -166,16 +166,29 @@ TEST(DialogTemplate, EveryTruncationIsRefused) {
     }
 }
 
+// Items, texts and control data bytes held by a parsed tree: all of it was read from the template.
+size_t HeldBytes(const std::vector<DialogItem>& items) {
+    size_t held = 0;
+    for (const DialogItem& item : items) held += 1 + item.text.size() + item.ctlData.size() + HeldBytes(item.children);
+    return held;
+}
+
 TEST(DialogTemplate, ExtremeValuesInAnyWordStayInBounds) {
     const std::vector<unsigned char> whole = sample_bytes();
     const uint16_t size = static_cast<uint16_t>(whole.size());
+    DialogTemplate untouched;
+    untouched.codepage = 1234;
     for (size_t at = 0; at + 1 < whole.size(); ++at) {
         for (uint16_t value : {uint16_t{0}, uint16_t{1}, uint16_t{14}, uint16_t{0x7FFF}, uint16_t{0x8000},
                                uint16_t{0xFFFF}, static_cast<uint16_t>(size - 1), size}) {
             std::vector<unsigned char> bytes = whole;
             put16(bytes, at, value);
-            DialogTemplate out;
-            ParseDialogTemplate(bytes.data(), bytes.size(), out);  // any answer, but no stray read
+            DialogTemplate out = untouched;
+            // Any answer, but no stray read (the sanitizers watch), and only what the bytes hold.
+            if (ParseDialogTemplate(bytes.data(), bytes.size(), out))
+                EXPECT_LE(HeldBytes(out.roots), bytes.size()) << "word " << at << " = " << value;
+            else
+                EXPECT_EQ(out, untouched) << "word " << at << " = " << value << ": refused, yet changed";
         }
     }
 }

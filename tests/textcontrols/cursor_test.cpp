@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/api/platform.h"
+#include "tests/support/headless_window.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ struct Param {
 class Cursor : public testing::TestWithParam<Param> {
 protected:
     static void SetUpTestSuite() {
-        setenv("PM_HOST", "headless", 1);
-        ASSERT_NE(WinInitialize(0), 0u);
-        ASSERT_NE(WinCreateMsgQueue(0, 0), 0u);
+        test::StartHeadless();
     }
 
     void SetUp() override {

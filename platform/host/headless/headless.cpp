@@ -1,6 +1,7 @@
 // The headless host's extras for tests, on the process's headless driver.
 #include "platform/host/headless/headless.h"
 
+#include "platform/host/clock.h"
 #include "platform/host/headless/headless_driver.h"
 
 namespace host::headless {
@@ -11,5 +12,8 @@ WindowState State(WindowId w) { return Instance().State(w); }
 std::vector<WindowId> Windows() { return Instance().Windows(); }
 std::string Clipboard(bool primary) { return Instance().ClipboardText(primary); }
 int Beeps() { return Instance().Beeps(); }
+void StopClock() { host::StopClock(); }
+void RunClock() { host::RunClock(); }
+void AdvanceClock(unsigned long ms) { host::AdvanceClock(ms); }
 
 }  // namespace host::headless

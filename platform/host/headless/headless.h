@@ -30,5 +30,11 @@ std::vector<WindowId> Windows();      // existing windows, in creation order
 // Clipboard contents as last set (by the program or by Inject... see SetClipboardText).
 std::string Clipboard(bool primary);
 int Beeps();
+// Stops the platform's clock (see clock.h): from then on time passes only
+// through AdvanceClock or a wait with a timeout, which ends at once, until
+// RunClock.
+void StopClock();
+void RunClock();
+void AdvanceClock(unsigned long ms);
 
 }  // namespace host::headless

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/host/clock.h"
 #include "platform/host/termination_signals.h"
 
 namespace host::headless {
@@ -174,7 +175,16 @@ bool HeadlessDriver::CopyArea(WindowId w, const gpi::Surface& surface, const REC
     return true;
 }
 
-bool HeadlessDriver::Wait(Event& event, int timeoutMs) { return inbox.Take(event, timeoutMs); }
+bool HeadlessDriver::Wait(Event& event, int timeoutMs) {
+    // On a stopped clock a wait that nothing ends takes no time: the clock
+    // jumps to its end.  A wait without end still waits for an event.
+    if (ClockStopped() && timeoutMs > 0) {
+        if (inbox.Take(event, 0)) return true;
+        AdvanceClock(static_cast<unsigned long>(timeoutMs));
+        return false;
+    }
+    return inbox.Take(event, timeoutMs);
+}
 
 bool HeadlessDriver::Poll(Event& event) { return inbox.Take(event, 0); }
 
