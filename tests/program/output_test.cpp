@@ -160,6 +160,7 @@ TEST_F(Output, ThePaneHoldsTheTextAsATerminalShowsIt) {
         {"BS reaches into the chunk before", {"ab", "\b\bX"}, "X"},
         {"BS at a line's start removes nothing", {"a\n\bb"}, "a\nb"},
         {"BS removes a character, not a byte", {"x\xC3\xA9\b\n"}, "x\n"},
+        {"BS removes a letter with its mark, the mark in the next chunk", {"xe", "\xCC\x81\b\n"}, "x\n"},
         {"BS removes a letter with its marks", {"xe\xCC\x81\b\n"}, "x\n"},
         {"BS after a CR removes nothing", {"ab\r\bc"}, "c"},
         {"SGR colours the text and is not shown", {"\x1b[1;31mred\x1b[0m plain \x1b[38;5;208mo\x1b[38;2;1;2;3mrgb\x1b[m\n"},

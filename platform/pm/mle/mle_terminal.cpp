@@ -10,21 +10,20 @@
 namespace pm::mle {
 
 std::size_t InsertOutput(MleState& s, std::string_view output) {
-    OutputInterpreter::Change change;
-    s.terminal->Interpret(output, &change);
-    if (change.bell) {
-        HWND hwnd = s.hwnd;
-        NotifyOwner(hwnd, MLN_BELL, MPVOID);
-        if (StateOf(hwnd) != &s) return 0;
-    }
+    HWND hwnd = s.hwnd;  // the owner may destroy the control while it makes room
     TextModel& t = s.text;
     std::size_t from = t.SelectionMin(), to = t.SelectionMax();
     std::size_t lineStart = t.LineStart(t.LineFromChar(from));
-    if (change.clearLine) from = lineStart;
-    for (std::size_t k = 0; k < change.eraseChars && from > lineStart; ++k) from = std::max(lineStart, PreviousChar(s, from));
-    if (from == to && change.text.empty()) return 0;
-    t.Select(from, to);
-    return InsertText(s, change.text, change.runs);
+    OutputInterpreter::Change change;
+    s.terminal->Interpret(output, t.Text().substr(lineStart, from - lineStart), &change);
+    from -= change.eraseBytes;
+    std::size_t inserted = 0;
+    if (from != to || !change.text.empty()) {
+        t.Select(from, to);
+        inserted = InsertText(s, change.text, change.runs);
+    }
+    if (change.bell && StateOf(hwnd) == &s) NotifyOwner(hwnd, MLN_BELL, MPVOID);
+    return inserted;
 }
 
 const gpi::Font* StyledFont(MleState& s, std::uint8_t flags) {

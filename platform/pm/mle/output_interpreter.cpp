@@ -61,18 +61,18 @@ std::uint32_t PaletteColour(unsigned index) {
     return grey << 16 | grey << 8 | grey;
 }
 
-void OutputInterpreter::Interpret(std::string_view chunk, Change* change) {
+void OutputInterpreter::Interpret(std::string_view chunk, std::string_view lineBefore, Change* change) {
     shown_.clear();
     runs_.clear();
-    clearLine_ = false;
-    eraseChars_ = 0;
+    lineBefore_ = lineBefore;
+    keptBefore_ = lineBefore.size();
     bell_ = false;
     std::size_t i = 0, n = chunk.size();
     if (state_ == State::Ground && !replaceLine_) {
         i = FindSpecial(chunk, 0);
         if (i == n) {  // plain text, the usual case: no copy
             runs_.push_back(AttrRun{0, attr_});
-            *change = Change{false, 0, chunk, chunk.empty() ? std::span<const AttrRun>() : runs_, false};
+            *change = Change{0, chunk, chunk.empty() ? std::span<const AttrRun>() : runs_, false};
             return;
         }
         Print(chunk.substr(0, i));
@@ -86,7 +86,7 @@ void OutputInterpreter::Interpret(std::string_view chunk, Change* change) {
         }
         Step(static_cast<unsigned char>(chunk[i++]));
     }
-    *change = Change{clearLine_, eraseChars_, shown_, runs_, bell_};
+    *change = Change{lineBefore_.size() - keptBefore_, shown_, runs_, bell_};
 }
 
 void OutputInterpreter::Step(unsigned char c) {
@@ -176,20 +176,32 @@ void OutputInterpreter::ClearLine() {
         return;
     }
     Truncate(0);
-    clearLine_ = true;
-    eraseChars_ = 0;
+    keptBefore_ = 0;
 }
 
 void OutputInterpreter::Backspace() {
     if (replaceLine_) return;  // at the start of the line already
+    // One character as the user sees it: a letter with its marks, an emoji
+    // sequence, found in the line as it stands, whatever came in which chunk.
     std::size_t start = LineStartInShown();
-    std::size_t lineStart = start == std::string::npos ? 0 : start;
-    if (shown_.size() > lineStart) {
-        // One character as the user sees it: a letter with its marks, an emoji sequence.
-        std::string_view line = std::string_view(shown_).substr(lineStart);
-        Truncate(lineStart + text::PreviousCluster(line, line.size()));
-    } else if (start == std::string::npos && !clearLine_) {
-        ++eraseChars_;
+    if (start != std::string::npos) {
+        std::string_view line = std::string_view(shown_).substr(start);
+        if (!line.empty()) Truncate(start + text::PreviousCluster(line, line.size()));
+        return;
+    }
+    // The line began before this chunk: its kept end and what this chunk
+    // added to it, as one.  A character is never as long as kClusterReach.
+    constexpr std::size_t kClusterReach = 256;
+    std::size_t from = keptBefore_ > kClusterReach ? keptBefore_ - kClusterReach : 0;
+    std::string line(lineBefore_.substr(from, keptBefore_ - from));
+    line += shown_;
+    if (line.empty()) return;
+    std::size_t cut = from + text::PreviousCluster(line, line.size());
+    if (cut >= keptBefore_) {
+        Truncate(cut - keptBefore_);
+    } else {
+        Truncate(0);
+        keptBefore_ = cut;
     }
 }
 

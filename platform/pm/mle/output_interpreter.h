@@ -6,8 +6,8 @@
 // consumed.  The state carries over from one chunk to the next, so a
 // sequence or a CR LF split across two reads works.
 //
-// A chunk becomes a change at the insertion point: first the line's
-// content, or some characters before the insertion point, go; then text
+// A chunk becomes a change at the insertion point: first some of the line
+// before it goes (all of it after a CR, characters after a BS), then text
 // with its attribute runs goes in.  Line feeds and tabs are text; other
 // control characters are left to whoever draws the text.
 #pragma once
@@ -30,14 +30,15 @@ std::uint32_t PaletteColour(unsigned index);
 class OutputInterpreter {
 public:
     struct Change {
-        bool clearLine = false;      // the line written to loses its content first
-        std::size_t eraseChars = 0;  // else: characters before the insertion point, within its line, go first
+        std::size_t eraseBytes = 0;  // bytes of the line before the insertion point that go first
         std::string_view text;       // then this goes in; valid until the next Interpret
         std::span<const AttrRun> runs;  // text's attributes, the first from 0; empty with the text
         bool bell = false;           // a BEL came
     };
 
-    void Interpret(std::string_view chunk, Change* change);
+    // lineBefore: the line's bytes from its start up to the insertion point,
+    // which a BS may reach into.
+    void Interpret(std::string_view chunk, std::string_view lineBefore, Change* change);
 
 private:
     enum class State { Ground, Escape, EscapeIntermediate, Csi, String, StringEscape };
@@ -68,8 +69,8 @@ private:
     // The chunk being interpreted.
     std::string shown_;            // text to insert
     std::vector<AttrRun> runs_;    // its attributes
-    bool clearLine_ = false;
-    std::size_t eraseChars_ = 0;
+    std::string_view lineBefore_;  // the line before the insertion point...
+    std::size_t keptBefore_ = 0;   // ...and how much of it stays
     bool bell_ = false;
 };
 
