@@ -43,9 +43,10 @@ class OutputTest(x11.X11TestCase):
 
 
     def test_a_selection_stays_while_output_arrives_and_ctrl_c_copies_it(self):
-        count = self.scratch / "count"
-        program = self.start("sh", "-c", "'seq 5; i=0; while :; do sleep 0.2; i=$((i+1)); echo tick; "
-                             f"echo $i > {count}; done'")
+        count, go = self.scratch / "count", self.scratch / "go"
+        # The ticks start once the selection is made, so the first lines are still in view.
+        program = self.start("sh", "-c", f"'seq 5; while [ ! -e {go} ]; do sleep 0.05; done; i=0; "
+                             f"while :; do sleep 0.2; i=$((i+1)); echo tick; echo $i > {count}; done'")
         window = self.window_of(program)
         x, y, width, height = self.geometry(window)
         self.pane_text_when(window, lambda text: text.startswith("1\n2\n3\n"), "the first lines")
@@ -57,8 +58,8 @@ class OutputTest(x11.X11TestCase):
         # The clicks that copied the pane may have left a primary selection of their own.
         selected = x11.wait_for(lambda: (text := self.selection("primary")) and text.startswith("1\n2") and text,
                                 "the selection to become the primary selection")
-        ticks = int(x11.wait_for(lambda: x11.line_written(count), "a tick"))
-        x11.wait_for(lambda: int(x11.line_written(count) or 0) >= ticks + 3, "three more ticks")
+        go.touch()
+        x11.wait_for(lambda: int(x11.line_written(count) or 0) >= 3, "three ticks")
         self.key("ctrl+c")
         copied = [None]
 
