@@ -17,9 +17,12 @@ program=$top/build/mervolat
 
 work=$(mktemp -d)
 pids=""
+# The windows first, newest first, then openbox and the X server.
 cleanup() {
-  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
-  for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+  for pid in $pids; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -37,12 +40,12 @@ until_true() {
 }
 
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids="$pids $!"
+pids="$! $pids"
 until_true 30 "Xvfb" test -s "$work/display"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 openbox >/dev/null 2>&1 &
-pids="$pids $!"
+pids="$! $pids"
 until_true 30 "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
 export USER_INI="$work/user.ini"
@@ -56,17 +59,20 @@ place() {
 }
 
 (cd "$work" && exec "$program" cmake --build build -j4) &
-pids="$pids $!"
+pids="$! $pids"
 place "cmake --build build -j4" 8
 
 (cd "$work" && exec "$program" python3 -i) &
-pids="$pids $!"
+pids="$! $pids"
 place "python3 -i" 648
 xdotool windowactivate --sync "$window"
-for line in 'import platform; print("Python", platform.python_version(), "on", platform.system())' \
+# "Show sent lines", the last item of the input line's context menu, so the
+# pane reads as a transcript.
+xdotool key shift+F10 Up Return
+for line in 'import platform' 'print("Python", platform.python_version(), "on", platform.system())' \
             'print("squares:", [n * n for n in range(1, 11)])' \
             'print("their sum:", sum(n * n for n in range(1, 11)))' \
-            'print("saved", open("notes.txt", "w").write("the build is under way\\n"), "characters")'; do
+            'print("wrote", open("notes.txt", "w").write("a note\n"), "bytes")'; do
   xdotool type --delay 20 "$line"
   xdotool key Return
 done
