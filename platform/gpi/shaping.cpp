@@ -21,7 +21,7 @@ namespace gpi {
 namespace {
 
 // Stretches kept per font before the store starts afresh.
-constexpr std::size_t kShapedKept = 4096;
+constexpr std::size_t kShapedKept = 1024;
 
 hb_font_t* ShaperOf(const Font* font, FaceSlot& slot) {
     if (!slot.shaper) {

@@ -201,6 +201,22 @@ TEST_F(DrawTest, ACombiningMarkStandsOverItsBase) {
     }
 }
 
+// Arabic letters take their joined forms in a word: not what each letter
+// drawn alone gives, even in right-to-left order.
+TEST_F(DrawTest, LettersOfAJoiningScriptAreShapedTogether) {
+    ps.clip = RECTL{0, 0, 150, 75};
+    ps.font = gpi::OpenFont("14.DejaVu Sans");
+    const std::string word = "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85";  // four letters, two bytes each
+    Paint(white);
+    gpi::DrawText(ps, 20, 30, word, black);
+    std::vector<std::uint32_t> shaped = surface.pixels;
+    EXPECT_GT(InkInside(ps.clip), 10);
+    Paint(white);
+    int pen = 20;
+    for (std::size_t at = word.size(); at > 0; at -= 2) pen = gpi::DrawText(ps, pen, 30, word.substr(at - 2, 2), black);
+    EXPECT_FALSE(surface.pixels == shaped);
+}
+
 struct RectCase {
     const char* what;
     RECTL rect;
