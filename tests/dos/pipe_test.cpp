@@ -237,6 +237,36 @@ TEST(DosHandles, DuplicateOntoStandardOutputReachesAStartedProgram) {
     EXPECT_EQ(got, "through the pipe\n");
 }
 
+TEST(DosPipe, StartedWithTheStandardHandlesClosedThePipesKeepClearOfThem) {
+    // As the program sets itself up: two pipes, then their ends onto 0, 1 and 2.
+    const ForkedResult result = call_in_child([] {
+        close(0);
+        close(1);
+        close(2);
+        HFILE out_read, out_write, in_read, in_write;
+        if (DosCreatePipe(&out_read, &out_write, 16384) != NO_ERROR ||
+            DosCreatePipe(&in_read, &in_write, 16384) != NO_ERROR)
+            return 1;
+        for (HFILE handle : {out_read, out_write, in_read, in_write})
+            if (handle <= 2) return 2;
+        HFILE standard[] = {0, 1, 2};
+        if (DosDupHandle(in_read, &standard[0]) != NO_ERROR || DosDupHandle(out_write, &standard[1]) != NO_ERROR ||
+            DosDupHandle(out_write, &standard[2]) != NO_ERROR)
+            return 3;
+        // Output written to handle 1 reaches the output pipe's reader; input to handle 0.
+        ULONG count = 0;
+        char got[4] = {};
+        if (DosWrite(1, "out", 3, &count) != NO_ERROR || DosRead(out_read, got, 3, &count) != NO_ERROR ||
+            std::string(got, count) != "out")
+            return 4;
+        if (DosWrite(in_write, "in!", 3, &count) != NO_ERROR || DosRead(0, got, 3, &count) != NO_ERROR ||
+            std::string(got, count) != "in!")
+            return 5;
+        return 0;
+    });
+    EXPECT_EQ(result.value, 0);
+}
+
 TEST(DosHandles, ClosedHandleIsReportedByEveryService) {
     Pipe pipe;
     ASSERT_EQ(pipe.created, NO_ERROR);

@@ -149,4 +149,78 @@ TEST_F(Launch, ClosingTheWindowEndsTheCommand) {
     kill(command, SIGKILL);
 }
 
+// A command processor of the user's that runs its command itself and
+// writes far more than the pipe and the window's queue hold before it returns.
+TEST_F(Launch, AProcessorThatWritesMuchBeforeReturningNeitherHangsTheStartNorSigterm) {
+    struct Case {
+        const char* name;
+        const char* script;  // the processor; it writes its pid to $FAKE_OUT.pid first
+        bool returns;        // it ends of itself (and then writes $FAKE_OUT.done)
+    };
+    const Case cases[] = {
+        {"returns after 4 MB", "head -c 4000000 /dev/zero | tr '\\0' x; echo done > \"$FAKE_OUT.done\"\n", true},
+        {"writes for ever", "exec yes\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string processor = dir + "/synccmd";
+        {
+            std::ofstream f(processor);
+            f << "#!/bin/sh\necho $$ > \"$FAKE_OUT.pid\"\n" << c.script;
+        }
+        chmod(processor.c_str(), 0755);
+        std::remove((dir + "/out.pid").c_str());
+        std::vector<std::string> env = {"PM_HOST=headless", "USER_INI=" + dir + "/user.ini", "FAKE_OUT=" + dir + "/out",
+                                        "COMSPEC=" + processor};
+        pid_t program = fork();
+        if (program == 0) {
+            for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
+            execl(MERVOLAT_BINARY, MERVOLAT_BINARY, "anything", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(WaitFor([&] { return ReadFile(dir + "/out.pid").find('\n') != std::string::npos; }));
+        const pid_t processorPid = std::atoi(ReadFile(dir + "/out.pid").c_str());
+        if (c.returns) {
+            EXPECT_TRUE(WaitFor([&] { return !ReadFile(dir + "/out.done").empty(); }, 30000));
+        }
+        kill(program, SIGTERM);
+        int status = 0;
+        EXPECT_TRUE(WaitFor([&] { return waitpid(program, &status, WNOHANG) == program; }, 30000))
+            << "the program did not end on SIGTERM";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(WaitFor([&] { return Gone(processorPid); })) << "the processor outlived the window";
+        kill(processorPid, SIGKILL);
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, WNOHANG);
+    }
+}
+
+// What the command leaves behind when its parents end becomes the window's,
+// which collects it: no zombies pile up under a long-lived window.
+TEST_F(Launch, OrphansOfTheCommandAreCollected) {
+    const std::string pids = dir + "/pids", ready = dir + "/ready";
+    std::vector<std::string> env = {"PM_HOST=headless", "USER_INI=" + dir + "/user.ini"};
+    pid_t program = fork();
+    if (program == 0) {
+        for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        unsetenv("COMSPEC");
+        std::string cmd = "for i in 1 2 3; do (true & echo $! >> " + pids + "); done; echo ok > " + ready +
+                          "; exec sleep 1000";
+        execl(MERVOLAT_BINARY, MERVOLAT_BINARY, cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(ready).empty(); }));
+    std::istringstream orphans(ReadFile(pids));
+    int count = 0;
+    for (pid_t orphan; orphans >> orphan; ++count) {
+        const std::string entry = "/proc/" + std::to_string(orphan);
+        EXPECT_TRUE(WaitFor([&] { return access(entry.c_str(), F_OK) != 0; })) << orphan << " was left a zombie";
+    }
+    EXPECT_EQ(count, 3);
+    kill(program, SIGTERM);
+    int status = 0;
+    waitpid(program, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 }  // namespace

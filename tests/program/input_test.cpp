@@ -396,7 +396,9 @@ TEST_F(Input, ACommandThatDoesNotReadLeavesTheWindowAnswering) {
         expected += line + "\n";
     }
     EXPECT_EQ(FieldText(), "");
-    // Now the command reads: everything arrives, in order.
+    // Now the command reads, while the field has lost the focus (and its
+    // caret its timer): everything arrives, in order.
+    WinSetFocus(HWND_DESKTOP, hwndOutput);
     std::string got;
     ASSERT_TRUE(PumpUntil([&] { got += ReadInput(); return got.size() >= expected.size(); }, 20000));
     EXPECT_EQ(got, expected);
