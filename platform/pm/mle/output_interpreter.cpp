@@ -226,9 +226,7 @@ void OutputInterpreter::CsiByte(unsigned char c) {
         } else {
             csiIgnored_ = true;
         }
-    } else if (c >= 0x3C && c <= 0x3F) {  // a private marker
-        csiIgnored_ = true;
-    } else if (c >= 0x20 && c < 0x30) {  // an intermediate
+    } else if ((c >= 0x3C && c <= 0x3F) || (c >= 0x20 && c < 0x30)) {  // a private marker, an intermediate
         csiIgnored_ = true;
     } else if (c >= 0x40 && c < 0x7F) {
         state_ = State::Ground;
