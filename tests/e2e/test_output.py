@@ -69,11 +69,18 @@ class OutputTest(x11.X11TestCase):
         x11.wait_for(copied_selection, "Ctrl+C to copy the selection",
                      seen=lambda: f"{selected!r} selected, {copied[0]!r} in the clipboard")
 
-    def test_a_carriage_return_goes_back_and_the_pane_holds_what_shows(self):
-        program = self.start("printf", "'a\\rb\\n'")
-        window = self.window_of(program)
-        shown = self.pane_text_when(window, lambda text: text.startswith("b"), "the pane to show b")
-        self.assertTrue(shown.startswith("b\n"), repr(shown))
+    def test_the_pane_holds_what_shows(self):
+        end = "[exited with status 0]\n"
+        cases = (
+            ("a carriage return goes back to the line's start", "'a\\rb\\n'", "b\n" + end),
+            ("a sequence the command leaves unfinished takes nothing after it", "'half\\033[31'", "half\n" + end),
+        )
+        for name, printf, shown in cases:
+            with self.subTest(name):
+                window = self.window_of(self.start("printf", printf))
+                self.focus(window)
+                self.assertEqual(self.pane_text_when(window, lambda text: text.endswith("]\n"), "the command's end"),
+                                 shown)
 
 
 if __name__ == "__main__":
