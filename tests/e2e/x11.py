@@ -40,6 +40,9 @@ TOOLS = {
     "xclip": "xclip",
     "import": "imagemagick",
     "setxkbmap": "x11-xkb-utils",
+    "xprop": "x11-utils",
+    "xwininfo": "x11-utils",
+    "openbox": "openbox",
 }
 
 
@@ -84,6 +87,46 @@ def adopt_orphans():
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def descendants(pid):
+    """The processes below pid that still run, as (pid, argv) pairs."""
+    parents, argvs = {}, {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                    argvs[int(entry)] = [arg.decode(errors="replace") for arg in cmdline.read().split(b"\0")[:-1]]
+            except (FileNotFoundError, ProcessLookupError):
+                pass
+    below, todo = [], [pid]
+    while todo:
+        above = todo.pop()
+        children = [child for child, parent in parents.items() if parent == above]
+        below += children
+        todo += children
+    return [(child, argvs[child]) for child in below if not process_gone(child)]
+
+
+def selection_owner(display, selection):
+    """The X window that owns selection on display, 0 for none (or no server)."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = xlib.XOpenDisplay(display.encode())
+    if not connection:
+        return 0
+    try:
+        return xlib.XGetSelectionOwner(connection, xlib.XInternAtom(connection, selection.encode(), 0))
+    finally:
+        xlib.XCloseDisplay(connection)
 
 
 def end_descendants():
@@ -189,6 +232,7 @@ class X11TestCase(unittest.TestCase):
         finally:
             os.close(writer)
         self.addCleanup(end_process, server)
+        self.server = server
         # The server writes its display number once it accepts connections.
         number = b""
         deadline = time.monotonic() + TIMEOUT
@@ -204,6 +248,29 @@ class X11TestCase(unittest.TestCase):
                 else:
                     time.sleep(0.02)
         return ":" + number.decode().strip()
+
+    def start_window_manager(self):
+        """Starts openbox, with its stock settings, on this display, and waits
+        until it manages the screen: it owns WM_S0, names itself on the root
+        window (what programs look for) and has listed the windows it found
+        there, after which it serves new ones.  A window mapped earlier in its
+        start-up can stay unmanaged, unmapped for ever.  Ended in cleanup."""
+        env = dict(self.env, XDG_CONFIG_HOME=str(self.scratch / "config"))
+        with open(self.scratch / "openbox.log", "wb") as log:
+            manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                                       stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.addCleanup(end_process, manager)
+
+        def managing():
+            if manager.poll() is not None:
+                raise AssertionError("openbox exited: " + (self.scratch / "openbox.log").read_text(errors="replace"))
+            if not selection_owner(self.display, "WM_S0"):
+                return False
+            said = self.run_tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST",
+                                 check=False).stdout
+            return said.count(b"window id #") == 2
+        wait_for(managing, "openbox to manage the screen")
+        return manager
 
     def run_tool(self, *argv, timeout=TIMEOUT, check=True):
         """Runs an X client on this display and returns what it printed."""
