@@ -32,7 +32,7 @@ std::uint32_t Average(const FT_Bitmap& bitmap, double scale, int x, int y) {
 
 }  // namespace
 
-void TakeColourBitmap(const FT_GlyphSlot slot, double scale, const GlyphSize& size, Glyph* glyph) {
+void TakeColourBitmap(FT_GlyphSlot slot, double scale, const GlyphSize& size, Glyph* glyph) {
     const FT_Bitmap& bitmap = slot->bitmap;
     glyph->advance = int(std::lround(slot->advance.x / 64.0 * scale));
     glyph->coverage.clear();

@@ -169,14 +169,14 @@ class GlyphLookup {
 bool RenderGlyph(FT_Face face, bool embolden, std::uint32_t codepoint, const GlyphSize& size, Glyph* glyph);
 bool RenderGlyphIndex(FT_Face face, bool embolden, FT_UInt index, const GlyphSize& size, Glyph* glyph);
 // A colour bitmap (FreeType's BGRA) at `scale`, fitted into the line box.
-void TakeColourBitmap(const FT_GlyphSlot slot, double scale, const GlyphSize& size, Glyph* glyph);
+void TakeColourBitmap(FT_GlyphSlot slot, double scale, const GlyphSize& size, Glyph* glyph);
 
 // The shaped form of a stretch of text that is not drawn one glyph per
 // character (marks over their base, emoji sequences, complex scripts),
 // cached by its bytes (FontLock() held; valid until the next call).
 const ShapedRun& Shape(const Font* font, std::string_view stretch);
 // A glyph of a shaped stretch (FontLock() held).
-const Glyph& ShapedGlyphImage(const Font* font, const ShapedGlyph& glyph);
+const Glyph& ShapedGlyphImage(const Font* font, const ShapedGlyph& placed);
 // A hollow box the size of a character: for characters no face has.
 Glyph BoxGlyph(const Font* font);
 // `second` placed behind `first`: one glyph with both inks.

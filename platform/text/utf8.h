@@ -58,7 +58,7 @@ inline Char DecodeAt(std::string_view text, std::size_t pos) { return DecodeUtf8
 
 // Appends a character's bytes; a code point that no character has (a
 // surrogate, or past U+10FFFF) gives U+FFFD.
-void EncodeChar(std::string& out, std::uint32_t codepoint);
+void EncodeChar(std::string& out, std::uint32_t cp);
 
 // Start of the character that covers byte pos; text.size() for pos >= size.
 std::size_t CharStart(std::string_view text, std::size_t pos);
