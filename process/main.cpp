@@ -9,7 +9,6 @@ HFILE hfOutRead = 0;
 HFILE hfOutWrite = 0;
 HFILE hfInRead = 0;
 HFILE hfInWrite = 0;
-HFILE hfStartError = 2;
 
 #define COMMAND_PREFIX "start "
 #define CCH_COMMAND_PREFIX 6

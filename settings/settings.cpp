@@ -80,34 +80,37 @@ void ApplySettings(HWND hwndClient) {
 }
 
 // A colour the control has none of is saved as the colour it shows.
-static void SaveColor(HWND hwndControl, ULONG idAttr, PCSZ pszKey, const BYTE* pbShown) {
+static BOOL SaveColor(HWND hwndControl, ULONG idAttr, PCSZ pszKey, const BYTE* pbShown) {
     BYTE abColor[CB_COLOR];
     memcpy(abColor, pbShown, CB_COLOR);
     WinQueryPresParam(hwndControl, idAttr, 0, nullptr, CB_RGB, abColor, 0);
-    PrfWriteProfileData(HINI_USERPROFILE, SETTINGS_APP, pszKey, abColor, CB_RGB);
+    return PrfWriteProfileData(HINI_USERPROFILE, SETTINGS_APP, pszKey, abColor, CB_RGB);
 }
 
 // A font string that does not end inside the buffer is saved as none.
-static void SaveFont(HWND hwndControl, PCSZ pszKey) {
+static BOOL SaveFont(HWND hwndControl, PCSZ pszKey) {
     CHAR szFont[CB_FONT];
     memset(szFont, 0, sizeof szFont);
     WinQueryPresParam(hwndControl, PP_FONTNAMESIZE, 0, nullptr, CB_FONT, szFont, 0);
     if (!memchr(szFont, 0, CB_FONT)) szFont[0] = 0;
-    PrfWriteProfileData(HINI_USERPROFILE, SETTINGS_APP, pszKey, szFont, ULONG(strlen(szFont) + 1));
+    return PrfWriteProfileData(HINI_USERPROFILE, SETTINGS_APP, pszKey, szFont, ULONG(strlen(szFont) + 1));
 }
 
-void SaveSettings(HWND hwndClient) {
+// Every entry is written, whatever became of the ones before; TRUE when all were.
+BOOL SaveSettings(HWND hwndClient) {
     SWP swp;
     HWND hwndOutput = WinWindowFromID(hwndClient, ID_OUTPUT);
     HWND hwndInput = WinWindowFromID(hwndClient, ID_INPUT);
+    BOOL fSaved = TRUE;
 
     memset(&swp, 0, sizeof swp);
     WinQueryWindowPos(WinQueryWindow(hwndClient, QW_OWNER), &swp);
-    PrfWriteProfileData(HINI_USERPROFILE, SETTINGS_APP, "POSITION", &swp, CB_POSITION);
-    SaveFont(hwndOutput, "MLE_FONT");
-    SaveColor(hwndOutput, PP_FOREGROUNDCOLOR, "MLE_FOREGROUNDCOLOR", abBlack);
-    SaveColor(hwndOutput, PP_BACKGROUNDCOLOR, "MLE_BACKGROUNDCOLOR", abWhite);
-    SaveFont(hwndInput, "EF_FONT");
-    SaveColor(hwndInput, PP_FOREGROUNDCOLOR, "EF_FOREGROUNDCOLOR", abBlack);
-    SaveColor(hwndInput, PP_BACKGROUNDCOLOR, "EF_BACKGROUNDCOLOR", abWhite);
+    fSaved &= PrfWriteProfileData(HINI_USERPROFILE, SETTINGS_APP, "POSITION", &swp, CB_POSITION);
+    fSaved &= SaveFont(hwndOutput, "MLE_FONT");
+    fSaved &= SaveColor(hwndOutput, PP_FOREGROUNDCOLOR, "MLE_FOREGROUNDCOLOR", abBlack);
+    fSaved &= SaveColor(hwndOutput, PP_BACKGROUNDCOLOR, "MLE_BACKGROUNDCOLOR", abWhite);
+    fSaved &= SaveFont(hwndInput, "EF_FONT");
+    fSaved &= SaveColor(hwndInput, PP_FOREGROUNDCOLOR, "EF_FOREGROUNDCOLOR", abBlack);
+    fSaved &= SaveColor(hwndInput, PP_BACKGROUNDCOLOR, "EF_BACKGROUNDCOLOR", abWhite);
+    return fSaved;
 }

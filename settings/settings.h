@@ -10,5 +10,5 @@
 
 BOOL LoadSettings(PSWP pswp, PSZ pszOutputFont, PSZ pszInputFont, PBYTE pbOutputFg, PBYTE pbOutputBg,
                   PBYTE pbInputFg, PBYTE pbInputBg);
-void SaveSettings(HWND hwndClient);
+BOOL SaveSettings(HWND hwndClient);  // FALSE when an entry could not be written
 void ApplySettings(HWND hwndClient);

@@ -10,8 +10,17 @@ static MRESULT CreateClient(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_CREATE, mp1, mp2);
 }
 
+HFILE hfStartError = 2;  // main points it at a copy of the first standard error
+
+// The pane goes with the window: this is told where the user started us.
+static void TellSettingsNotSaved(void) {
+    static const CHAR szLine[] = "mervolat: the settings were not saved: the user profile could not be written\n";
+    ULONG cbWritten;
+    DosWrite(hfStartError, szLine, sizeof szLine - 1, &cbWritten);
+}
+
 static MRESULT CloseClient(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    SaveSettings(hwnd);
+    if (!SaveSettings(hwnd)) TellSettingsNotSaved();
     SaveHistory();
     return WinDefWindowProc(hwnd, WM_CLOSE, mp1, mp2);
 }

@@ -28,6 +28,7 @@ struct ProfileStore {
     dev_t device = 0;  // with inode: which file db is on, so a damaged file is
     ino_t inode = 0;   //   moved aside only if no other process has replaced it yet
     bool complained = false;  // the one line about an unusable profile is written
+    bool locked_out = false;  // a call waited for another's lock in vain: calls do not wait until one gets through
 
     // Connects when not connected yet.  False when the profile cannot be used
     // now (said once on stderr); a later call tries again.

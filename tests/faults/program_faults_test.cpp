@@ -284,6 +284,27 @@ TEST_F(ProgramFaults, ACorruptProfileIsMovedAsideAndAFreshOneHoldsTheSettings) {
     EXPECT_EQ(contents.keys, kSettingsKeys);
 }
 
+TEST_F(ProgramFaults, AProfileLockedByAnotherProgramDelaysTheCloseLittleAndTheUserIsTold) {
+    std::string processor = MarkingProcessor();
+    {
+        Program first({"echo", "first"}, Env(processor), ErrFile());
+        ASSERT_TRUE(WaitFor([&] { return Marked(first.pid()) || !first.Running(); }, kStartMs));
+        ASSERT_TRUE(ExitedZero(first.Close()));
+    }
+    // Another program holds the profile's lock for as long as the window lives.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(profile.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string err = ErrFile();
+    Program program({"echo", "locked"}, Env(processor), err);
+    ASSERT_TRUE(WaitFor([&] { return Marked(program.pid()) || !program.Running(); }, kStartMs));
+    std::optional<int> status = program.Close();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_TRUE(ExitedZero(status)) << Describe(status);
+    EXPECT_EQ(ReadFile(err), "mervolat: the settings were not saved: the user profile could not be written\n");
+}
+
 TEST_F(ProgramFaults, AStoredPlaceNoScreenCouldHoldStillOpensAndClosesWithZero) {
     std::string processor = MarkingProcessor();
     {
