@@ -104,17 +104,17 @@ void BM_AppendSeq(benchmark::State& state) { AppendChunks(state, FloodChunk(true
 BENCHMARK(BM_AppendSeq)->Arg(0)->Arg(1);
 
 // 80-column lines with a colour change every ten characters, in terminal
-// mode, with a frame drawn after each chunk; beside it plain 80-column lines
-// drawn the same way.
+// mode: inserted only (second argument 0), and with a frame drawn after each
+// chunk (1); beside it plain 80-column lines drawn the same way.
 void BM_AppendColouredLines(benchmark::State& state) {
     std::string chunk;
     for (int n = 0; chunk.size() + 200 <= 16384; ++n) {
         for (int k = 0; k < 8; ++k) chunk += "\x1b[3" + std::to_string((n + k) % 8) + "m" + std::string(10, char('a' + k));
         chunk += "\x1b[0m\n";
     }
-    AppendChunks(state, chunk, true);
+    AppendChunks(state, chunk, state.range(1) != 0);
 }
-BENCHMARK(BM_AppendColouredLines)->Arg(1);
+BENCHMARK(BM_AppendColouredLines)->Args({1, 0})->Args({1, 1});
 void BM_AppendLines80AndPaint(benchmark::State& state) { AppendChunks(state, FloodChunk(false), true); }
 BENCHMARK(BM_AppendLines80AndPaint)->Arg(1);
 

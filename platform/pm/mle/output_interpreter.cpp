@@ -36,6 +36,11 @@ std::size_t FindSpecial(std::string_view text, std::size_t i) {
         return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, cr)),
                             _mm_or_si128(_mm_cmpeq_epi8(v, bs), _mm_cmpeq_epi8(v, bel)));
     };
+    // Runs between colour changes are short: the first 16 bytes on their own.
+    if (i + 16 <= n) {
+        if (unsigned mask = unsigned(_mm_movemask_epi8(hits(i)))) return i + std::size_t(std::countr_zero(mask));
+        i += 16;
+    }
     for (; i + 64 <= n; i += 64) {
         __m128i any = _mm_or_si128(_mm_or_si128(hits(i), hits(i + 16)), _mm_or_si128(hits(i + 32), hits(i + 48)));
         if (_mm_movemask_epi8(any)) break;  // in these 64: found below
@@ -83,6 +88,17 @@ void OutputInterpreter::Interpret(std::string_view chunk, std::string_view lineB
             Print(chunk.substr(i, next - i));
             if (next == n) break;
             i = next;
+            // A CSI (a colour change, most likely) read at once, as far as
+            // its bytes are printable: what Step would do, byte by byte.
+            if (chunk[i] == char(kEsc) && i + 2 < n && chunk[i + 1] == '[') {
+                StartCsi();
+                for (i += 2; i < n && state_ == State::Csi; ++i) {
+                    unsigned char c = static_cast<unsigned char>(chunk[i]);
+                    if (c < 0x20 || c >= 0x7F) break;
+                    CsiByte(c);
+                }
+                continue;
+            }
         }
         Step(static_cast<unsigned char>(chunk[i++]));
     }
@@ -207,25 +223,26 @@ void OutputInterpreter::Backspace() {
 
 void OutputInterpreter::StartCsi() {
     state_ = State::Csi;
-    params_.fill(-1);
-    subParam_.fill(false);
     paramCount_ = 0;
     csiIgnored_ = false;
 }
 
+// A parameter left out so far, joined to the one before by ':' or not.
+void OutputInterpreter::AddParam(bool sub) {
+    params_[paramCount_] = -1;
+    subParam_[paramCount_] = sub;
+    ++paramCount_;
+}
+
 void OutputInterpreter::CsiByte(unsigned char c) {
     if (c >= '0' && c <= '9') {
-        if (paramCount_ == 0) paramCount_ = 1;
+        if (paramCount_ == 0) AddParam(false);
         int& p = params_[paramCount_ - 1];
         p = std::min(kMaxParamValue, (p < 0 ? 0 : p * 10) + (c - '0'));
     } else if (c == ';' || c == ':') {
-        if (paramCount_ == 0) paramCount_ = 1;
-        if (paramCount_ < kMaxParams) {
-            subParam_[paramCount_] = c == ':';
-            ++paramCount_;
-        } else {
-            csiIgnored_ = true;
-        }
+        if (paramCount_ == 0) AddParam(false);
+        if (paramCount_ < kMaxParams) AddParam(c == ':');
+        else csiIgnored_ = true;
     } else if ((c >= 0x3C && c <= 0x3F) || (c >= 0x20 && c < 0x30)) {  // a private marker, an intermediate
         csiIgnored_ = true;
     } else if (c >= 0x40 && c < 0x7F) {

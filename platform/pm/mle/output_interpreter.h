@@ -53,6 +53,7 @@ private:
     std::size_t LineStartInShown() const;  // npos: the line began before this chunk
     void StartCsi();
     void CsiByte(unsigned char c);
+    void AddParam(bool sub);
     void DispatchCsi(unsigned char final);
     void SelectGraphicRendition();
     int Param(std::size_t i, int fallback) const;
@@ -62,7 +63,7 @@ private:
     TextAttr attr_;                // what text printed now is drawn with
     bool replaceLine_ = false;     // a CR came: the next character replaces the line
     // The CSI being read.
-    std::array<int, kMaxParams> params_{};  // -1 where a parameter was left out
+    std::array<int, kMaxParams> params_{};  // the first paramCount_ set; -1 where one was left out
     std::array<bool, kMaxParams> subParam_{};  // joined to the one before by ':'
     std::size_t paramCount_ = 0;
     bool csiIgnored_ = false;      // private marker, intermediate or a malformed byte: consumed only
