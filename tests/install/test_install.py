@@ -15,10 +15,10 @@ from installed import (ICON_FILES, ICON_SIZES, INSTALLED_FILES, SVG_ICON_FILE, b
                        read_png, read_svg_squares, run_tool, run_until_command_wrote, setting, source_dir,
                        main_exit_77_when_all_skipped)
 
-MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "CONTEXT MENU", "ENVIRONMENT", "FILES",
+MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "CONTEXT MENU", "ENVIRONMENT", "FILES",
                    "EXIT STATUS", "EXAMPLES", "SEE ALSO"]
 
-ENVIRONMENT_VARIABLES = ["PM_HOST", "USER_INI", "XDG_CONFIG_HOME", "HOME", "COMSPEC", "PATH", "SHELL",
+ENVIRONMENT_VARIABLES = ["PM_HOST", "USER_INI", "XDG_CONFIG_HOME", "HOME", "COMSPEC", "PATH", "SHELL", "TERM",
                          "DISPLAY", "XMODIFIERS"]
 
 
