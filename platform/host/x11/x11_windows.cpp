@@ -95,20 +95,20 @@ void X11Driver::DestroyWindow(WindowId w) {
     std::erase_if(pending, [w](const Event& event) { return event.window == w; });
 }
 
-void X11Driver::SetTitle(WindowId w, const std::string& text) {
+void X11Driver::SetTitle(WindowId w, const std::string& title) {
     X11Window* window = Find(w);
     if (!window) return;
-    const std::string title = TitleShown(text);
+    const std::string shown = TitleShown(title);
     // The title goes as UTF-8 for window managers of this century, and as
     // Latin-1 for the rest when it fits in it (else as UTF-8 there too).
-    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
-    const int length = int(std::min<std::size_t>(title.size(), INT_MAX / 4));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(shown.data());
+    const int length = int(std::min<std::size_t>(shown.size(), INT_MAX / 4));
     for (Atom name : {atoms[NET_WM_NAME], atoms[NET_WM_ICON_NAME]})
         XChangeProperty(display, window->xid, name, atoms[UTF8_STRING_], 8, PropModeReplace, bytes, length);
     std::string latin1;
-    const bool fits = Latin1FromUtf8(title, latin1);
+    const bool fits = Latin1FromUtf8(shown, latin1);
     const Atom type = fits ? Atom(XA_STRING) : atoms[UTF8_STRING_];
-    const std::string& classic = fits ? latin1 : title;
+    const std::string& classic = fits ? latin1 : shown;
     const int classicLength = int(std::min<std::size_t>(classic.size(), INT_MAX / 4));
     for (Atom name : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)})
         XChangeProperty(display, window->xid, name, type, 8, PropModeReplace,
