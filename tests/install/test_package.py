@@ -60,6 +60,10 @@ class DebianPackage(unittest.TestCase):
         self.assertTrue(description and description[0], "no summary line")
         self.assertGreater(len(description), 1, "no long description")
 
+    def test_the_program_tells_the_version_the_package_carries(self):
+        shown = run_tool([str(self.root / "usr/bin/mervolat"), "--version"], timeout=60, stdin=subprocess.DEVNULL)
+        self.assertEqual((shown.stdout, shown.stderr), (f"mervolat {self.field('Version')}\n", ""))
+
     def test_depends_names_the_libraries_and_the_fonts(self):
         depends = self.field("Depends")
         # "a (>= 1), b | c" -> {"a", "b", "c"}
