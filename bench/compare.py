@@ -359,6 +359,8 @@ class Bench:
         self.env = dict(os.environ)
         for name in ("PM_HOST", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY"):
             self.env.pop(name, None)
+        if not self.options.user_ini:  # each run its own, so runs side by side do not share one
+            self.options.user_ini = str(self.work / "user.ini")
         self.env.update({"DISPLAY": self.display, "USER_INI": self.options.user_ini,
                          "LC_ALL": "C.UTF-8", MARKER: str(self.work)})
         log(f"Xvfb {self.display} (pid {self.xvfb.pid}), work files in {self.work}")
@@ -447,7 +449,8 @@ class Bench:
             except subprocess.TimeoutExpired:
                 self.xvfb.kill()
                 self.xvfb.wait()
-        Path(self.options.user_ini).unlink(missing_ok=True)
+        if self.options.user_ini:
+            Path(self.options.user_ini).unlink(missing_ok=True)
         if self.options.keep_work:
             log(f"work files kept in {self.work}")
         else:
@@ -928,7 +931,7 @@ def parse_options():
     parser.add_argument("--tools", help="the built helpers (default: BUILD/bench/tools)")
     parser.add_argument("--data-dir", default="/tmp/mervolat-bench-data",
                         help="where the flood files are written once and reused")
-    parser.add_argument("--user-ini", default="/tmp/bench-user.ini", help="mervolat's settings file")
+    parser.add_argument("--user-ini", help="mervolat's settings file (default: a fresh one in the work folder)")
     parser.add_argument("--slowest", type=float, default=0.2,
                         help="MB/s below which a flood run is given up")
     parser.add_argument("--keep-work", action="store_true", help="keep the work folder (logs)")
@@ -993,7 +996,8 @@ def main():
                    "long": options.long_mib * MIB, "colour": options.long_mib * MIB}
     log("data files")
     files = data_files(Path(options.data_dir), flood_sizes)
-    Path(options.user_ini).unlink(missing_ok=True)
+    if options.user_ini:
+        Path(options.user_ini).unlink(missing_ok=True)
 
     bench = Bench(options)
     try:
