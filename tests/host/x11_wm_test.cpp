@@ -216,6 +216,30 @@ TEST_F(X11WindowManager, UrgencyHintStaysUntilTheWindowHasTheFocus) {
     EXPECT_FALSE(urgent());
 }
 
+TEST_F(X11WindowManager, UserTimeLetsAWindowShownActiveHaveTheFocus) {
+    // 0 tells a window manager not to give a new window the focus; a real
+    // time lets it weigh the window against what the user did before.
+    const auto userTime = [&](Window w) {
+        const std::vector<unsigned char> time = Property(w, "_NET_WM_USER_TIME");
+        return time.size() == sizeof(long) ? *reinterpret_cast<const long*>(time.data()) : -1;
+    };
+    EXPECT_GT(userTime(Shown("active")), 0);
+    driver.DestroyWindow(window);
+    window = driver.CreateWindow(host::Geometry{10, 10, 300, 200}, "behind");
+    driver.Show(window, true, false);
+    ServerHasIt();
+    EXPECT_EQ(userTime(Window(window)), 0);
+}
+
+TEST_F(X11WindowManager, AWindowDestroyedByAnotherClientIsACloseRequest) {
+    const Window w = Shown("destroyed");
+    XDestroyWindow(wm, w);
+    XFlush(wm);
+    host::Event close;
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.kind == host::Event::CloseRequest; }, &close));
+    EXPECT_EQ(close.window, window);
+}
+
 TEST_F(X11WindowManager, PingIsAnsweredToTheRoot) {
     const Window w = Shown("ping");
     const Window root = DefaultRootWindow(wm);
