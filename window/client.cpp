@@ -5,6 +5,7 @@
 #define CB_READER_STACK 8096
 
 static MRESULT CreateClient(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    StartCommandLife();
     _beginthread(OutputReaderThread, nullptr, CB_READER_STACK, reinterpret_cast<void*>(ULONG_PTR(hwnd)));
     WinPostMsg(hwnd, UM_LOADSETTINGS, MPVOID, MPVOID);
     return WinDefWindowProc(hwnd, WM_CREATE, mp1, mp2);

@@ -41,6 +41,8 @@ void KillCommand(HWND hwndClient) {
     if (!pidCommand || DosKillProcess(DKP_PROCESSTREE, pidCommand) != NO_ERROR) WinAlarm(HWND_DESKTOP, WA_WARNING);
 }
 
+void StartCommandLife(void) { fCommandEnded = FALSE; }
+
 BOOL CommandHasEnded(void) { return fCommandEnded; }
 
 // "[exited with status 3]", "[killed by signal 9 (SIGKILL)]".

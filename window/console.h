@@ -41,6 +41,7 @@ void LineSent(HWND hwndInput, PCSZ pszLine);
 void EndInput(HWND hwndClient);
 
 // The command's life: the menu items, its signals and its end shown.
+void StartCommandLife(void);  // a new window: its command runs
 void AddCommandMenuItems(HWND hwndClient);
 void SetCommandMenuItemAttr(HWND hwndClient, USHORT idItem, USHORT fsMask, USHORT fsAttr);  // on both controls
 void InterruptCommand(HWND hwndClient);

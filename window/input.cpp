@@ -152,6 +152,8 @@ void EndInput(HWND hwndClient) {
 
 void InstallInputSubclass(HWND hwndClient) {
     HWND hwndInput = WinWindowFromID(hwndClient, ID_INPUT);
+    fInputEnding = FALSE;
+    fInputClosed = FALSE;
     // The field's writes must never wait: the command may not be reading.
     DosSetNPHState(hfInWrite, NP_NOWAIT);
     PFNWP pfnOldInputProc = WinSubclassWindow(hwndInput, InputSubclassProc);

@@ -26,7 +26,7 @@ class OptionsTest(unittest.TestCase):
 
 
 @x11.needs("Xvfb", "xdotool", "xclip")
-class CommandLifeTest(x11.X11TestCase):
+class KeysToTheCommandTest(x11.X11TestCase):
 
     def click_input_line(self, window):
         x, y, width, height = self.geometry(window)
@@ -65,6 +65,20 @@ class CommandLifeTest(x11.X11TestCase):
         self.click_input_line(window)
         self.key("ctrl+a", "ctrl+c")
         x11.wait_for(lambda: self.clipboard() == "two", "the refused line to be in the field")
+
+
+
+@x11.needs("Xvfb", "xdotool", "xclip", "xprop", "openbox")
+class KeysUnderOpenboxTest(KeysToTheCommandTest):
+    """The same under a real window manager, which places and frames the window."""
+
+    def setUp(self):
+        super().setUp()
+        self.start_window_manager()
+
+
+@x11.needs("Xvfb", "xdotool", "xclip")
+class CommandEndTest(x11.X11TestCase):
 
     def test_exit_status_is_shown(self):
         program = self.start("sh", "-c", "'exit 3'")
