@@ -17,7 +17,7 @@ static PSZ apszHistory[HISTORY_LINES_MAX];     // the lines, oldest first
 static ULONG cHistory = 0;
 static ULONG iFirstSent = 0;                   // lines before this one were loaded, the rest sent here
 static LONG iRecalled = -1;                    // the line Up or Down put in the field, -1 none
-static PSZ pszTyped = nullptr;                 // the field before Up or Down: the prefix, and what Down past the newest gives back
+static PSZ pszTyped = nullptr;                 // the field before Up or Down: the prefix, what Down ends on
 static BOOL fShowSentLines = FALSE;
 
 static PSZ CopyText(PCSZ pch, ULONG cch) {

@@ -55,7 +55,8 @@ void Measure(Font* font, const Missing& missing) {
         if (glyph.width > 0 && glyph.rows > 0) {
             info.ascender = std::max(info.ascender, glyph.top);
             info.descender = std::max(info.descender, glyph.rows - glyph.top);
-            if ((c >= 'a' && c <= 'z') || c == '_') info.letterDescender = std::max(info.letterDescender, glyph.rows - glyph.top);
+            if ((c >= 'a' && c <= 'z') || c == '_')
+                info.letterDescender = std::max(info.letterDescender, glyph.rows - glyph.top);
             font->inkRightOverhang = std::max(font->inkRightOverhang, glyph.left + glyph.width - glyph.advance);
             font->inkLeftOverhang = std::max(font->inkLeftOverhang, -glyph.left);
         }

@@ -149,7 +149,8 @@ TEST_F(Input, HistoryPasteLimitAndTypingInThePane) {
              t.Press(VK_INSERT, 0, true);
              PumpPending();
              EXPECT_EQ(host::headless::Clipboard(false), "some output\n");
-             for (unsigned vk : {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_PAGEUP, VK_PAGEDOWN, VK_HOME, VK_END}) t.Press(vk);
+             for (unsigned vk : {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_PAGEUP, VK_PAGEDOWN, VK_HOME, VK_END})
+                 t.Press(vk);
          },
          "", "", false, true},
     };
@@ -195,7 +196,10 @@ TEST_F(Input, SentLinesShowInThePaneBeforeTheAnswerOnceAskedForAndFromThenOn) {
         EXPECT_TRUE(PumpUntil([&] { got += ReadInput(); return got == line + "\n"; })) << got;
         WriteOutput(answer);
         std::string pane;
-        EXPECT_TRUE(PumpUntil([&] { pane = test::PaneText(hwndOutput); return pane.find(answer) != std::string::npos; }));
+        EXPECT_TRUE(PumpUntil([&] {
+            pane = test::PaneText(hwndOutput);
+            return pane.find(answer) != std::string::npos;
+        }));
         return pane;
     };
     WriteOutput(">>> ");
@@ -344,8 +348,8 @@ TEST_F(Input, DescendersShowWholeInTheOneEmLineAtEveryOfferedSize) {
         gpi::PS ps{&free, {0, 0}, {0, 0, free.width, free.height}, pm::WindowFont(hwndInput), 0};
         gpi::DrawText(ps, 3, info.emHeight, text, 0x000000);
         int lowest = 0;
-        while (std::all_of(free.Row(lowest), free.Row(lowest) + free.width, [](std::uint32_t p) { return p == 0xFFFFFFu; }))
-            ++lowest;
+        auto blank = [](std::uint32_t pixel) { return pixel == 0xFFFFFFu; };
+        while (std::all_of(free.Row(lowest), free.Row(lowest) + free.width, blank)) ++lowest;
         for (LONG row = 0; row < swp.cy; ++row) {
             const std::uint32_t* in = shown.pixels.data() + std::size_t(at.y + row) * std::size_t(shown.width) + at.x;
             const std::uint32_t* want = free.Row(lowest + int(row));

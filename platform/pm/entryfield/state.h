@@ -65,7 +65,7 @@ void InvalidateCaret(HWND hwnd, const EntryFieldState& s);
 struct Layout {
     const gpi::Font* font;  // the window's font
     RECTL area;             // where text is drawn (inside the margin)
-    int baseline;           // y of the baseline, the line centred in area
+    int baseline;           // y of the baseline: the line centred, or in a lower area on the letters' descenders
     int lineBottom;         // bottom of the line box (baseline - descender)
     int lineTop;            // top of the line box (baseline + ascender)
     bool unreadable;        // ES_UNREADABLE: every character drawn as '*'
