@@ -3,24 +3,13 @@
 // stays solid, so an idle field wakes nobody up; without the focus there is
 // no caret and no timer.
 #include "platform/pm/entryfield/state.h"
+#include "platform/pm/text_controls.h"
 
 namespace pm::entryfield {
 
 void InvalidateCaret(HWND hwnd, const EntryFieldState& s) {
     RECTL r = CaretRect(LayoutOf(hwnd, s), s);
     WinInvalidateRect(hwnd, &r, FALSE);
-}
-
-static void TextInput(HWND hwnd, EntryFieldState& s, bool on) {
-    if (on) {
-        Window* top = TopLevel(Find(hwnd));
-        if (!top || !top->hostWindow) return;
-        s.textInputHost = top->hostWindow;
-        SetHostTextInput(s.textInputHost, true);
-    } else if (s.textInputHost) {
-        SetHostTextInput(s.textInputHost, false);
-        s.textInputHost = 0;
-    }
 }
 
 void CaretFocus(HWND hwnd, EntryFieldState& s, bool gained) {
@@ -30,7 +19,7 @@ void CaretFocus(HWND hwnd, EntryFieldState& s, bool gained) {
     s.blinking = gained;
     if (gained) WinStartTimer(0, hwnd, kBlinkTimer, kBlinkMs);
     else WinStopTimer(0, hwnd, kBlinkTimer);
-    TextInput(hwnd, s, gained);
+    TextInputFollowsFocus(hwnd, gained, s.textInputHost);
     InvalidateCaret(hwnd, s);
 }
 

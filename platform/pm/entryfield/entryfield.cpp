@@ -9,6 +9,7 @@
 #include "platform/pm/fontzoom.h"
 #include "platform/pm/menu/context_menu.h"
 #include "platform/pm/standard_classes.h"
+#include "platform/pm/text_controls.h"
 
 namespace pm::entryfield {
 
@@ -52,24 +53,6 @@ MRESULT SetParams(HWND hwnd, EntryFieldState& s, const WNDPARAMS* wp) {
     return MRFROMLONG(TRUE);
 }
 
-MRESULT QueryParams(const EntryFieldState& s, WNDPARAMS* wp) {
-    if (!wp) return MRFROMLONG(FALSE);
-    const std::string& text = s.model.Text();
-    if (wp->fsStatus & WPM_TEXT) {
-        if (!wp->pszText || wp->cchText == 0) {
-            wp->cchText = 0;
-            return MRFROMLONG(TRUE);
-        }
-        const std::size_t n = text::FitClusters(text, wp->cchText - 1);
-        std::memcpy(wp->pszText, text.data(), n);
-        wp->pszText[n] = 0;
-        wp->cchText = ULONG(n);
-    } else if (wp->fsStatus & WPM_CCHTEXT) {
-        wp->cchText = ULONG(text.size());
-    }
-    return MRFROMLONG(TRUE);
-}
-
 MRESULT Command(HWND hwnd, EntryFieldState& s, USHORT id) {
     switch (id) {
     case CMD_COPY: Copy(hwnd, s); break;
@@ -107,13 +90,6 @@ void Focus(HWND hwnd, EntryFieldState& s, bool gained) {
     CaretFocus(hwnd, s, gained);
     WinInvalidateRect(hwnd, nullptr, FALSE);  // the selection changes colour
     NotifyOwner(hwnd, gained ? EN_SETFOCUS : EN_KILLFOCUS, MPVOID);
-}
-
-
-// Shift+F10 opens the context menu from the keyboard.
-bool IsMenuKey(MPARAM mp1, MPARAM mp2) {
-    USHORT fl = SHORT1FROMMP(mp1);
-    return !(fl & KC_KEYUP) && (fl & KC_VIRTUALKEY) && (fl & KC_SHIFT) && SHORT2FROMMP(mp2) == VK_F10;
 }
 
 MRESULT OpenMenu(HWND hwnd, EntryFieldState& s, LONG x, LONG y) {
@@ -162,7 +138,10 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         CaretTick(hwnd, s);
         return MRFROMLONG(0);
     case WM_CHAR:
-        if (IsMenuKey(mp1, mp2)) return OpenMenu(hwnd, s, 4, Find(hwnd)->cy / 2);
+        if (IsContextMenuKey(mp1, mp2)) {
+            const POINTL at = ContextMenuKeyPoint(hwnd);
+            return OpenMenu(hwnd, s, at.x, at.y);
+        }
         if (HandleFontZoomKey(hwnd, mp1, mp2) || LONGFROMMR(OnChar(hwnd, s, mp1, mp2))) return MRFROMLONG(TRUE);
         break;  // the default procedure hands the key to the owner
     case WM_CONTEXTMENU: return OpenMenu(hwnd, s, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
@@ -179,7 +158,7 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         break;
     case WM_COMMAND: return Command(hwnd, s, SHORT1FROMMP(mp1));
     case WM_SETWINDOWPARAMS: return SetParams(hwnd, s, static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1)));
-    case WM_QUERYWINDOWPARAMS: return QueryParams(s, static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
+    case WM_QUERYWINDOWPARAMS: return CopyOutText(s.model.Text(), static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
 
     case EM_QUERYCHANGED: {
         const bool was = s.changed;

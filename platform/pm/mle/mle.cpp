@@ -6,6 +6,7 @@
 #include "platform/pm/menu/context_menu.h"
 #include "platform/pm/mle/mle_state.h"
 #include "platform/pm/standard_classes.h"
+#include "platform/pm/text_controls.h"
 
 namespace pm::mle {
 
@@ -62,12 +63,6 @@ void Focus(MleState& s, bool gained) {
     NotifyOwner(s.hwnd, gained ? MLN_SETFOCUS : MLN_KILLFOCUS, MPVOID);
 }
 
-// Shift+F10 opens the context menu from the keyboard.
-bool IsMenuKey(MPARAM mp1, MPARAM mp2) {
-    USHORT fl = SHORT1FROMMP(mp1);
-    return !(fl & KC_KEYUP) && (fl & KC_VIRTUALKEY) && (fl & KC_SHIFT) && SHORT2FROMMP(mp2) == VK_F10;
-}
-
 MRESULT OpenMenu(MleState& s, LONG x, LONG y) {
     bool selected = s.text.SelectionMin() != s.text.SelectionMax();
     OpenContextMenu(s.hwnd, x, y, ContextMenuOptions{selected, selected && !s.readOnly, !s.readOnly, s.text.Length() > 0});
@@ -98,7 +93,10 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         OnAutoscrollTimer(*s);
         return MRFROMLONG(0);
     case WM_CHAR:
-        if (IsMenuKey(mp1, mp2)) return OpenMenu(*s, 4, s->window->cy / 2);
+        if (IsContextMenuKey(mp1, mp2)) {
+            const POINTL at = ContextMenuKeyPoint(hwnd);
+            return OpenMenu(*s, at.x, at.y);
+        }
         return OnChar(*s, mp1, mp2);
     case WM_CONTEXTMENU: return OpenMenu(*s, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
     case WM_BUTTON1DOWN:

@@ -7,6 +7,7 @@
 
 #include "platform/pm/fontzoom.h"
 #include "platform/pm/mle/mle_state.h"
+#include "platform/pm/text_controls.h"
 #include "platform/text/utf8.h"
 
 namespace pm::mle {
@@ -118,19 +119,7 @@ bool OnControlLetter(MleState& s, USHORT character) {
 
 // A read-only pane takes text too: what it cannot type goes to its owner,
 // which may have a use for it.
-void UpdateTextInput(MleState& s) {
-    bool want = s.focused;
-    if (want == (s.textInput != 0)) return;
-    if (!want) {
-        SetHostTextInput(s.textInput, false);
-        s.textInput = 0;
-        return;
-    }
-    Window* top = TopLevel(s.window);
-    if (!top || !top->hostWindow) return;
-    s.textInput = top->hostWindow;
-    SetHostTextInput(s.textInput, true);
-}
+void UpdateTextInput(MleState& s) { TextInputFollowsFocus(s.hwnd, s.focused, s.textInput); }
 
 MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2) {
     HWND hwnd = s.hwnd;

@@ -40,26 +40,13 @@
 #include <cstring>
 
 #include "platform/pm/mle/mle_state.h"
+#include "platform/pm/text_controls.h"
 
 namespace pm::mle {
 
 namespace {
 
 std::size_t Position(MPARAM mp) { return std::size_t(LONGFROMMP(mp)); }  // negative -> huge -> the end
-
-MRESULT QueryParams(MleState& s, WNDPARAMS* wp) {
-    if (!wp) return MRFROMLONG(FALSE);
-    std::string_view text = s.text.Text();
-    if ((wp->fsStatus & WPM_TEXT) && wp->pszText && wp->cchText > 0) {
-        std::size_t n = std::min<std::size_t>(text.size(), wp->cchText - 1);
-        std::memcpy(wp->pszText, text.data(), n);
-        wp->pszText[n] = 0;
-        wp->cchText = ULONG(n);
-    } else if (wp->fsStatus & WPM_CCHTEXT) {
-        wp->cchText = ULONG(text.size());
-    }
-    return MRFROMLONG(TRUE);
-}
 
 MRESULT SetParams(MleState& s, const WNDPARAMS* wp) {
     if (!wp) return MRFROMLONG(FALSE);
@@ -148,7 +135,7 @@ MRESULT OnMleMessage(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MLM_QUERYFIRSTCHAR: return MRFROMLONG(ULONG(t.LineStart(s.firstLine)));
     case MLM_SETFIRSTCHAR: ScrollTo(s, t.LineFromChar(Position(mp1)), s.xOffset); return MRFROMLONG(TRUE);
     case MLM_EXPORTTEXT: return Export(s, static_cast<PCHAR>(PVOIDFROMMP(mp1)), static_cast<PULONG>(PVOIDFROMMP(mp2)));
-    case WM_QUERYWINDOWPARAMS: return QueryParams(s, static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
+    case WM_QUERYWINDOWPARAMS: return CopyOutText(s.text.Text(), static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
     case WM_SETWINDOWPARAMS: return SetParams(s, static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1)));
     default: return WinDefWindowProc(s.hwnd, msg, mp1, mp2);
     }
