@@ -6,8 +6,10 @@
 #   ./setup.sh            build and open the demo window (without a display:
 #                         build, and say how to run it)
 #   ./setup.sh --test     build and run all tests (unit, headless, Xvfb), then
-#                         again under AddressSanitizer+UndefinedBehaviorSanitizer
-#                         and under ThreadSanitizer
+#                         the builds of CMakePresets.json: the SDL2 host, again
+#                         under AddressSanitizer+UndefinedBehaviorSanitizer and
+#                         under ThreadSanitizer, and the fuzz targets on their
+#                         corpus.  Every build treats warnings as errors.
 #
 # It exits non-zero only when something failed: installing, building, a test,
 # or the demo window.
@@ -25,7 +27,7 @@ packages="build-essential cmake pkg-config libx11-dev libfreetype-dev libfontcon
   libsqlite3-dev libharfbuzz-dev libicu-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev coreutils python3"
 if [ "$mode" = test ]; then
   packages="$packages xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick man-db groff-base
-    desktop-file-utils dpkg-dev file lintian appstream libsdl2-dev openbox fonts-noto-color-emoji fonts-lohit-deva"
+    desktop-file-utils dpkg-dev file lintian appstream libsdl2-dev openbox clang libclang-rt-dev fonts-noto-color-emoji fonts-lohit-deva"
 fi
 
 missing=""
@@ -40,8 +42,13 @@ if [ -n "$missing" ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
+if [ "$mode" = test ]; then
+  cmake --preset normal
+  cmake --build --preset normal -j "$jobs"
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build -j "$jobs"
+fi
 cat <<EOF
 
 The build succeeded.  The program is $PWD/build/mervolat.
@@ -50,21 +57,14 @@ Run every test:                  ./setup.sh --test
 EOF
 
 if [ "$mode" = test ]; then
-  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
-  # The other desktop host, SDL2, against the same host tests.
-  cmake -S . -B build-sdl -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMERVOLAT_HOST=sdl -DMERVOLAT_BENCHMARKS=OFF
-  cmake --build build-sdl -j "$jobs" --target host_desktop_test
-  ctest --test-dir build-sdl --output-on-failure -j "$jobs" --timeout 600 -R Desktop
-  # The same suites under the sanitizers; the end-to-end and packaging tests
-  # run on the normal build only.
-  for sanitizer in address,undefined thread; do
-    dir=build-$(echo "$sanitizer" | tr , -)
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMERVOLAT_SANITIZE="$sanitizer" -DMERVOLAT_BENCHMARKS=OFF
-    cmake --build "$dir" -j "$jobs"
-    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-      ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 -LE whole-program
+  ctest --preset normal -j "$jobs"
+  # The other desktop host against the host tests, the suites under the
+  # sanitizers (the end-to-end and packaging tests run on the normal build
+  # only), and the libFuzzer binaries on their corpus: see CMakePresets.json.
+  for preset in sdl asan-ubsan tsan fuzz; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
   done
   echo
   echo "Every test passed."
