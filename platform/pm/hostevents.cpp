@@ -129,8 +129,12 @@ void Translate(Queue* q, const host::Event& e) {
     case host::Event::Resized:
     case host::Event::StateChanged: OnGeometry(top); break;
     case host::Event::Exposed:
-        top->dirty.Clear();
-        top->dirty.Add(RECTL{0, 0, top->surface.width, top->surface.height});
+        if (top->surfaceReleased) {
+            RestoreSurface(top);
+        } else {
+            top->dirty.Clear();
+            top->dirty.Add(RECTL{0, 0, top->surface.width, top->surface.height});
+        }
         break;
     case host::Event::FocusGained: ActivateFrame(top); break;
     case host::Event::FocusLost: DeactivateFrame(top); break;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <malloc.h>
+
 #include "platform/host/host.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/registry.h"
@@ -67,10 +69,39 @@ static Window* FirstInvalid(Window* w) {
     return nullptr;
 }
 
+void RestoreSurface(Window* top) {
+    if (!top || !top->surfaceReleased) return;
+    top->surfaceReleased = false;
+    top->surface.Resize(std::max<LONG>(top->cx, 1), std::max<LONG>(top->cy, 1));
+    top->copies.clear();
+    InvalidateWindow(top);
+}
+
+int ReleaseIdleSurfaces(Queue* q, ULONG now) {
+    const LONG idle = LONG(now - q->lastPaint);
+    bool held = false, released = false;
+    for (HWND h : TopLevelWindows()) {
+        Window* top = Find(h);
+        if (!top || top->queue != q || !top->hostWindow || top->surfaceReleased) continue;
+        if (FirstInvalid(top) || !top->dirty.Empty() || !top->copies.empty()) continue;  // not done with it
+        if (idle < LONG(kSurfaceKeepMs)) {
+            held = true;
+            continue;
+        }
+        std::vector<std::uint32_t>().swap(top->surface.pixels);
+        top->surface.width = top->surface.height = 0;
+        top->surfaceReleased = true;
+        released = true;
+    }
+    if (released) malloc_trim(0);  // to the system, not only to the allocator's free lists
+    return held ? int(LONG(kSurfaceKeepMs) - idle) : -1;
+}
+
 bool PaintOne(Queue* q, QMSG* msg) {
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
         if (!top || top->queue != q || !top->hostWindow || top->minimized) continue;
+        if (top->surfaceReleased && FirstInvalid(top)) RestoreSurface(top);
         if (Window* w = FirstInvalid(top)) {
             *msg = QMSG{w->hwnd, WM_PAINT, MPVOID, MPVOID, Now(), {0, 0}, 0};
             return true;
@@ -124,7 +155,7 @@ void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy) {
     if (IsEmpty(area) || (dx == 0 && dy == 0)) return;
     Window* top = TopLevel(w);
     const LONG width = area.xRight - area.xLeft, height = area.yTop - area.yBottom;
-    if (!top || std::abs(dx) >= width || std::abs(dy) >= height || Covered(w, area)) {
+    if (!top || top->surfaceReleased || std::abs(dx) >= width || std::abs(dy) >= height || Covered(w, area)) {
         MarkInvalid(w, area, true);
         return;
     }
@@ -180,6 +211,7 @@ void PresentAll() {
 static HPS MakePS(Window* w, const RECTL& clip) {
     Window* top = TopLevel(w);
     if (!top) return 0;
+    RestoreSurface(top);
     gpi::PS ps;
     ps.surface = &top->surface;
     ps.origin = OriginInTopLevel(w);

@@ -250,6 +250,8 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
         if (q->paintDeferred) {
             const int frameLeft = std::max(0, int(LONG(kFrameMs) - LONG(now - q->lastPaint)));
             timeout = timeout < 0 ? frameLeft : std::min(timeout, frameLeft);
+        } else if (const int release = ReleaseIdleSurfaces(q, now); release >= 0) {
+            timeout = timeout < 0 ? release : std::min(timeout, release);
         }
         PumpHostEvents(q, timeout);
         std::lock_guard g(q->lock);

@@ -43,6 +43,14 @@ struct Queue {
 // The calling thread's queue, nullptr when it has none.
 Queue* CurrentQueue();
 
+// A window that painted nothing for this long gives its framebuffer back
+// (a few hundred KiB for a console); the next paint makes it again, whole.
+constexpr ULONG kSurfaceKeepMs = 500;
+// Gives back the framebuffers of the queue's windows once nothing was
+// painted for kSurfaceKeepMs; the milliseconds until that is due for one
+// still held, -1 when none is.
+int ReleaseIdleSurfaces(Queue* q, ULONG now);
+
 // Gathers host events into the queue's input; false when none came.
 bool PumpHostEvents(Queue* q, int timeoutMs);
 // The window a key queued for the frame goes to: the focus window when it

@@ -80,6 +80,7 @@ struct Window {
     // Top-level windows (children of the desktop) only.
     host::WindowId hostWindow = 0;      // the host's window, 0 for none
     gpi::Surface surface;               // what the window and its children look like
+    bool surfaceReleased = false;       // surface given back while idle: the next paint remakes and paints it all
     Region dirty;                       // painted pixels not yet presented, surface coordinates
     std::vector<ScreenCopy> copies;     // scrolls the host has not made yet, in order, before dirty
     HWND focusChild = 0;                // the descendant that has the focus while active
@@ -107,6 +108,8 @@ RECTL Union(const RECTL& a, const RECTL& b);
 // moves the old ones itself.  Where the window is covered, or the move is a
 // whole rect or more, all of rect is invalidated instead.
 void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy);
+// Makes a released framebuffer again and invalidates all of the window.
+void RestoreSurface(Window* top);
 
 // The window's font: its own or its owners' PP_FONTNAMESIZE, else the
 // platform's default.  Never null.

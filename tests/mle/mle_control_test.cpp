@@ -517,6 +517,30 @@ TEST_F(Mle, ScrollsMoveTheShownRowsAndPaintOnlyTheNewOnes) {
     EXPECT_EQ(Screen().pixels, repaintedScreen().pixels);
 }
 
+// A window that painted nothing for a while gives its framebuffer back, and
+// once something changes it is made again and painted whole.
+TEST_F(Mle, AnIdleWindowGivesItsFramebufferBackAndPaintsItWholeAgain) {
+    Append(Lines(0, 100));
+    Pump();
+    pm::Window* top = pm::Find(frame);
+    ASSERT_TRUE(WinStartTimer(0, owner, 1, 20));  // wakes the waiting loop now and then
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QMSG qmsg;
+    while (!top->surfaceReleased && std::chrono::steady_clock::now() < giveUp && WinGetMsg(0, &qmsg, 0, 0, 0))
+        WinDispatchMsg(0, &qmsg);
+    WinStopTimer(0, owner, 1);
+    ASSERT_TRUE(top->surfaceReleased);
+    EXPECT_EQ(top->surface.pixels.capacity(), 0u);
+
+    Append(Lines(100, 101));
+    Pump();
+    EXPECT_FALSE(top->surfaceReleased);
+    const gpi::Surface shown = Screen();
+    WinInvalidateRect(frame, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(shown.pixels, Screen().pixels);
+}
+
 TEST_F(Mle, InsertsOnlyInvalidateAndOnePumpPaintsThemAll) {
     WinSetFocus(HWND_DESKTOP, owner);
     Pump();
