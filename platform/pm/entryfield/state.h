@@ -1,5 +1,5 @@
 // One entry field's state and the links between the files of the entry
-// field: entryfield.cpp (messages), keys.cpp, mouse.cpp, clipboard.cpp,
+// field: entryfield.cpp (the procedure), messages.cpp, keys.cpp, mouse.cpp, clipboard.cpp,
 // caret.cpp, layout.cpp, paint.cpp and changes.cpp.
 #pragma once
 
@@ -27,6 +27,9 @@ EntryFieldState* StateOf(HWND hwnd);
 
 // The procedure registered for WC_ENTRYFIELD.
 MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// messages.cpp: the EM_ messages, WM_SETWINDOWPARAMS and WM_QUERYWINDOWPARAMS.
+MRESULT OnEntryFieldMessage(HWND hwnd, EntryFieldState& s, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // keys.cpp: WM_CHAR.  TRUE when the key was handled.
 MRESULT OnChar(HWND hwnd, EntryFieldState& s, MPARAM mp1, MPARAM mp2);
