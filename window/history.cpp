@@ -59,10 +59,13 @@ static void ForgetLines(void) {
     iFirstSent = 0;
 }
 
-static BOOL Keeps(PCSZ pszLine) {
+// A line is kept unless it is empty, begins with a blank, or repeats the one before.
+static BOOL KeepsAfter(PCSZ pszLine, PCSZ pszBefore) {
     if (!*pszLine || *pszLine == ' ' || *pszLine == '\t') return FALSE;
-    return !cHistory || strcmp(apszHistory[cHistory - 1], pszLine) != 0;
+    return !pszBefore || strcmp(pszBefore, pszLine) != 0;
 }
+
+static BOOL Keeps(PCSZ pszLine) { return KeepsAfter(pszLine, cHistory ? apszHistory[cHistory - 1] : nullptr); }
 
 void LoadHistory(HWND hwndClient) {
     HWND hwndFrame = WinQueryWindow(hwndClient, QW_OWNER);
@@ -168,7 +171,7 @@ void SaveHistory(void) {
         PCHAR pchEnd = static_cast<PCHAR>(memchr(pchStored + off, '\n', cbStored - off));
         ULONG cch = pchEnd ? ULONG(pchEnd - pchStored) - off : cbStored - off;
         pchStored[off + cch] = 0;
-        if (cch && cch < CB_FIELD - 2) {
+        if (cch < CB_FIELD - 2 && KeepsAfter(pchStored + off, cMerged ? apszMerged[cMerged - 1] : nullptr)) {
             if (cMerged == HISTORY_LINES_MAX) {
                 memmove(apszMerged, apszMerged + 1, (HISTORY_LINES_MAX - 1) * sizeof apszMerged[0]);
                 cMerged--;
@@ -178,7 +181,8 @@ void SaveHistory(void) {
         off += cch + 1;
     }
     for (ULONG i = iFirstSent; i < cHistory; i++)
-        if (!cMerged || strcmp(apszMerged[cMerged - 1], apszHistory[i]) != 0) apszMerged[cMerged++] = apszHistory[i];
+        if (KeepsAfter(apszHistory[i], cMerged ? apszMerged[cMerged - 1] : nullptr))
+            apszMerged[cMerged++] = apszHistory[i];
 
     ULONG iKept = cMerged > HISTORY_LINES_MAX ? cMerged - HISTORY_LINES_MAX : 0;
     ULONG cbEntry = 1;
