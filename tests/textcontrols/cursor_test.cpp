@@ -1,6 +1,6 @@
-// The cursor keys in both text controls, on the headless host: each case
-// runs in a multi-line edit and in an entry field, which must step over the
-// same characters (whole clusters) and stop at the same words.
+// The cursor keys and clicks in both text controls, on the headless host:
+// each case runs in a multi-line edit and in an entry field, which must step
+// over the same characters (whole clusters) and stop at the same words.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/api/platform.h"
+#include "platform/text/cluster.h"
 #include "tests/support/headless_window.h"
 
 namespace {
@@ -88,6 +89,16 @@ protected:
         WinSendMsg(control, WM_CHAR, MPFROMLONG(KC_VIRTUALKEY | KC_SCANCODE | key.modifiers | (1u << 16)),
                    MPFROM2SHORT(0, key.vk));
     }
+    // Button 1 pressed and released at x on the first line.
+    void Click(LONG x) {
+        const LONG y = GetParam().control == Control::Mle ? 120 - 5 : 15;
+        for (ULONG msg : {ULONG(WM_BUTTON1DOWN), ULONG(WM_BUTTON1UP)})
+            WinSendMsg(control, msg, MPFROM2SHORT(USHORT(x), USHORT(y)), MPFROM2SHORT(HT_NORMAL, 0));
+    }
+    std::size_t CursorPosition() {
+        std::string shown = Shown();
+        return shown.find('|');
+    }
     // The text with '|' where the cursor is.
     std::string Shown() {
         char buffer[512];
@@ -111,6 +122,23 @@ TEST_P(Cursor, StepsOverWholeClustersAndStopsAtWords) {
     Place(text, at);
     for (const Key& key : c.keys) Press(key);
     EXPECT_EQ(Shown(), c.after);
+}
+
+// Wherever a click lands, the cursor goes between two clusters, and
+// further right never puts it further left.
+TEST_P(Cursor, ClicksPutTheCursorBetweenClusters) {
+    std::string text = GetParam().c.before;
+    text.erase(text.find('|'), 1);
+    Place(text, 0);
+    std::size_t last = 0;
+    for (LONG x = 0; x < 300; x += 2) {
+        Click(x);
+        std::size_t cursor = CursorPosition();
+        ASSERT_TRUE(text::IsClusterBoundary(text, cursor)) << "x " << x << ": " << Shown();
+        ASSERT_GE(cursor, last) << "x " << x << ": " << Shown();
+        last = cursor;
+    }
+    EXPECT_EQ(last, text.size()) << "a click past the end goes to the end";
 }
 
 std::vector<Param> AllParams() {
