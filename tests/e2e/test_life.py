@@ -80,8 +80,8 @@ class KeysUnderOpenboxTest(KeysToTheCommandTest):
 @x11.needs("Xvfb", "xdotool", "xclip")
 class CommandEndTest(x11.X11TestCase):
 
-    def test_exit_status_is_shown(self):
-        program = self.start("sh", "-c", "'exit 3'")
+    def test_exit_status_is_shown_though_a_background_child_keeps_the_output_open(self):
+        program = self.start("sh", "-c", "'sleep 100 & exit 3'")
         window = self.window_of(program)
         self.assertEqual(self.pane_text_when(window, lambda text: text.endswith("]\n"), "the end line"),
                          "[exited with status 3]\n")
