@@ -46,7 +46,8 @@ static void UseCommand(PCSZ pszCommand) {
     ULONG cbOld = 0;
     PCHAR pchOld = QueryWhole(KEY_COMMANDS, &cbOld);
     ULONG cbCommand = ULONG(strlen(pszCommand) + 1);
-    PCHAR pchNew = static_cast<PCHAR>(malloc(cbCommand + cbOld));
+    // The old list's last text may lack its zero byte: the copy adds one.
+    PCHAR pchNew = static_cast<PCHAR>(malloc(cbCommand + cbOld + 1));
     if (!pchNew) {
         free(pchOld);
         return;
