@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
-extern char** environ;
 
 ChildLaunch::ChildLaunch() : flags_(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) {
     posix_spawn_file_actions_init(&actions_);
@@ -34,6 +34,7 @@ void ChildLaunch::write_to_null(int fd) {
 
 pid_t ChildLaunch::launch(const std::vector<std::string>& argv, int* error) {
     std::vector<char*> arguments;
+    arguments.reserve(argv.size() + 1);
     for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
     posix_spawnattr_setflags(&attributes_, flags_);

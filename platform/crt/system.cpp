@@ -22,7 +22,6 @@
 #include "platform/crt/default_comspec.h"
 #include "platform/crt/hangup.h"
 
-extern char** environ;
 
 namespace {
 

@@ -30,9 +30,9 @@ USHORT WeightClass(unsigned weight) {
 }
 
 // Extent of the ink of one ASCII glyph above (top) and below (rows - top) the baseline.
-int InkTop(const Font* font, char c) { return font->ascii[std::size_t(c)].top; }
+int InkTop(const Font* font, char c) { return font->ascii[static_cast<unsigned char>(c)].top; }
 int InkBelow(const Font* font, char c) {
-    const Glyph& glyph = font->ascii[std::size_t(c)];
+    const Glyph& glyph = font->ascii[static_cast<unsigned char>(c)];
     return std::max(glyph.rows - glyph.top, 0);
 }
 }  // namespace

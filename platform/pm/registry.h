@@ -18,7 +18,7 @@ void InvalidateWindow(Window* w);      // all of it, children included
 void ForgetFocusAndCapture(HWND hwnd);
 void StopTimersOf(HWND hwnd);
 // The deepest visible window under a point of a top-level window.
-HWND WindowAt(Window* top, LONG x, LONG y, POINTL* local);
+HWND WindowAt(Window* w, LONG x, LONG y, POINTL* local);
 // Paints one invalid window of the queue's windows; false when none is invalid.
 bool PaintOne(Queue* q, QMSG* msg);
 // Puts every painted, unpresented pixel on the screen.

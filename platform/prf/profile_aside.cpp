@@ -35,7 +35,7 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
 std::string move_profile_aside(const std::string& path, std::string& why) {
     const std::string stem = path + ".corrupt-" + timestamp_now();
     for (int attempt = 1; attempt < 1000; ++attempt) {
-        const std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
+        std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
         if (rename_without_replacing(path, aside) == 0) return aside;
         if (errno != EEXIST) {
             why = "cannot move " + path + " aside: " + std::strerror(errno);

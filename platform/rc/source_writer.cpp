@@ -53,7 +53,8 @@ std::string generate_source(const CompiledScript& script, const std::string& scr
     out += "\nconst ResourceEntry kResources[] = {\n";
     for (const CompiledResource& r : script.resources) {
         const std::string array = "k" + type_name(r.type) + std::to_string(r.id);
-        out += "    {" + type_macro(r.type) + ", " + std::to_string(r.id) + ", " + array + ", sizeof " + array + "},\n";
+        out.append("    {").append(type_macro(r.type)).append(", ").append(std::to_string(r.id)).append(", ");
+        out.append(array).append(", sizeof ").append(array).append("},\n");
     }
     out += "};\n\n";
     out += "// Registers the table before main runs.  This file is compiled into the\n";

@@ -61,7 +61,7 @@ void SetHighlight(Level& level, int item) {
 }
 
 void CloseBelow(Session& s, int depth) {
-    while (s.levels.size() > std::size_t(depth + 1)) {
+    while (s.levels.size() > std::size_t(depth) + 1) {
         // Out of the session before its window goes, so that its WM_DESTROY
         // knows this is no end of the menu.
         std::unique_ptr<Level> gone = std::move(s.levels.back());
@@ -124,8 +124,8 @@ void Choose(Session& s, Level& level, int item) {
     if (!Selectable(chosen)) return;
     if (OpensSubmenu(chosen)) {
         if (level.opened != item) OpenSubmenu(s, level, item, true);
-        else if (s.levels.size() > std::size_t(level.depth + 1)) {
-            Level& child = *s.levels[std::size_t(level.depth + 1)];
+        else if (s.levels.size() > std::size_t(level.depth) + 1) {
+            Level& child = *s.levels[std::size_t(level.depth) + 1];
             if (child.highlighted < 0) SetHighlight(child, StartingItem(*child.items));
         }
         return;
