@@ -88,6 +88,37 @@ void BM_DrawShortLine(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawShortLine)->Unit(benchmark::kMicrosecond);
 
+// A pane of lines that go to the shaper: letters with combining marks,
+// emoji sequences and flags, a complex script.  range(0): 1 when every line
+// differs from the last pane drawn (nothing shaped is found again), 0 when
+// the pane is drawn again as it was.
+void BM_DrawShapedPane(benchmark::State& state) {
+    const gpi::Font* font = gpi::DefaultFont();
+    const gpi::FontInfo& info = gpi::Info(font);
+    Pane pane(font, paneColumns * info.averageWidth, paneRows * info.lineHeight);
+    // n written as letters with accents: a stretch of its own for the shaper.
+    auto accented = [](long n) {
+        std::string letters;
+        for (char digit : std::to_string(n)) letters += std::string(1, char('a' + digit - '0')) + "\xcc\x81";
+        return letters;
+    };
+    auto line = [&](long n) {
+        return "e\xcc\x81t\xc3\xa9 " + accented(n) + " \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa "
+               "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 a\xcc\x81\xcc\xa7 " +
+               accented(n * 7) + " x\xcc\x88";
+    };
+    long drawn = 0;
+    for (auto _ : state) {
+        gpi::FillRect(pane.ps, pane.ps.clip, 0xFFFFFF);
+        for (int row = 0; row < paneRows; ++row) {
+            long n = state.range(0) ? drawn++ : row;
+            gpi::DrawText(pane.ps, 0, pane.surface.height - (row + 1) * info.lineHeight + info.descender, line(n), 0x000000);
+        }
+        benchmark::DoNotOptimize(pane.surface.pixels.data());
+    }
+}
+BENCHMARK(BM_DrawShapedPane)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
