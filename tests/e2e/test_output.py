@@ -43,21 +43,41 @@ class OutputTest(x11.X11TestCase):
 
 
     def test_a_selection_stays_while_output_arrives_and_ctrl_c_copies_it(self):
+        def select_with_the_mouse(x, y):
+            # From the first line's start down two lines: a click, then a Shift+click.
+            self.click(x + 4, y + 6)
+            self.run_tool("xdotool", "mousemove", str(x + 60), str(y + 40), "keydown", "shift", "click", "1",
+                          "keyup", "shift")
+            # The clicks that copied the pane may have left a primary selection of their own.
+            primary = [None]
+
+            def selected_lines():
+                primary[0] = self.selection("primary")
+                return primary[0] if primary[0] and primary[0].startswith("1\n2") else None
+            return x11.wait_for(selected_lines, "the selection to become the primary selection",
+                                seen=lambda: f"{primary[0]!r} is the primary selection")
+        self.selection_stays_while_output_arrives(select_with_the_mouse)
+
+    def test_a_selection_made_with_keys_stays_under_a_window_manager(self):
+        self.start_window_manager()
+
+        def select_with_keys(x, y):
+            self.key("ctrl+Home", "shift+Down", "shift+Down")
+            return "1\n2\n"
+        self.selection_stays_while_output_arrives(select_with_keys)
+
+    def selection_stays_while_output_arrives(self, select):
+        """select(x, y) selects from the first line on in the window at (x, y)
+        and returns the text selected."""
         count, go = self.scratch / "count", self.scratch / "go"
         # The ticks start once the selection is made, so the first lines are still in view.
         program = self.start("sh", "-c", f"'seq 5; while [ ! -e {go} ]; do sleep 0.05; done; i=0; "
                              f"while :; do sleep 0.2; i=$((i+1)); echo tick; echo $i > {count}; done'")
         window = self.window_of(program)
-        x, y, width, height = self.geometry(window)
         self.pane_text_when(window, lambda text: text.startswith("1\n2\n3\n"), "the first lines")
         self.focus(window)
-        # From the first line's start down two lines: a click, then a Shift+click.
-        self.click(x + 4, y + 6)
-        self.run_tool("xdotool", "mousemove", str(x + 60), str(y + 40), "keydown", "shift", "click", "1",
-                      "keyup", "shift")
-        # The clicks that copied the pane may have left a primary selection of their own.
-        selected = x11.wait_for(lambda: (text := self.selection("primary")) and text.startswith("1\n2") and text,
-                                "the selection to become the primary selection")
+        x, y, _, _ = self.geometry(window)
+        selected = select(x, y)
         go.touch()
         x11.wait_for(lambda: int(x11.line_written(count) or 0) >= 3, "three ticks")
         self.key("ctrl+c")
