@@ -56,11 +56,9 @@ protected:
     void SetUp() override {
         notifications.clear();
         keysAtOwner.clear();
-        ULONG fcf = FCF_TITLEBAR;
-        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "entry field", 0, 100, 100, 320, 48, 0, HWND_TOP, 1, &fcf,
-                                nullptr);
-        owner = WinCreateWindow(frame, "EntryFieldOwner", "", WS_VISIBLE, 0, 0, 320, 48, frame, HWND_TOP, FID_CLIENT,
-                                nullptr, nullptr);
+        const test::HeadlessFrame made = test::MakeFrame("EntryFieldOwner", "entry field", 100, 100, 320, 48);
+        frame = made.frame;
+        owner = made.client;
         field = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN | ES_AUTOSCROLL, kFieldX, kFieldY,
                                 kFieldCx, kFieldCy, owner, HWND_TOP, kFieldId, nullptr, nullptr);
         ASSERT_NE(field, 0u);

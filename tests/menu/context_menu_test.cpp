@@ -97,10 +97,9 @@ protected:
 
     void MakeFrame(LONG cx, LONG cy) {
         commands.clear();
-        ULONG fcf = FCF_TITLEBAR;
-        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "menu", 0, 100, 100, cx, cy, 0, HWND_TOP, 1, &fcf, nullptr);
-        client = WinCreateWindow(frame, "MenuTestClient", "", WS_VISIBLE, 0, 0, cx, cy, frame, HWND_TOP, FID_CLIENT,
-                                 nullptr, nullptr);
+        const test::HeadlessFrame made = test::MakeFrame("MenuTestClient", "menu", 100, 100, cx, cy);
+        frame = made.frame;
+        client = made.client;
         control = WinCreateWindow(client, "MenuTestControl", "", WS_VISIBLE, kControlX, kControlY, cx - 20, cy - 20,
                                   client, HWND_TOP, 7, nullptr, nullptr);
         ASSERT_NE(control, 0u);

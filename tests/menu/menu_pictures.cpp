@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     test::StartHeadless();
     WinRegisterClass(0, "MenuPicturesClient", ClientProc, 0, 0);
     shown = test::MakeFrame("MenuPicturesClient", "menu", 100, 100, kFrameCx, kFrameCy);
+    WinShowWindow(shown.frame, TRUE);
 
     // Over the real controls, as the console window has them.
     HWND mle = WinCreateWindow(shown.client, WC_MLE, "", WS_VISIBLE | MLS_READONLY | MLS_VSCROLL, 0, 40, kFrameCx,

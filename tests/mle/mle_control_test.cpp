@@ -74,11 +74,9 @@ protected:
         answer = Answer::TrimLines;
         overflows.clear();
         lengthAtOverflow.clear();
-        ULONG fcf = FCF_TITLEBAR;
-        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "mle", 0, 100, 100, kWidth, kHeight, 0, HWND_TOP, 1, &fcf,
-                                nullptr);
-        owner = WinCreateWindow(frame, "MleOwner", "", WS_VISIBLE, 0, 0, kWidth, kHeight, frame, HWND_TOP, FID_CLIENT,
-                                nullptr, nullptr);
+        const test::HeadlessFrame made = test::MakeFrame("MleOwner", "mle", 100, 100, kWidth, kHeight);
+        frame = made.frame;
+        owner = made.client;
         mle = WinCreateWindow(owner, WC_MLE, "", kViewerStyle, 0, 0, kWidth, kHeight, owner, HWND_TOP, kMleId, nullptr,
                               nullptr);
         ASSERT_NE(mle, 0u);

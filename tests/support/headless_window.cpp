@@ -45,7 +45,6 @@ HeadlessFrame MakeFrame(PCSZ clientClass, PCSZ title, LONG x, LONG y, LONG cx, L
     f.client = WinCreateWindow(f.frame, clientClass, "", WS_VISIBLE, 0, 0, cx, cy, f.frame, HWND_TOP, FID_CLIENT,
                                nullptr, nullptr);
     EXPECT_NE(f.client, 0u) << "is " << clientClass << " registered?";
-    WinShowWindow(f.frame, TRUE);
     return f;
 }
 

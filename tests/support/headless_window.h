@@ -29,8 +29,9 @@ struct StoppedClock {
     StoppedClock& operator=(const StoppedClock&) = delete;
 };
 
-// A shown top-level frame (title bar only) at (x, y) with a client window of
-// a registered class filling it.
+// A top-level frame (title bar only) at (x, y) with a client window of a
+// registered class filling it, hidden until the caller has put its own
+// windows in and shows it.
 struct HeadlessFrame {
     HWND frame = 0;
     HWND client = 0;
