@@ -17,8 +17,9 @@ std::uint32_t Average(const FT_Bitmap& bitmap, double scale, int x, int y) {
     double sum[4] = {0, 0, 0, 0}, area = 0;
     for (int sy = int(y0); sy < int(std::ceil(y1)); ++sy) {
         const double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
-        const unsigned char* row = bitmap.pitch >= 0 ? bitmap.buffer + std::size_t(sy) * bitmap.pitch
-                                                     : bitmap.buffer + std::size_t(int(bitmap.rows) - 1 - sy) * -bitmap.pitch;
+        const unsigned char* row = bitmap.pitch >= 0
+                                       ? bitmap.buffer + std::size_t(sy) * bitmap.pitch
+                                       : bitmap.buffer + std::size_t(int(bitmap.rows) - 1 - sy) * -bitmap.pitch;
         for (int sx = int(x0); sx < int(std::ceil(x1)); ++sx) {
             const double w = wy * (std::min(x1, sx + 1.0) - std::max(x0, double(sx)));
             for (int c = 0; c < 4; ++c) sum[c] += w * row[sx * 4 + c];  // B, G, R, A

@@ -43,7 +43,8 @@ namespace gpi {
 // Whether a character of properties `p` that ends at text[end] is a
 // cluster on its own.  Quick for what mostly follows: ASCII, or a character
 // that never joins the one before it.
-[[gnu::always_inline]] inline bool EndsItsCluster(std::string_view text, std::size_t start, std::size_t end, const text::Properties& p) {
+[[gnu::always_inline]] inline bool EndsItsCluster(std::string_view text, std::size_t start, std::size_t end,
+                                                  const text::Properties& p) {
     switch (p.breaks) {
     case text::Break::Prepend:
     case text::Break::L:

@@ -114,7 +114,9 @@ std::size_t ClusterStart(std::string_view text, std::size_t pos) {
     }
 }
 
-bool IsClusterBoundary(std::string_view text, std::size_t pos) { return pos >= text.size() || ClusterStart(text, pos) == pos; }
+bool IsClusterBoundary(std::string_view text, std::size_t pos) {
+    return pos >= text.size() || ClusterStart(text, pos) == pos;
+}
 
 std::size_t FitClusters(std::string_view text, std::size_t maxBytes) {
     if (maxBytes >= text.size()) return text.size();

@@ -124,7 +124,8 @@ int main() {
         blockOf.push_back(int(same - blocks.begin()));
         if (same == blocks.end()) blocks.push_back(block);
     }
-    std::printf("// Made by make_properties from ICU %s (Unicode %s): do not edit.\n", U_ICU_VERSION, U_UNICODE_VERSION);
+    std::printf("// Made by make_properties from ICU %s (Unicode %s): do not edit.\n", U_ICU_VERSION,
+                U_UNICODE_VERSION);
     std::printf("const std::uint16_t kBlockOf[%d] = {", kBlockCount);
     for (int b = 0; b < kBlockCount; ++b) std::printf("%s%d,", b % 32 ? "" : "\n", blockOf[b]);
     std::printf("\n};\nconst std::uint16_t kBlocks[%zu][%d] = {\n", blocks.size(), kBlockSize);

@@ -19,7 +19,12 @@ enum class Break : std::uint8_t {
     RegionalIndicator,  // flag letters, paired
     Prepend,
     SpacingMark,
-    L, V, T, LV, LVT,   // Hangul jamo and syllables
+    // Hangul: leading, vowel and trailing jamo, and syllables of two and of three.
+    L,
+    V,
+    T,
+    LV,
+    LVT,
 };
 
 // Consonant clusters of the Indic scripts that join across a virama.
@@ -33,9 +38,9 @@ struct Properties {
     bool pictographic;  // Extended_Pictographic: emoji and their kin
     Conjunct conjunct;
     WordClass word;
-    bool shaped;        // of a script whose glyphs depend on their neighbours
-    bool ignorable;     // Default_Ignorable: drawn as nothing when a face lacks it
-    bool emoji;         // Emoji_Presentation: shown as a colour emoji unless asked otherwise
+    bool shaped;     // of a script whose glyphs depend on their neighbours
+    bool ignorable;  // Default_Ignorable: drawn as nothing when a face lacks it
+    bool emoji;      // Emoji_Presentation: shown as a colour emoji unless asked otherwise
 };
 
 // The table's packed form: 16 bits a code point.
@@ -45,8 +50,8 @@ constexpr std::uint16_t Pack(Break b, bool pictographic, Conjunct c, WordClass w
                          unsigned(shaped) << 9 | unsigned(ignorable) << 10 | unsigned(emoji) << 11);
 }
 constexpr Properties Unpack(std::uint16_t p) {
-    return Properties{Break(p & 0xF), bool(p >> 4 & 1), Conjunct(p >> 5 & 3), WordClass(p >> 7 & 3), bool(p >> 9 & 1),
-                      bool(p >> 10 & 1), bool(p >> 11 & 1)};
+    return Properties{Break(p & 0xF),   bool(p >> 4 & 1),  Conjunct(p >> 5 & 3), WordClass(p >> 7 & 3),
+                      bool(p >> 9 & 1), bool(p >> 10 & 1), bool(p >> 11 & 1)};
 }
 
 // The character table, in two stages: a code point's block of 256 code

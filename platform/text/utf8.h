@@ -54,7 +54,9 @@ inline Char DecodeUtf8(const char* text, std::size_t size) {
 
 // The character at text[0]; at text[pos].
 inline Char DecodeChar(std::string_view text) { return DecodeUtf8(text.data(), text.size()); }
-inline Char DecodeAt(std::string_view text, std::size_t pos) { return DecodeUtf8(text.data() + pos, text.size() - pos); }
+inline Char DecodeAt(std::string_view text, std::size_t pos) {
+    return DecodeUtf8(text.data() + pos, text.size() - pos);
+}
 
 // Appends a character's bytes; a code point that no character has (a
 // surrogate, or past U+10FFFF) gives U+FFFD.

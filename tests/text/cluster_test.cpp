@@ -63,7 +63,9 @@ const ClusterCase kClusterCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, Clusters, testing::ValuesIn(kClusterCases), test::NamedByWhat());
 
 TEST(Clusters, FitKeepsOnlyWholeOnes) {
-    const std::string text = "ae\xCC\x81" "b";  // a, é as e + mark, b
+    const std::string text =
+        "ae\xCC\x81"
+        "b";  // a, é as e + mark, b
     EXPECT_EQ(text::FitClusters(text, 0), 0u);
     EXPECT_EQ(text::FitClusters(text, 2), 1u);  // not e without its mark
     EXPECT_EQ(text::FitClusters(text, 4), 4u);
@@ -96,7 +98,8 @@ const WordCase kWordCases[] = {
     {"right to the end", true, "cd ../|src", "cd ../src|"},
     {"line breaks are blanks", true, "|one\r\ntwo", "one\r\n|two"},
     {"marks belong to their word", true, "|e\xCC\x81t\xC3\xA9 x", "e\xCC\x81t\xC3\xA9 |x"},
-    {"emoji are not letters", true, "|hi \xF0\x9F\x98\x80\xF0\x9F\x98\x80 yo", "hi |\xF0\x9F\x98\x80\xF0\x9F\x98\x80 yo"},
+    {"emoji are not letters", true, "|hi \xF0\x9F\x98\x80\xF0\x9F\x98\x80 yo",
+     "hi |\xF0\x9F\x98\x80\xF0\x9F\x98\x80 yo"},
     {"left over blanks to the word's start", false, "cd ../src  |", "cd ../|src  "},
     {"left from inside a word", false, "cd ../sr|c", "cd ../|src"},
     {"left over punctuation", false, "cd ../|src", "cd |../src"},
@@ -108,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Words, testing::ValuesIn(kWordCases), test::Name
 TEST(Words, AroundIsTheRunOfOneClass) {
     const std::string text = "ls  -la /tmp";
     EXPECT_EQ(text::WordAround(text, 0), std::make_pair(std::size_t(0), std::size_t(2)));
-    EXPECT_EQ(text::WordAround(text, 3), std::make_pair(std::size_t(2), std::size_t(4)));   // the blanks
-    EXPECT_EQ(text::WordAround(text, 4), std::make_pair(std::size_t(4), std::size_t(5)));   // "-"
-    EXPECT_EQ(text::WordAround(text, 12), std::make_pair(std::size_t(9), std::size_t(12))); // past the end: the last
+    EXPECT_EQ(text::WordAround(text, 3), std::make_pair(std::size_t(2), std::size_t(4)));    // the blanks
+    EXPECT_EQ(text::WordAround(text, 4), std::make_pair(std::size_t(4), std::size_t(5)));    // "-"
+    EXPECT_EQ(text::WordAround(text, 12), std::make_pair(std::size_t(9), std::size_t(12)));  // past the end: the last
     EXPECT_EQ(text::WordAround("", 0), std::make_pair(std::size_t(0), std::size_t(0)));
 }
 

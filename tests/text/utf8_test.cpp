@@ -47,11 +47,17 @@ const DecodeCase decodeCases[] = {
     {"past U+10FFFF", "\xf4\x90\x80\x80", 0xFFFD, 1},
     {"lead f5", "\xf5\x80\x80\x80", 0xFFFD, 1},
     {"lead ff", "\xff", 0xFFFD, 1},
-    {"lone continuation", "\x80" "abc", 0xFFFD, 1},
+    {"lone continuation",
+     "\x80"
+     "abc",
+     0xFFFD, 1},
     {"truncated two bytes at end", "\xc3", 0xFFFD, 1},
     {"truncated three bytes at end", "\xe2\x82", 0xFFFD, 1},
     {"truncated four bytes at end", "\xf0\x9f\x98", 0xFFFD, 1},
-    {"interrupted by ascii", "\xe2\x82" "A", 0xFFFD, 1},
+    {"interrupted by ascii",
+     "\xe2\x82"
+     "A",
+     0xFFFD, 1},
     {"interrupted by a new lead", "\xe2\xc3\xa9", 0xFFFD, 1},
 };
 

@@ -42,13 +42,17 @@ const Case kCases[] = {
     {"RightOverAZwjSequence", std::string("|") + kFamily + "!", {kRight}, std::string(kFamily) + "|!"},
     {"FlagsOneAtATime", std::string("|") + kGermany + kFrance, {kRight}, std::string(kGermany) + "|" + kFrance},
     {"LeftOverAFlag", std::string(kGermany) + kFrance + "|", {kLeft}, std::string(kGermany) + "|" + kFrance},
-    {"LeftOverAConjunct", std::string(kNamaste) + "|", {kLeft, kLeft},
+    {"LeftOverAConjunct",
+     std::string(kNamaste) + "|",
+     {kLeft, kLeft},
      "\xE0\xA4\xA8|\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"},
     {"BackspaceTakesTheWholeCluster", std::string("a") + kEAcute + "|b", {kBackspace}, "a|b"},
     {"DeleteTakesTheWholeCluster", std::string("a|") + kFamily + "b", {kDelete}, "a|b"},
     {"CtrlRightStopsAtEachWord", "|cd ../src", {kCtrlRight, kCtrlRight}, "cd ../|src"},
     {"CtrlLeftStopsAtEachWord", "cd ../src|", {kCtrlLeft, kCtrlLeft}, "cd |../src"},
-    {"CtrlRightTakesMarksWithTheWord", std::string("|caf") + kEAcute + " au", {kCtrlRight},
+    {"CtrlRightTakesMarksWithTheWord",
+     std::string("|caf") + kEAcute + " au",
+     {kCtrlRight},
      std::string("caf") + kEAcute + " |au"},
 };
 
@@ -59,9 +63,7 @@ struct Param {
 
 class Cursor : public testing::TestWithParam<Param> {
 protected:
-    static void SetUpTestSuite() {
-        test::StartHeadless();
-    }
+    static void SetUpTestSuite() { test::StartHeadless(); }
 
     void SetUp() override {
         ULONG fcf = FCF_TITLEBAR;
@@ -82,8 +84,7 @@ protected:
         WinSetWindowText(control, text.c_str());
         if (GetParam().control == Control::Mle)
             WinSendMsg(control, MLM_SETSEL, MPFROMLONG(ULONG(cursor)), MPFROMLONG(ULONG(cursor)));
-        else
-            WinSendMsg(control, EM_SETSEL, MPFROM2SHORT(USHORT(cursor), USHORT(cursor)), MPVOID);
+        else WinSendMsg(control, EM_SETSEL, MPFROM2SHORT(USHORT(cursor), USHORT(cursor)), MPVOID);
     }
     void Press(const Key& key) {
         WinSendMsg(control, WM_CHAR, MPFROMLONG(KC_VIRTUALKEY | KC_SCANCODE | key.modifiers | (1u << 16)),
