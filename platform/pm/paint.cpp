@@ -78,7 +78,10 @@ void RestoreSurface(Window* top) {
 }
 
 int ReleaseIdleSurfaces(Queue* q, ULONG now) {
-    const LONG idle = LONG(now - q->lastPaint);
+    // A running timer (a caret's blink) paints again soon: the framebuffer
+    // would be made again and painted whole for a few pixels.
+    if (!q->timers.empty()) return -1;
+    const LONG idle = LONG(now - q->lastPainted);
     bool held = false, released = false;
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
@@ -104,6 +107,7 @@ bool PaintOne(Queue* q, QMSG* msg) {
         if (top->surfaceReleased && FirstInvalid(top)) RestoreSurface(top);
         if (Window* w = FirstInvalid(top)) {
             *msg = QMSG{w->hwnd, WM_PAINT, MPVOID, MPVOID, Now(), {0, 0}, 0};
+            q->lastPainted = msg->time;
             return true;
         }
     }
@@ -253,6 +257,7 @@ BOOL WinUpdateWindow(HWND hwnd) {
     while (Window* f = FirstInvalid(w)) {
         HWND h = f->hwnd;
         const Region before = f->invalid;
+        if (f->queue) f->queue->lastPainted = Now();
         WinSendMsg(h, WM_PAINT, MPVOID, MPVOID);
         // One WM_PAINT paints one rectangle; a procedure that paints nothing
         // is not asked for ever.

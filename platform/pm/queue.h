@@ -35,6 +35,7 @@ struct Queue {
     std::deque<QMSG> input;          // input made from host events (owner thread only)
     std::vector<Timer> timers;       // owner thread only
     ULONG lastPaint = 0;             // when the last frame was painted
+    ULONG lastPainted = 0;           // when a window was last given WM_PAINT: framebuffers idle since may go
     bool painting = false;           // a paint cycle is under way (more windows may follow)
     bool paintDeferred = false;      // the last look left painting for the next frame
     ULONG sliceStart = 0;            // when the current run of posted messages began
@@ -47,8 +48,8 @@ Queue* CurrentQueue();
 // (a few hundred KiB for a console); the next paint makes it again, whole.
 constexpr ULONG kSurfaceKeepMs = 500;
 // Gives back the framebuffers of the queue's windows once nothing was
-// painted for kSurfaceKeepMs; the milliseconds until that is due for one
-// still held, -1 when none is.
+// painted for kSurfaceKeepMs and no timer runs; the milliseconds until that
+// is due for one still held, -1 when none is.
 int ReleaseIdleSurfaces(Queue* q, ULONG now);
 
 // Gathers host events into the queue's input; false when none came.

@@ -4,6 +4,7 @@
 // was given.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -521,12 +522,21 @@ TEST_F(Mle, AnIdleWindowGivesItsFramebufferBackAndPaintsItWholeAgain) {
     Append(Lines(0, 100));
     Pump();
     pm::Window* top = pm::Find(frame);
-    ASSERT_TRUE(WinStartTimer(0, owner, 1, 20));  // wakes the waiting loop now and then
+    // Another thread wakes the waiting loop now and then (a timer would keep the framebuffer).
+    std::atomic<bool> done{false};
+    std::thread waker([&] {
+        while (!done) {
+            WinPostMsg(owner, WM_USER, MPVOID, MPVOID);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     QMSG qmsg;
     while (!top->surfaceReleased && std::chrono::steady_clock::now() < giveUp && WinGetMsg(0, &qmsg, 0, 0, 0))
         WinDispatchMsg(0, &qmsg);
-    WinStopTimer(0, owner, 1);
+    done = true;
+    waker.join();
+    Pump();
     ASSERT_TRUE(top->surfaceReleased);
     EXPECT_EQ(top->surface.pixels.capacity(), 0u);
 
