@@ -118,6 +118,11 @@ int main(int argc, char* argv[], char* envp[]) {
         system(szCommand);
         DosQueryStartedPid(&pidCommand);
         while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
+        // Output that arrived behind WM_QUIT: its chunks are freed here, with
+        // the window gone first so that the reader posts no more.
+        WinDestroyWindow(hwndFrame);
+        while (WinPeekMsg(hab, &qmsg, 0, 0, 0, PM_REMOVE))
+            if (qmsg.msg == UM_OUTPUT) free(PVOIDFROMMP(qmsg.mp1));
     }
 
     if (hmq) WinDestroyMsgQueue(hmq);
