@@ -7,18 +7,12 @@
 #include <cstring>
 
 #include "platform/prf/profile_aside.h"
+#include "platform/prf/profile_busy.h"
 #include "platform/prf/profile_internal.h"
 #include "platform/prf/profile_path.h"
 
 namespace prf {
 namespace {
-
-// Several programs may write at once; each write holds the lock for
-// milliseconds, so a writer waits rather than failing.  A lock held for
-// seconds is another program's long transaction: once one call has waited
-// that long in vain, the calls after it do not wait at all until one gets
-// through, so a program closing with a dozen writes is not held for minutes.
-constexpr int busy_timeout_ms = 3000;
 
 constexpr const char* schema =
     "CREATE TABLE IF NOT EXISTS profile ("
@@ -130,7 +124,9 @@ ProfileStore::Connect ProfileStore::connect(std::string& why) {
         return vanished ? Connect::vanished : Connect::failed;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, locked_out ? 0 : busy_timeout_ms);
+    // Several programs may write at once, each holding the lock for
+    // milliseconds: a writer waits its turn rather than failing.
+    WaitForOthersLocks(db, *this);
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {
         device = status.st_dev;
@@ -173,19 +169,15 @@ Outcome ProfileStore::judge(int result, const char* doing) {
         case SQLITE_OK:
         case SQLITE_ROW:
         case SQLITE_DONE:
-            if (locked_out) {
-                locked_out = false;
-                sqlite3_busy_timeout(db, busy_timeout_ms);
-            }
+            locked_out = false;
             return Outcome::yes;
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             return Outcome::damaged;
         case SQLITE_BUSY:
-            if (!locked_out) {
-                locked_out = true;
-                sqlite3_busy_timeout(db, 0);
-            }
+            // A program closing with a dozen writes is not held for one
+            // wait each: the calls after this one do not wait at all.
+            locked_out = true;
             [[fallthrough]];
         default:
             complain(std::string("user profile: cannot ") + doing + " " + path + ": " + sqlite3_errstr(result));
