@@ -34,9 +34,12 @@ void let_sanitized_programs_follow_stdbuf() {
 int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& launch) {
     // Output goes to a pipe, where C programs and Python would otherwise
     // hold it back in full buffers until they exit; and no terminal is
-    // there to take cursor control.
+    // there to take cursor control.  Colours are drawn, though, in 24 bits:
+    // tools that look for a colour terminal (ls --color=always does, when
+    // TERM names none) find it said here.
     setenv("PYTHONUNBUFFERED", "1", 1);
     setenv("TERM", "dumb", 1);
+    setenv("COLORTERM", "truecolor", 1);
     std::vector<std::string> argv;
     if (auto stdbuf = find_on_path("stdbuf")) {
         argv = {*stdbuf, "-oL", "-eL"};

@@ -133,6 +133,8 @@ TEST_F(ProcessorStarts, ReturnsAtOnceAndTheCommandRunsOnWithTheHandlesInItsOwnSe
     const std::string environment = read_file("/proc/" + pid + "/environ");
     EXPECT_NE(environment.find(std::string("PYTHONUNBUFFERED=1") + '\0'), std::string::npos);
     EXPECT_NE((std::string(1, '\0') + environment).find(std::string(1, '\0') + "TERM=dumb" + '\0'), std::string::npos);
+    EXPECT_NE((std::string(1, '\0') + environment).find(std::string(1, '\0') + "COLORTERM=truecolor" + '\0'),
+              std::string::npos);
     EXPECT_EQ(environment.find("CMDPROC_REPORT_FD"), std::string::npos);
     std::error_code no_such_handle;
     EXPECT_NE(fs::read_symlink("/proc/" + pid + "/fd/" + std::to_string(report_number_), no_such_handle),
