@@ -52,7 +52,7 @@ TEST_P(TextControl, ShiftF10OpensTheContextMenu) {
 
 INSTANTIATE_TEST_SUITE_P(Both, TextControl, testing::Values(WC_MLE, WC_ENTRYFIELD),
                          [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param == WC_MLE ? "Mle" : "EntryField");
+                             return std::string(info.param) == WC_MLE ? "Mle" : "EntryField";
                          });
 
 }  // namespace
