@@ -35,6 +35,7 @@ void BM_DrawPane(benchmark::State& state) {
     const gpi::FontInfo& info = gpi::Info(font);
     Pane pane(font, paneColumns * info.averageWidth, paneRows * info.lineHeight);
     std::vector<std::string> lines;
+    lines.reserve(std::size_t(paneRows));
     for (int row = 0; row < paneRows; ++row) lines.push_back(OutputLine(row));
     for (auto _ : state) {
         gpi::FillRect(pane.ps, pane.ps.clip, 0xFFFFFF);

@@ -16,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 
-extern char** environ;
 
 namespace test_support {
 namespace {

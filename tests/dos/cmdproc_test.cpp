@@ -183,7 +183,7 @@ bool on_path(const std::string& program) {
     if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
     std::istringstream directories(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
     for (std::string directory; std::getline(directories, directory, ':');) {
-        if (access((directory + "/" + program).c_str(), X_OK) == 0) return true;
+        if (access(directory.append("/").append(program).c_str(), X_OK) == 0) return true;
     }
     return false;
 }

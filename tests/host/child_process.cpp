@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <sstream>
 
-extern char** environ;
 
 namespace host_test {
 
@@ -89,7 +88,7 @@ bool Installed(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::stringstream directories(path ? path : "/usr/bin:/bin");
     for (std::string directory; std::getline(directories, directory, ':');)
-        if (!directory.empty() && access((directory + "/" + program).c_str(), X_OK) == 0) return true;
+        if (!directory.empty() && access(directory.append("/").append(program).c_str(), X_OK) == 0) return true;
     return false;
 }
 

@@ -185,7 +185,7 @@ TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     surface.width = 400, surface.height = 300;
     surface.pixels.resize(400 * 300);
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) surface.pixels[std::size_t(y * 400 + x)] = y < 150 ? 0xFF0000 : 0x0000FF;
+        for (int x = 0; x < 400; ++x) surface.pixels[std::size_t(y) * 400 + std::size_t(x)] = y < 150 ? 0xFF0000 : 0x0000FF;
     driver.Present(w, surface, RECTL{0, 0, 400, 300});
     // Row 0 of the surface is the window's bottom row, on the screen's last line.
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 1) == 0xFF0000; }));
@@ -212,7 +212,7 @@ TEST_F(DesktopHost, CopyAreaMovesWhatIsShownWithinTheRect) {
     surface.width = 400, surface.height = 300;
     surface.pixels.resize(400 * 300);
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) surface.pixels[std::size_t(y * 400 + x)] = y < 150 ? 0xFF0000 : 0x0000FF;
+        for (int x = 0; x < 400; ++x) surface.pixels[std::size_t(y) * 400 + std::size_t(x)] = y < 150 ? 0xFF0000 : 0x0000FF;
     driver.Present(w, surface, RECTL{0, 0, 400, 300});
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 300) == 0x0000FF; }));
     // Up by 100 within the left half: the red reaches surface row 249 there, the right half stays.

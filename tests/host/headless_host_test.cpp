@@ -46,9 +46,9 @@ TEST_F(HeadlessHost, ReportsTheScreenItWasGiven) {
 }
 
 TEST_F(HeadlessHost, HandsOutInjectedEventsInOrderThenTimesOut) {
-    for (unsigned c : {'a', 'b', 'c'}) host::headless::Inject(Keyed(7, c));
+    for (unsigned c : std::initializer_list<unsigned>{'a', 'b', 'c'}) host::headless::Inject(Keyed(7, c));
     host::Event event;
-    for (unsigned c : {'a', 'b', 'c'}) {
+    for (unsigned c : std::initializer_list<unsigned>{'a', 'b', 'c'}) {
         ASSERT_TRUE(driver.Wait(event, 1000));
         EXPECT_EQ(event.kind, host::Event::KeyEvent);
         EXPECT_EQ(event.window, 7u);
@@ -65,7 +65,7 @@ TEST_F(HeadlessHost, KeepsEachThreadsOrderUnderConcurrentInjection) {
     std::vector<std::thread> injectors;
     for (int t = 0; t < kThreads; ++t)
         injectors.emplace_back([t] {
-            for (int i = 0; i < kEach; ++i) host::headless::Inject(Keyed(host::WindowId(t + 1), unsigned(i)));
+            for (int i = 0; i < kEach; ++i) host::headless::Inject(Keyed(host::WindowId(t) + 1, unsigned(i)));
         });
     std::vector<int> next(kThreads, 0);
     host::Event event;

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <vector>
 
-extern char** environ;
 
 namespace host_test {
 

@@ -69,7 +69,7 @@ TEST(ConsoleResources, IconIsOpaqueInTheMiddleWithTransparentCorners) {
     ASSERT_TRUE(DecodePointer(entry->data, entry->size, icon));
     ASSERT_EQ(icon.cx, 32);
     ASSERT_EQ(icon.cy, 32);
-    auto alpha = [&](int x, int y) { return icon.argb[static_cast<size_t>(y * 32 + x)] >> 24; };
+    auto alpha = [&](int x, int y) { return icon.argb[static_cast<size_t>(y) * 32 + static_cast<size_t>(x)] >> 24; };
     for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(alpha(x, y), 0u) << x << "," << y;
     for (int y = 8; y < 24; ++y)
         for (int x = 8; x < 24; ++x) EXPECT_EQ(alpha(x, y), 0xFFu) << x << "," << y;

@@ -114,7 +114,7 @@ TEST(Pointer, CompiledIconSourceDecodesToItsPixels) {
     ASSERT_TRUE(DecodePointer(bytes.data(), bytes.size(), icon));
     ASSERT_EQ(icon.cx, 32);
     ASSERT_EQ(icon.cy, 32);
-    auto at = [&](int x, int y) { return icon.argb[static_cast<size_t>(y * 32 + x)]; };
+    auto at = [&](int x, int y) { return icon.argb[static_cast<size_t>(y) * 32 + static_cast<size_t>(x)]; };
     EXPECT_EQ(at(0, 0), 0xFF00FF00u);
     EXPECT_EQ(at(1, 0), 0xFFFF0000u);
     EXPECT_EQ(at(31, 0), 0xFFFF0000u);
