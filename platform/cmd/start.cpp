@@ -60,8 +60,16 @@ int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& l
     return 0;
 }
 
+// An interrupt goes to the command's whole process group, the shell that runs
+// the text included.  A shell without job control would die of it at once and
+// leave a program that takes interrupts (a REPL, an editor) running on without
+// it, so the window would take the command for ended.  This trap lets the shell
+// wait instead, and end by the interrupt only when what it waited for did.
+// A trap (not an ignored signal) is reset in what the shell starts.
+constexpr const char* kInterruptTrap = "trap 's=$?; if [ $s -ge 128 ]; then trap - INT; kill -INT $$; fi' INT; ";
+
 int start_detached(const std::string& text) {
     ChildLaunch launch;
     // "--": a text that begins with "-" is the command, not options.
-    return start_in_own_session({"/bin/sh", "-c", "--", text}, launch);
+    return start_in_own_session({"/bin/sh", "-c", "--", kInterruptTrap + text}, launch);
 }

@@ -48,6 +48,29 @@ class KeysToTheCommandTest(x11.X11TestCase):
                          "ready\n[killed by signal 2 (SIGINT)]\n")
         self.assertIsNone(program.poll(), "the window stays open")
 
+    def test_ctrl_c_interrupts_a_repl_that_goes_on_taking_lines(self):
+        script = self.scratch / "repl.py"
+        script.write_text("import sys\n"
+                          "print('ready')\n"
+                          "while True:\n"
+                          "    try:\n"
+                          "        line = sys.stdin.readline()\n"
+                          "    except KeyboardInterrupt:\n"
+                          "        print('interrupted')\n"
+                          "        continue\n"
+                          "    if not line:\n"
+                          "        break\n"
+                          "    print('got', line.strip())\n")
+        program, window = self.start_ready(f"python3 -u {script}; echo repl done")
+        self.key("ctrl+c")
+        self.pane_text_when(window, lambda text: "interrupted\n" in text, "the interrupt to reach the REPL")
+        self.click_input_line(window)
+        self.type("more")
+        self.key("Return")
+        self.key("ctrl+d")
+        self.assertEqual(self.pane_text_when(window, lambda text: text.endswith("]\n"), "the end line"),
+                         "ready\ninterrupted\ngot more\nrepl done\n[exited with status 0]\n")
+
     def test_ctrl_d_ends_the_input_and_later_lines_are_refused(self):
         program, window = self.start_ready("echo ready; cat; echo cat is done")
         self.type("one")
