@@ -97,6 +97,9 @@ public:
     // without sending the pixels again.  False when the host cannot; the
     // caller then presents where they landed.
     virtual bool CopyArea(WindowId, const gpi::Surface&, const RECTL&, int, int) { return false; }
+    // The program is idle and its framebuffers are given back: so is
+    // whatever presenting keeps between frames.
+    virtual void ReleasePresenting() {}
     // Text input (an input method) on or off for the window with the focus.
     virtual void SetTextInput(WindowId w, bool on) = 0;
 

@@ -96,7 +96,10 @@ int ReleaseIdleSurfaces(Queue* q, ULONG now) {
         top->surfaceReleased = true;
         released = true;
     }
-    if (released) malloc_trim(0);  // to the system, not only to the allocator's free lists
+    if (released) {
+        Host().ReleasePresenting();
+        malloc_trim(0);  // to the system, not only to the allocator's free lists
+    }
     return held ? int(LONG(kSurfaceKeepMs) - idle) : -1;
 }
 

@@ -206,6 +206,55 @@ TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(399, kScreenHeight - 300) == 0xFFFF00; }));
 }
 
+// Through shared memory (where the server offers it) and down the socket the
+// window shows the very same pixels: every one of them, in a surface taller
+// than one staged band, and with a second rect put at once after the first.
+TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
+    constexpr int cx = 300, cy = 700;
+    constexpr RECTL kPatch{37, 101, 251, 655};
+    auto pattern = [](int x, int y, std::uint32_t salt) {
+        return ((std::uint32_t(x) * 7919u + std::uint32_t(y) * 104729u + salt) * 2654435761u) >> 8;
+    };
+    gpi::Surface surface;
+    surface.width = cx, surface.height = cy;
+    surface.pixels.resize(std::size_t(cx) * cy);
+    std::string expected;  // the screen's bytes, RGB, top row first
+    for (int row = 0; row < cy; ++row)
+        for (int x = 0; x < cx; ++x) {
+            const int y = cy - 1 - row;
+            const bool patched = x >= kPatch.xLeft && x < kPatch.xRight && y >= kPatch.yBottom && y < kPatch.yTop;
+            const std::uint32_t rgb = pattern(x, y, patched ? 1 : 0);
+            expected += {char(rgb >> 16), char(rgb >> 8), char(rgb)};
+        }
+    const char* before = std::getenv("PM_X11_SHM");
+    const std::string kept = before ? before : "";
+    auto shown = [&](const char* shm) {
+        driver.Close();
+        setenv("PM_X11_SHM", shm, 1);
+        EXPECT_TRUE(driver.Open()) << driver.Error();
+        backlog.clear();
+        const host::WindowId w = ShownWindow(std::string("same pixels ") + shm, host::Geometry{0, 0, cx, cy});
+        for (int y = 0; y < cy; ++y)
+            for (int x = 0; x < cx; ++x) surface.pixels[std::size_t(y * cx + x)] = pattern(x, y, 0);
+        driver.Present(w, surface, RECTL{0, 0, cx, cy});
+        for (int y = kPatch.yBottom; y < kPatch.yTop; ++y)
+            for (int x = kPatch.xLeft; x < kPatch.xRight; ++x) surface.pixels[std::size_t(y * cx + x)] = pattern(x, y, 1);
+        driver.Present(w, surface, kPatch);
+        const std::uint32_t last = pattern(kPatch.xRight - 1, kPatch.yBottom, 1) & 0xFFFFFF;
+        EXPECT_TRUE(Eventually([&] { return ScreenPixel(kPatch.xRight - 1, kScreenHeight - 1 - kPatch.yBottom) == last; }));
+        return Run({"import", "-window", "root", "-crop",
+                    std::to_string(cx) + "x" + std::to_string(cy) + "+0+" + std::to_string(kScreenHeight - cy),
+                    "-depth", "8", "rgb:-"});
+    };
+    const std::string shared = shown("1"), socket = shown("0");
+    driver.Close();
+    if (before) setenv("PM_X11_SHM", kept.c_str(), 1);
+    else unsetenv("PM_X11_SHM");
+    ASSERT_TRUE(driver.Open());
+    EXPECT_TRUE(shared == expected) << "through shared memory";
+    EXPECT_TRUE(socket == expected) << "down the socket";
+}
+
 TEST_F(DesktopHost, CopyAreaMovesWhatIsShownWithinTheRect) {
     const host::WindowId w = ShownWindow("copy", host::Geometry{0, 0, 400, 300});
     gpi::Surface surface;

@@ -87,6 +87,7 @@ bool X11Driver::Open() {
     directPixels = visual->c_class == TrueColor && (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
                    visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF &&
                    ImageByteOrder(display) == LSBFirst;
+    OpenSharedImages();
     static_assert(std::size(kAtomNames) == kAtomCount, "a name for every atom");
     XInternAtoms(display, const_cast<char**>(kAtomNames), kAtomCount, False, atoms.data());
     arrow = XCreateFontCursor(display, XC_left_ptr);
@@ -107,6 +108,7 @@ void X11Driver::Close() {
         XDestroyWindow(display, entry.second.xid);
     }
     windows.clear();
+    DropSharedImage();
     if (inputMethod) XCloseIM(inputMethod);
     inputMethod = nullptr;
     inputMethodTried = false;

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <array>
 #include <atomic>
@@ -20,6 +21,13 @@
 #include <vector>
 
 namespace host::x11 {
+
+// The shared-memory image presenting stages rows in (see x11_shared_image.cpp).
+struct SharedImage {
+    XShmSegmentInfo segment{};  // the segment, as we and the server know it
+    XImage* image = nullptr;    // a band of rows over it, top row first; nullptr while there is none
+    bool inFlight = false;      // the server may still be reading it: no completion seen since the last put
+};
 
 // One host window.
 struct X11Window {
@@ -79,6 +87,7 @@ public:
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
     void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
     bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
+    void ReleasePresenting() override;
     void SetTextInput(WindowId w, bool on) override;
 
     bool Wait(Event& event, int timeoutMs) override;
@@ -140,6 +149,15 @@ private:
     void AskWindowManager(const X11Window& window, Atom request, long a, long b = 0, long c = 0, long d = 0);
     // Puts rect of the surface into the window, unflushed.
     void PutRect(X11Window& window, const gpi::Surface& surface, const RECTL& rect);
+    // Decides at Open whether presenting goes through shared memory.
+    void OpenSharedImages();
+    // Puts the rows [bottom, top) and columns [left, right) through the
+    // shared image; false when shared memory is not to be had.
+    bool PutSharedRect(X11Window& window, const gpi::Surface& surface, int left, int right, int bottom, int top);
+    bool MakeSharedImage(int width);
+    void DropSharedImage();
+    // Returns once the server is done reading the shared image.
+    void AwaitSharedImage();
     // 0x00RRGGBB as a pixel of the visual (a true-colour one).
     unsigned long VisualPixel(std::uint32_t rgb) const;
 
@@ -179,6 +197,8 @@ private:
     int wmRunning = -1;                       // a window manager was found: 1, none: 0, not asked yet: -1
     WakeChannel wake;                         // WakeUp and Terminate wake the wait through this
     std::atomic<bool> terminateWanted{false}; // a termination signal came, its event not handed out yet
+    int sharedCompletion = -1;                // event type of the server's ShmCompletion; -1: no shared memory
+    SharedImage shared;                       // see PutSharedRect
     std::vector<char> rowScratch;             // one converted row when the visual is not 0x00RRGGBB
 };
 

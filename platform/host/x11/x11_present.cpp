@@ -1,7 +1,8 @@
 // Putting a surface's pixels into the host window.  The surface keeps its
-// rows bottom first and X wants them top first, so each row goes out as a
-// one-row image straight from the surface: no second framebuffer, and the
-// server copies the bytes before the call returns.
+// rows bottom first and X wants them top first.  Through shared memory the
+// rows are staged in a band the server reads (x11_shared_image.cpp); else
+// each row goes out as a one-row image straight from the surface: no second
+// framebuffer, and Xlib copies the bytes before the call returns.
 #include "platform/host/x11/x11_driver.h"
 
 #include <X11/Xutil.h>
@@ -85,6 +86,7 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
         XDestroyImage(converted);
         return;
     }
+    if (PutSharedRect(window, surface, left, right, bottom, top)) return;
     if (!XInitImage(&row)) return;
     for (int y = top - 1; y >= bottom; --y) {
         row.data = reinterpret_cast<char*>(
