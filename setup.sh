@@ -23,10 +23,10 @@ case "${1:-}" in
   *) echo "usage: $0 [--test]" >&2; exit 2 ;;
 esac
 
-packages="build-essential cmake pkg-config libx11-dev libfreetype-dev libfontconfig-dev
+packages="build-essential cmake pkg-config libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
   libsqlite3-dev libharfbuzz-dev libicu-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev coreutils python3"
 if [ "$mode" = test ]; then
-  packages="$packages xvfb xauth xdotool xclip x11-utils x11-xkb-utils imagemagick man-db groff-base
+  packages="$packages xvfb xauth xdotool libxtst-dev xclip x11-utils x11-xkb-utils imagemagick man-db groff-base
     desktop-file-utils dpkg-dev file lintian appstream libsdl2-dev openbox clang libclang-rt-dev clang-format clang-tidy fonts-noto-color-emoji fonts-lohit-deva"
 fi
 
