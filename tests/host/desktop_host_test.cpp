@@ -235,13 +235,15 @@ TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
         backlog.clear();
         const host::WindowId w = ShownWindow(std::string("same pixels ") + shm, host::Geometry{0, 0, cx, cy});
         for (int y = 0; y < cy; ++y)
-            for (int x = 0; x < cx; ++x) surface.pixels[std::size_t(y * cx + x)] = pattern(x, y, 0);
+            for (int x = 0; x < cx; ++x) surface.pixels[(std::size_t(y) * cx) + std::size_t(x)] = pattern(x, y, 0);
         driver.Present(w, surface, RECTL{0, 0, cx, cy});
         for (int y = kPatch.yBottom; y < kPatch.yTop; ++y)
-            for (int x = kPatch.xLeft; x < kPatch.xRight; ++x) surface.pixels[std::size_t(y * cx + x)] = pattern(x, y, 1);
+            for (int x = kPatch.xLeft; x < kPatch.xRight; ++x)
+                surface.pixels[(std::size_t(y) * cx) + std::size_t(x)] = pattern(x, y, 1);
         driver.Present(w, surface, kPatch);
         const std::uint32_t last = pattern(kPatch.xRight - 1, kPatch.yBottom, 1) & 0xFFFFFF;
-        EXPECT_TRUE(Eventually([&] { return ScreenPixel(kPatch.xRight - 1, kScreenHeight - 1 - kPatch.yBottom) == last; }));
+        EXPECT_TRUE(
+            Eventually([&] { return ScreenPixel(kPatch.xRight - 1, kScreenHeight - 1 - kPatch.yBottom) == last; }));
         return Run({"import", "-window", "root", "-crop",
                     std::to_string(cx) + "x" + std::to_string(cy) + "+0+" + std::to_string(kScreenHeight - cy),
                     "-depth", "8", "rgb:-"});

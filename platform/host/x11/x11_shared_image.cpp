@@ -46,16 +46,16 @@ bool X11Driver::MakeSharedImage(int width) {
     const int rows = std::max(1, kSharedBytes / (width * 4));
     XShmSegmentInfo* segment = &shared.segment;
     *segment = XShmSegmentInfo{};
-    XImage* image = XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, segment, unsigned(width),
-                                    unsigned(rows));
+    XImage* image =
+        XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, segment, unsigned(width), unsigned(rows));
     if (!image) return false;
     if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
         XDestroyImage(image);
         sharedCompletion = -1;
         return false;
     }
-    segment->shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(image->height),
-                            IPC_CREAT | 0600);
+    segment->shmid =
+        shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(image->height), IPC_CREAT | 0600);
     void* address = segment->shmid >= 0 ? shmat(segment->shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
     if (address == reinterpret_cast<void*>(-1)) {
         if (segment->shmid >= 0) shmctl(segment->shmid, IPC_RMID, nullptr);
