@@ -13,61 +13,19 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
 
+#include "fuzz/console_harness.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/prf/profile_internal.h"
 #include "settings/history_store.h"
 #include "window/console.h"
-
-HFILE hfOutRead = 0;
-HFILE hfOutWrite = 0;
-HFILE hfInRead = 0;
-HFILE hfInWrite = 0;
 
 namespace {
 
 const char kTitle[] = "python3 -i";
 constexpr std::size_t kLineMax = 509;  // what the field holds
-
-std::string scratchDir;  // holds the scratch profile; removed at exit
-
-void Pump() {
-    QMSG qmsg;
-    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
-}
-
-void RemoveScratch() {
-    std::error_code ignored;
-    if (!scratchDir.empty()) std::filesystem::remove_all(scratchDir, ignored);
-}
-
-void SetUpOnce() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::string base =
-        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/mervolat-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-    scratchDir = pattern;
-    std::atexit(RemoveScratch);
-    setenv("USER_INI", (scratchDir + "/user.ini").c_str(), 1);
-    setenv("PM_HOST", "headless", 1);
-    prf::reset_profile_for_tests();
-    FUZZ_CHECK(DosCreatePipe(&hfOutRead, &hfOutWrite, 16384) == NO_ERROR);
-    FUZZ_CHECK(DosCreatePipe(&hfInRead, &hfInWrite, 16384) == NO_ERROR);
-    FUZZ_CHECK(WinInitialize(0) != 0);
-    FUZZ_CHECK(WinCreateMsgQueue(0, 0) != 0);
-    FUZZ_CHECK(WinRegisterClass(0, CLIENT_CLASS, ClientWndProc, 0, 0));
-}
 
 void Char(HWND hwnd, ULONG flags, MPARAM mp2) { WinSendMsg(hwnd, WM_CHAR, MPFROMLONG(flags | (1u << 16)), mp2); }
 
@@ -116,38 +74,6 @@ void CheckSaved() {
     FUZZ_CHECK(commands <= HISTORY_COMMANDS_MAX);
 }
 
-// The threads the process has now.
-int ThreadCount() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    int count = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "Threads: %d", &count) == 1) break;
-    std::fclose(status);
-    return count;
-}
-
-// The window's output reader ends once it reads something it cannot post.
-// The next input's window starts a reader of its own on the same buffer, so
-// this one must be gone first, not only done reading.
-void EndOutputReader(int threadsBefore) {
-    ULONG cb;
-    FUZZ_CHECK(DosWrite(hfOutWrite, "x", 1, &cb) == NO_ERROR);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int pending = 1;
-    while (ioctl(int(hfOutRead), FIONREAD, &pending) == 0 && pending > 0) {
-        FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
-        Pump();
-        std::this_thread::yield();
-    }
-    while (ThreadCount() > threadsBefore) {
-        FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
-        Pump();
-        std::this_thread::yield();
-    }
-}
-
 // What the command was sent: read away, so the pipe never fills.
 void DrainInput() {
     int pending = 0;
@@ -159,7 +85,7 @@ void DrainInput() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SetUpOnce();
+    fuzz::SetUpConsoleOnce();
     fuzz::InputReader in(data, size);
     PrfWriteProfileData(HINI_USERPROFILE, HISTORY_APP, nullptr, nullptr, 0);
     std::string entry(in.bytes(in.u16()));
@@ -167,21 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string list(in.bytes(in.u16()));
     PrfWriteProfileData(HINI_USERPROFILE, HISTORY_APP, "COMMANDS", list.data(), ULONG(list.size()));
 
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = fuzz::ThreadCount();
     HWND frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE, const_cast<char*>(kTitle));
     FUZZ_CHECK(frame != 0);
-    Pump();  // the history loaded, the input line subclassed
+    fuzz::Pump();  // the history loaded, the input line subclassed
     HWND input = WinWindowFromID(WinWindowFromID(frame, FID_CLIENT), ID_INPUT);
     for (int keys = 0; !in.empty() && keys < 4096; ++keys) {
         Key(input, in.u8());
         DrainInput();
     }
     WinSendMsg(frame, WM_CLOSE, MPVOID, MPVOID);
-    Pump();
+    fuzz::Pump();
     CheckSaved();
     WinDestroyWindow(frame);
-    Pump();
+    fuzz::Pump();
     DrainInput();
-    EndOutputReader(threadsBefore);
+    fuzz::EndOutputReader(threadsBefore);
     return 0;
 }

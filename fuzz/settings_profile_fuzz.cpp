@@ -8,64 +8,21 @@
 //
 // Input: for each key in turn a form byte, then its value's bytes; what is
 // left is the window title.
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
 
+#include "fuzz/console_harness.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/prf/profile_internal.h"
 #include "settings/settings.h"
 #include "window/console.h"
-
-HFILE hfOutRead = 0;
-HFILE hfOutWrite = 0;
-HFILE hfInRead = 0;
-HFILE hfInWrite = 0;
 
 namespace {
 
 const char* const kKeys[] = {"POSITION",           "MLE_FONT", "MLE_FOREGROUNDCOLOR", "MLE_BACKGROUNDCOLOR",
                              "EF_FONT",            "EF_FOREGROUNDCOLOR", "EF_BACKGROUNDCOLOR"};
 constexpr ULONG kPositionSize = 36;  // one SWP record, as the program stores it
-
-std::string scratchDir;  // holds the scratch profile; removed at exit
-
-void Pump() {
-    QMSG qmsg;
-    while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
-}
-
-void RemoveScratch() {
-    std::error_code ignored;
-    if (!scratchDir.empty()) std::filesystem::remove_all(scratchDir, ignored);
-}
-
-void SetUpOnce() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/mervolat-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-    scratchDir = pattern;
-    std::atexit(RemoveScratch);
-    setenv("USER_INI", (scratchDir + "/user.ini").c_str(), 1);
-    setenv("PM_HOST", "headless", 1);
-    prf::reset_profile_for_tests();
-    FUZZ_CHECK(DosCreatePipe(&hfOutRead, &hfOutWrite, 16384) == NO_ERROR);
-    FUZZ_CHECK(DosCreatePipe(&hfInRead, &hfInWrite, 16384) == NO_ERROR);
-    FUZZ_CHECK(WinInitialize(0) != 0);
-    FUZZ_CHECK(WinCreateMsgQueue(0, 0) != 0);
-    FUZZ_CHECK(WinRegisterClass(0, CLIENT_CLASS, ClientWndProc, 0, 0));
-}
 
 // "size.Face" with a size that may be absurd and a face that may not exist.
 std::string PlausibleFont(fuzz::InputReader& in) {
@@ -108,58 +65,26 @@ void CheckSaved() {
     }
 }
 
-// The threads the process has now.
-int ThreadCount() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    int count = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "Threads: %d", &count) == 1) break;
-    std::fclose(status);
-    return count;
-}
-
-// The window's output reader ends once it reads something it cannot post.
-// The next input's window starts a reader of its own on the same buffer, so
-// this one must be gone first, not only done reading.
-void EndOutputReader(int threadsBefore) {
-    ULONG cb;
-    FUZZ_CHECK(DosWrite(hfOutWrite, "x", 1, &cb) == NO_ERROR);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int pending = 1;
-    while (ioctl(int(hfOutRead), FIONREAD, &pending) == 0 && pending > 0) {
-        FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
-        Pump();
-        std::this_thread::yield();
-    }
-    while (ThreadCount() > threadsBefore) {
-        FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
-        Pump();
-        std::this_thread::yield();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SetUpOnce();
+    fuzz::SetUpConsoleOnce();
     fuzz::InputReader in(data, size);
     PrfWriteProfileData(HINI_USERPROFILE, SETTINGS_APP, nullptr, nullptr, 0);
     for (std::size_t i = 0; i < std::size(kKeys); ++i) StoreKey(in, kKeys[i], i);
     std::string title(in.bytes(size));
     title = title.substr(0, title.find('\0'));
 
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = fuzz::ThreadCount();
     HWND frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE, title.data());
     FUZZ_CHECK(frame != 0);
-    Pump();  // the settings are applied, the input line subclassed, everything painted
+    fuzz::Pump();  // the settings are applied, the input line subclassed, everything painted
     FUZZ_CHECK(WinIsWindow(0, frame));
     WinSendMsg(frame, WM_CLOSE, MPVOID, MPVOID);
-    Pump();
+    fuzz::Pump();
     CheckSaved();
     WinDestroyWindow(frame);
-    Pump();
-    EndOutputReader(threadsBefore);
+    fuzz::Pump();
+    fuzz::EndOutputReader(threadsBefore);
     return 0;
 }
