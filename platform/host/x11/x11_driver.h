@@ -26,7 +26,8 @@ namespace host::x11 {
 struct SharedImage {
     XShmSegmentInfo segment{};  // the segment, as we and the server know it
     XImage* image = nullptr;    // a band of rows over it, top row first; nullptr while there is none
-    bool inFlight = false;      // the server may still be reading it: no completion seen since the last put
+    int usedRows = 0;           // rows from the top that puts since the last wait have taken
+    unsigned long lastPut = 0;  // request number of the newest put from it
 };
 
 // One host window.
@@ -156,7 +157,7 @@ private:
     bool PutSharedRect(X11Window& window, const gpi::Surface& surface, int left, int right, int bottom, int top);
     bool MakeSharedImage(int width);
     void DropSharedImage();
-    // Returns once the server is done reading the shared image.
+    // Returns once the server is done reading the shared image; its rows are free again.
     void AwaitSharedImage();
     // 0x00RRGGBB as a pixel of the visual (a true-colour one).
     unsigned long VisualPixel(std::uint32_t rgb) const;
@@ -197,7 +198,7 @@ private:
     int wmRunning = -1;                       // a window manager was found: 1, none: 0, not asked yet: -1
     WakeChannel wake;                         // WakeUp and Terminate wake the wait through this
     std::atomic<bool> terminateWanted{false}; // a termination signal came, its event not handed out yet
-    int sharedCompletion = -1;                // event type of the server's ShmCompletion; -1: no shared memory
+    bool sharedPresenting = false;            // presenting goes through shared memory (see OpenSharedImages)
     SharedImage shared;                       // see PutSharedRect
     std::vector<char> rowScratch;             // one converted row when the visual is not 0x00RRGGBB
 };

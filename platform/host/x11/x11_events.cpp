@@ -82,10 +82,6 @@ void X11Driver::Modifiers(unsigned state, Event& event) {
 }
 
 void X11Driver::Translate(XEvent& raw) {
-    if (raw.type == sharedCompletion) {
-        shared.inFlight = false;  // the server has read the shared image
-        return;
-    }
     switch (raw.type) {
     case SelectionRequest: AnswerSelectionRequest(raw.xselectionrequest); return;
     case SelectionClear:

@@ -3,7 +3,8 @@
 // processes map, so a frame's rows are not written down the socket and read
 // back out of it.  The segment is a band of rows the window's width, not a
 // second framebuffer: taller rects go out band by band, and while the
-// program is idle the segment is given back.
+// program is idle the segment is given back.  The server sends no
+// completion events: one would wake the program after every frame.
 #include "platform/host/x11/x11_driver.h"
 
 #include <X11/extensions/XShm.h>
@@ -17,7 +18,7 @@
 namespace host::x11 {
 
 namespace {
-constexpr int kSharedBytes = 256 * 1024;  // one band: a few lines of text the screen's width
+constexpr int kSharedBytes = 512 * 1024;  // some frames' worth of lines of text
 
 bool attachFailed = false;  // set by TrapAttachError while the server answers an attach
 int TrapAttachError(Display*, XErrorEvent*) {
@@ -34,11 +35,11 @@ bool LocalDisplay(Display* display) {
 }  // namespace
 
 void X11Driver::OpenSharedImages() {
-    sharedCompletion = -1;
+    sharedPresenting = false;
     const char* wanted = std::getenv("PM_X11_SHM");
     if (wanted && std::strcmp(wanted, "0") == 0) return;
     if (!directPixels || !LocalDisplay(display) || !XShmQueryExtension(display)) return;
-    sharedCompletion = XShmGetEventBase(display) + ShmCompletion;
+    sharedPresenting = true;
 }
 
 bool X11Driver::MakeSharedImage(int width) {
@@ -51,7 +52,7 @@ bool X11Driver::MakeSharedImage(int width) {
     if (!image) return false;
     if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
         XDestroyImage(image);
-        sharedCompletion = -1;
+        sharedPresenting = false;
         return false;
     }
     segment->shmid =
@@ -60,7 +61,7 @@ bool X11Driver::MakeSharedImage(int width) {
     if (address == reinterpret_cast<void*>(-1)) {
         if (segment->shmid >= 0) shmctl(segment->shmid, IPC_RMID, nullptr);
         XDestroyImage(image);
-        sharedCompletion = -1;
+        sharedPresenting = false;
         return false;
     }
     segment->shmaddr = image->data = static_cast<char*>(address);
@@ -79,7 +80,7 @@ bool X11Driver::MakeSharedImage(int width) {
         image->data = nullptr;
         XDestroyImage(image);
         *segment = XShmSegmentInfo{};
-        sharedCompletion = -1;
+        sharedPresenting = false;
         return false;
     }
     shared.image = image;
@@ -102,36 +103,36 @@ void X11Driver::ReleasePresenting() {
 }
 
 void X11Driver::AwaitSharedImage() {
-    if (!shared.inFlight) return;
-    // Usually the completion has come already and the event loop took it.
-    XEvent event;
-    if (!XCheckTypedEvent(display, sharedCompletion, &event)) {
-        // Else a round trip: the server has read the segment once it answers.
-        // (A put that failed, its window gone, sends no completion at all.)
-        XSync(display, False);
-        XCheckTypedEvent(display, sharedCompletion, &event);
-    }
-    shared.inFlight = false;
+    // The server reads the segment while it carries out the put, so any
+    // answer to a later request says it is done; else a round trip.  (A put
+    // that failed, its window gone, is done as well.)
+    if (shared.usedRows && LastKnownRequestProcessed(display) < shared.lastPut) XSync(display, False);
+    shared.usedRows = 0;
 }
 
 bool X11Driver::PutSharedRect(X11Window& window, const gpi::Surface& surface, int left, int right, int bottom,
                               int top) {
-    if (sharedCompletion < 0) return false;
+    if (!sharedPresenting) return false;
     if (!shared.image || shared.image->width < surface.width || shared.image->width > 2 * surface.width)
         if (!MakeSharedImage(surface.width)) return false;
     const int width = right - left, rows = shared.image->height;
     const std::size_t rowBytes = std::size_t(width) * 4;
     for (int bandTop = top; bandTop > bottom; bandTop -= rows) {
         const int bandBottom = std::max(bottom, bandTop - rows);
-        AwaitSharedImage();
+        // Frames take the segment's rows one after another and start again
+        // at the top once they are used up, waiting only then.
+        if (shared.usedRows + (bandTop - bandBottom) > rows) AwaitSharedImage();
+        const int first = shared.usedRows;
         for (int y = bandTop - 1; y >= bandBottom; --y) {
-            char* to = shared.image->data + std::size_t(bandTop - 1 - y) * std::size_t(shared.image->bytes_per_line);
-            const std::uint32_t* from = surface.pixels.data() + std::size_t(y) * std::size_t(surface.width) + left;
+            char* to =
+                shared.image->data + (std::size_t(first + bandTop - 1 - y) * std::size_t(shared.image->bytes_per_line));
+            const std::uint32_t* from = surface.pixels.data() + (std::size_t(y) * std::size_t(surface.width)) + left;
             std::memcpy(to, from, rowBytes);
         }
-        XShmPutImage(display, window.xid, gc, shared.image, 0, 0, left, surface.height - bandTop, unsigned(width),
-                     unsigned(bandTop - bandBottom), True);
-        shared.inFlight = true;
+        shared.lastPut = NextRequest(display);
+        XShmPutImage(display, window.xid, gc, shared.image, 0, first, left, surface.height - bandTop, unsigned(width),
+                     unsigned(bandTop - bandBottom), False);
+        shared.usedRows += bandTop - bandBottom;
     }
     return true;
 }
