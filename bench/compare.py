@@ -50,7 +50,8 @@ REPO = Path(__file__).resolve().parents[1]
 MIB = 1024 * 1024
 MB = 1000 * 1000
 MARKER = "MERVOLAT_BENCH_RUN"
-TERMINALS = ("mervolat", "xterm", "st")
+TERMINALS = ("mervolat", "baseline", "xterm", "st")
+MERVOLATS = ("mervolat", "baseline")  # the program, and another build or setting of it (--baseline)
 PIPES = ("pipe", "pipe16", "spin16")  # the flood's ceilings, run like a fourth, fifth and sixth program
 FLOODS = (
     ("lines80", "80-column lines"),
@@ -368,7 +369,9 @@ class Bench:
     def argv(self, terminal, text):
         """How each terminal is told to run the shell text."""
         if terminal == "mervolat":
-            return [self.options.mervolat, text]  # it joins its arguments and runs them through /bin/sh
+            return [self.options.mervolat, text]
+        if terminal == "baseline":
+            return [self.options.baseline, text]  # it joins its arguments and runs them through /bin/sh
         return [terminal, "-e", "sh", "-c", text]
 
     def tool(self, name):
@@ -380,7 +383,8 @@ class Bench:
         probe = subprocess.Popen(
             [self.tool("map_probe"), "--timeout-ms", "30000", "--", *self.argv(terminal, text)],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=open(self.work / "programs.log", "a"),
-            env=self.env, start_new_session=True)
+            env={**self.env, **self.options.baseline_env} if terminal == "baseline" else self.env,
+            start_new_session=True)
         selector = selectors.DefaultSelector()
         selector.register(probe.stdout, selectors.EVENT_READ)
         line = probe.stdout.readline().decode() if selector.select(timeout=40) else ""
@@ -674,7 +678,7 @@ class Bench:
             lost = sum(1 for stroke in strokes if stroke[2] < 0)
             arrived = [stroke for stroke in strokes if stroke[2] >= 0]
             # mervolat sends the line when Enter is released, terminals when it is pressed.
-            relevant = 1 if terminal == "mervolat" else 0
+            relevant = 1 if terminal in MERVOLATS else 0
             return ([(stroke[2] - stroke[relevant]) / 1e6 for stroke in arrived],
                     [(stroke[2] - stroke[0]) / 1e6 for stroke in arrived], lost)
         finally:
@@ -914,8 +918,8 @@ def parse_options():
     parser.add_argument("--size-mib", type=int, help="size of the 80-column and seq floods (default: 16)")
     parser.add_argument("--long-mib", type=int, help="size of the 100 KiB-line and coloured floods (default: 16)")
     parser.add_argument("--runs", type=int, help="runs per figure (default: 3, full: 5, quick: 1)")
-    parser.add_argument("--terminals", default=",".join(TERMINALS),
-                        help="which of mervolat,xterm,st to run (mervolat always runs)")
+    parser.add_argument("--terminals", default="mervolat,xterm,st",
+                        help="which of mervolat,xterm,st to run (mervolat always runs; baseline: see --baseline)")
     parser.add_argument("--keys", type=int, help="lines typed per run for the keystroke figures (default: 50)")
     parser.add_argument("--settle-ms", type=int, default=20,
                         help="quiet between typing the letter and pressing Return")
@@ -929,6 +933,10 @@ def parse_options():
     parser.add_argument("--build", default=str(REPO / "build"), help="build tree (default: <repo>/build)")
     parser.add_argument("--mervolat", help="the program (default: BUILD/mervolat)")
     parser.add_argument("--tools", help="the built helpers (default: BUILD/bench/tools)")
+    parser.add_argument("--baseline", help="a column for another build of mervolat, e.g. of an older commit "
+                        "(default with --baseline-env: the same program)")
+    parser.add_argument("--baseline-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="set for the baseline's runs only (repeatable), e.g. PM_X11_SHM=0")
     parser.add_argument("--data-dir", default="/tmp/mervolat-bench-data",
                         help="where the flood files are written once and reused")
     parser.add_argument("--user-ini", help="mervolat's settings file (default: a fresh one in the work folder)")
@@ -947,6 +955,14 @@ def parse_options():
     options.tools = options.tools or str(Path(options.build) / "bench" / "tools")
     options.figures = set(options.only.split(","))
     chosen = set(options.terminals.split(",")) | {"mervolat"}
+    if options.baseline or options.baseline_env:
+        chosen.add("baseline")
+        options.baseline = options.baseline or options.mervolat
+    if "baseline" in chosen and not options.baseline:
+        parser.error("the baseline column needs --baseline or --baseline-env")
+    if any("=" not in item for item in options.baseline_env):
+        parser.error("--baseline-env takes NAME=VALUE")
+    options.baseline_env = dict(item.split("=", 1) for item in options.baseline_env)
     if chosen - set(TERMINALS):
         parser.error("unknown terminal: " + ", ".join(sorted(chosen - set(TERMINALS))))
     options.terminals = [t for t in TERMINALS if t in chosen]
@@ -964,7 +980,9 @@ def check_prerequisites(options):
     missing = []
     if not os.access(options.mervolat, os.X_OK):
         missing.append(f"mervolat at {options.mervolat} (cmake --build BUILD --target mervolat)")
-    for program in ["Xvfb", "bash", "seq", "cat", "yes"] + options.terminals[1:]:
+    if "baseline" in options.terminals and not os.access(options.baseline, os.X_OK):
+        missing.append(f"the baseline at {options.baseline}")
+    for program in ["Xvfb", "bash", "seq", "cat", "yes"] + [t for t in options.terminals if t not in MERVOLATS]:
         if not on_path(program):
             missing.append(program)
     for tool in ("map_probe", "clock_stamp", "line_clock", "spin_reader", "trickle"):
