@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -255,6 +256,28 @@ TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
     ASSERT_TRUE(driver.Open());
     EXPECT_TRUE(shared == expected) << "through shared memory";
     EXPECT_TRUE(socket == expected) << "down the socket";
+}
+
+// An idle program gives back what presenting keeps between frames: no
+// shared segment stays mapped, and the next frame still shows.
+TEST_F(DesktopHost, ReleasingWhatPresentingKeepsUnmapsItsMemory) {
+    auto sharedSegments = [] {
+        std::ifstream maps("/proc/self/maps");
+        int count = 0;
+        for (std::string line; std::getline(maps, line);) count += line.find("SYSV") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    const host::WindowId w = ShownWindow("release", host::Geometry{0, 0, 200, 100});
+    gpi::Surface surface;
+    surface.width = 200, surface.height = 100;
+    surface.pixels.assign(200 * 100, 0xFF0000);
+    driver.Present(w, surface, RECTL{0, 0, 200, 100});
+    ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 50) == 0xFF0000; }));
+    driver.ReleasePresenting();
+    EXPECT_EQ(sharedSegments(), 0);
+    std::fill(surface.pixels.begin(), surface.pixels.end(), 0x00FF00);
+    driver.Present(w, surface, RECTL{0, 0, 200, 100});
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 50) == 0x00FF00; }));
 }
 
 TEST_F(DesktopHost, CopyAreaMovesWhatIsShownWithinTheRect) {
