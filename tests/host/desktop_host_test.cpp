@@ -261,6 +261,9 @@ TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
 // An idle program gives back what presenting keeps between frames: no
 // shared segment stays mapped, and the next frame still shows.
 TEST_F(DesktopHost, ReleasingWhatPresentingKeepsUnmapsItsMemory) {
+#ifndef DESKTOP_HOST_X11
+    GTEST_SKIP() << "SDL's window surfaces are its own";
+#endif
     auto sharedSegments = [] {
         std::ifstream maps("/proc/self/maps");
         int count = 0;
