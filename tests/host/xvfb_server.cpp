@@ -22,7 +22,10 @@ bool XvfbServer::Start(int width, int height, std::string& why) {
     fcntl(numberPipe[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(numberPipe[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+    // -noreset: by default the server starts afresh when its last client
+    // leaves, and a test that closes its driver and opens it again would
+    // knock while it does.
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     std::vector<char*> args;
     for (std::string& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);
