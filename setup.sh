@@ -9,7 +9,8 @@
 #                         the builds of CMakePresets.json: the SDL2 host, again
 #                         under AddressSanitizer+UndefinedBehaviorSanitizer and
 #                         under ThreadSanitizer, and the fuzz targets on their
-#                         corpus.  Every build treats warnings as errors.
+#                         corpus.  Every build treats warnings as errors, and
+#                         .ci/lint checks the formatting and clang-tidy.
 #
 # It exits non-zero only when something failed: installing, building, a test,
 # or the demo window.
@@ -57,6 +58,8 @@ Run every test:                  ./setup.sh --test
 EOF
 
 if [ "$mode" = test ]; then
+  # The formatting and clang-tidy, on the normal build's compile commands.
+  .ci/lint build
   ctest --preset normal -j "$jobs"
   # The other desktop host against the host tests, the suites under the
   # sanitizers (the end-to-end and packaging tests run on the normal build
