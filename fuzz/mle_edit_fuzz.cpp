@@ -99,9 +99,7 @@ struct Model {
 
 HWND frame = 0, owner = 0, mle = 0;
 
-ULONG Send(ULONG msg, MPARAM mp1 = MPVOID, MPARAM mp2 = MPVOID) {
-    return LONGFROMMR(WinSendMsg(mle, msg, mp1, mp2));
-}
+ULONG Send(ULONG msg, MPARAM mp1 = MPVOID, MPARAM mp2 = MPVOID) { return LONGFROMMR(WinSendMsg(mle, msg, mp1, mp2)); }
 
 void Pump() {
     QMSG qmsg;
@@ -210,9 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             m.limit = limit < 0 ? kNoLimit : std::size_t(limit);
             break;
         }
-        case 5:
-            answer = OwnerAnswer(in.u8() % 3);
-            break;
+        case 5: answer = OwnerAnswer(in.u8() % 3); break;
         case 6: {  // line and position queries
             LONG pos = Position(in);
             ULONG line = Send(MLM_LINEFROMCHAR, MPFROMLONG(ULONG(pos)));
@@ -227,9 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             WinSetWindowPos(mle, HWND_TOP, 0, 0, in.u8() * 3, in.u8() * 2, SWP_SIZE | SWP_MOVE);
             Pump();
             break;
-        case 8:
-            Send(MLM_SETREADONLY, MPFROMLONG(in.u8() & 1));
-            break;
+        case 8: Send(MLM_SETREADONLY, MPFROMLONG(in.u8() & 1)); break;
         case 9:
             Send(MLM_SELECTALL);
             m.Select(0, m.text.size());

@@ -38,8 +38,8 @@ Windows& Setup() {
         HWND owner = WinCreateWindow(w.frame, "OutputFuzzOwner", "", WS_VISIBLE, 0, 0, 400, 300, w.frame, HWND_TOP,
                                      FID_CLIENT, nullptr, nullptr);
         w.whole = WinCreateWindow(owner, WC_MLE, "", kStyle, 0, 0, 400, 150, owner, HWND_TOP, kWhole, nullptr, nullptr);
-        w.chunked = WinCreateWindow(owner, WC_MLE, "", kStyle, 0, 150, 400, 150, owner, HWND_TOP, kChunked, nullptr,
-                                    nullptr);
+        w.chunked =
+            WinCreateWindow(owner, WC_MLE, "", kStyle, 0, 150, 400, 150, owner, HWND_TOP, kChunked, nullptr, nullptr);
         WinShowWindow(w.frame, TRUE);
         return w;
     }();
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::InputReader input(data, size);
     unsigned seed = input.u8();
     std::string output;
-    for (char c : input.bytes(size)) // a zero byte would end an insert: the reader never passes one
+    for (char c : input.bytes(size))  // a zero byte would end an insert: the reader never passes one
         if (c != 0) output += c;
 
     Restart(w.whole);

@@ -20,8 +20,8 @@
 
 namespace {
 
-const char* const kKeys[] = {"POSITION",           "MLE_FONT", "MLE_FOREGROUNDCOLOR", "MLE_BACKGROUNDCOLOR",
-                             "EF_FONT",            "EF_FOREGROUNDCOLOR", "EF_BACKGROUNDCOLOR"};
+const char* const kKeys[] = {"POSITION", "MLE_FONT",           "MLE_FOREGROUNDCOLOR", "MLE_BACKGROUNDCOLOR",
+                             "EF_FONT",  "EF_FOREGROUNDCOLOR", "EF_BACKGROUNDCOLOR"};
 constexpr ULONG kPositionSize = 36;  // one SWP record, as the program stores it
 
 // "size.Face" with a size that may be absurd and a face that may not exist.
@@ -60,7 +60,8 @@ void CheckSaved() {
         FUZZ_CHECK(cb <= sizeof value && PrfQueryProfileData(HINI_USERPROFILE, SETTINGS_APP, kKeys[i], value, &got));
         FUZZ_CHECK(got == cb);
         if (i == 0) FUZZ_CHECK(cb == kPositionSize);
-        else if (i == 1 || i == 4) FUZZ_CHECK(cb >= 1 && cb <= CB_FONT && value[cb - 1] == 0 && std::strlen(value) == cb - 1);
+        else if (i == 1 || i == 4)
+            FUZZ_CHECK(cb >= 1 && cb <= CB_FONT && value[cb - 1] == 0 && std::strlen(value) == cb - 1);
         else FUZZ_CHECK(cb == 3);
     }
 }

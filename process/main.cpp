@@ -15,11 +15,11 @@ HFILE hfInWrite = 0;
 #define CB_COMMAND_MIN 256
 #define HF_NEW 0xFFFFFFFFu
 
-#define USAGE                                                                                 \
-    "usage: mervolat [COMMAND [ARGUMENT...]]\n"                                               \
-    "Opens a console window for COMMAND, run by the command processor (your shell\n"          \
-    "when no command is given): its output in a pane, its input typed in a line.\n"           \
-    "  --help     show this and exit\n"                                                       \
+#define USAGE                                                                        \
+    "usage: mervolat [COMMAND [ARGUMENT...]]\n"                                      \
+    "Opens a console window for COMMAND, run by the command processor (your shell\n" \
+    "when no command is given): its output in a pane, its input typed in a line.\n"  \
+    "  --help     show this and exit\n"                                              \
     "  --version  show the version and exit\n"
 
 static void WriteText(HFILE hf, PCSZ psz) {

@@ -39,8 +39,8 @@ static BOOL QueryColor(PCSZ pszKey, PBYTE pbColor) {
     return PrfQueryProfileSize(HINI_USERPROFILE, SETTINGS_APP, pszKey, &cbStored) && cbStored > CB_COLOR;
 }
 
-BOOL LoadSettings(PSWP pswp, PSZ pszOutputFont, PSZ pszInputFont, PBYTE pbOutputFg, PBYTE pbOutputBg,
-                  PBYTE pbInputFg, PBYTE pbInputBg) {
+BOOL LoadSettings(PSWP pswp, PSZ pszOutputFont, PSZ pszInputFont, PBYTE pbOutputFg, PBYTE pbOutputBg, PBYTE pbInputFg,
+                  PBYTE pbInputBg) {
     BOOL fFound = FALSE;
     if (pswp && QueryPosition(pswp)) fFound = TRUE;
     if (pszOutputFont && QueryFont("MLE_FONT", pszOutputFont)) fFound = TRUE;

@@ -75,51 +75,30 @@ static MRESULT ControlKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     switch (SHORT1FROMMP(mp1)) {
-    case IDM_CLEARHISTORY:
-        return ClearHistory();
-    case IDM_SHOWSENTLINES:
-        return ToggleShowSentLines();
-    case IDM_INTERRUPT:
-        InterruptCommand(hwnd);
-        return MRFROMLONG(0);
-    case IDM_ENDOFINPUT:
-        EndInput(hwnd);
-        return MRFROMLONG(0);
-    case IDM_KILL:
-        KillCommand(hwnd);
-        return MRFROMLONG(0);
-    default:
-        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+    case IDM_CLEARHISTORY: return ClearHistory();
+    case IDM_SHOWSENTLINES: return ToggleShowSentLines();
+    case IDM_INTERRUPT: InterruptCommand(hwnd); return MRFROMLONG(0);
+    case IDM_ENDOFINPUT: EndInput(hwnd); return MRFROMLONG(0);
+    case IDM_KILL: KillCommand(hwnd); return MRFROMLONG(0);
+    default: return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
     }
 }
 
 MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_CREATE:
-        return CreateClient(hwnd, mp1, mp2);
-    case WM_SIZE:
-        LayoutConsole(hwnd);
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    case WM_CALCVALIDRECTS:
-        return MRFROMLONG(CVR_ALIGNBOTTOM | CVR_REDRAW);
-    case WM_ERASEBACKGROUND:
-        return MRFROMLONG(TRUE);
-    case WM_CLOSE:
-        return CloseClient(hwnd, mp1, mp2);
-    case WM_CONTROL:
-        return ControlNotice(hwnd, mp1, mp2);
-    case WM_CHAR:
-        return ControlKey(hwnd, mp1, mp2);
-    case WM_COMMAND:
-        return ClientCommand(hwnd, mp1, mp2);
+    case WM_CREATE: return CreateClient(hwnd, mp1, mp2);
+    case WM_SIZE: LayoutConsole(hwnd); return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_CALCVALIDRECTS: return MRFROMLONG(CVR_ALIGNBOTTOM | CVR_REDRAW);
+    case WM_ERASEBACKGROUND: return MRFROMLONG(TRUE);
+    case WM_CLOSE: return CloseClient(hwnd, mp1, mp2);
+    case WM_CONTROL: return ControlNotice(hwnd, mp1, mp2);
+    case WM_CHAR: return ControlKey(hwnd, mp1, mp2);
+    case WM_COMMAND: return ClientCommand(hwnd, mp1, mp2);
     case UM_OUTPUT:
         AppendOutput(hwnd, static_cast<PCHAR>(PVOIDFROMMP(mp1)));
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    case UM_LOADSETTINGS:
-        return LoadClientSettings(hwnd);
-    case UM_COMMANDENDED:
-        return ShowCommandEnd(hwnd, mp1, mp2);
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case UM_LOADSETTINGS: return LoadClientSettings(hwnd);
+    case UM_COMMANDENDED: return ShowCommandEnd(hwnd, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

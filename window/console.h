@@ -20,7 +20,7 @@ void OutputReaderThread(void* arg);
 
 // Output pane handling.
 extern CHAR achOutBuffer[16385];  // the reader's alone: a whole read and its terminating zero
-#define OUTPUT_TEXT_LIMIT 16484  // one hundred bytes more than the largest chunk
+#define OUTPUT_TEXT_LIMIT 16484   // one hundred bytes more than the largest chunk
 MRESULT AppendOutput(HWND hwndClient, PCHAR pchChunk);
 MRESULT TrimOutput(HWND hwndClient, PMLEOVERFLOW pOverflow);
 // A line of the program's own at the end of the pane, on a line of its own.

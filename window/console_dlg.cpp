@@ -43,9 +43,7 @@ static MRESULT InitConsoleDlg(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 MRESULT ConsoleDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_INITDLG:
-        return InitConsoleDlg(hwnd, mp1, mp2);
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_INITDLG: return InitConsoleDlg(hwnd, mp1, mp2);
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

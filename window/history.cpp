@@ -11,13 +11,13 @@
 
 #define CB_FIELD 512
 
-static PSZ pszHistoryCommand = nullptr;        // the command text the history belongs to
-static HWND hwndHistoryInput = 0;              // the input line, whose context menu has our items
-static PSZ apszHistory[HISTORY_LINES_MAX];     // the lines, oldest first
+static PSZ pszHistoryCommand = nullptr;     // the command text the history belongs to
+static HWND hwndHistoryInput = 0;           // the input line, whose context menu has our items
+static PSZ apszHistory[HISTORY_LINES_MAX];  // the lines, oldest first
 static ULONG cHistory = 0;
-static ULONG iFirstSent = 0;                   // lines before this one were loaded, the rest sent here
-static LONG iRecalled = -1;                    // the line Up or Down put in the field, -1 none
-static PSZ pszTyped = nullptr;                 // the field before Up or Down: the prefix, what Down ends on
+static ULONG iFirstSent = 0;    // lines before this one were loaded, the rest sent here
+static LONG iRecalled = -1;     // the line Up or Down put in the field, -1 none
+static PSZ pszTyped = nullptr;  // the field before Up or Down: the prefix, what Down ends on
 static BOOL fShowSentLines = FALSE;
 
 static PSZ CopyText(PCSZ pch, ULONG cch) {

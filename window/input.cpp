@@ -122,9 +122,7 @@ static BOOL EndOfInputKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_PAINT:
-        WinPostMsg(hwnd, UM_CHECKFONT, MPVOID, MPVOID);
-        return PassOn(hwnd, msg, mp1, mp2);
+    case WM_PAINT: WinPostMsg(hwnd, UM_CHECKFONT, MPVOID, MPVOID); return PassOn(hwnd, msg, mp1, mp2);
     case WM_CHAR:
         if (IsEnterRelease(mp1, mp2)) return SubmitLine(hwnd);
         if (InterruptKey(hwnd, mp1, mp2) || EndOfInputKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
@@ -133,10 +131,8 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (SHORT1FROMMP(mp1) != ID_INPUT_RETRY_TIMER) return PassOn(hwnd, msg, mp1, mp2);
         FlushPending(hwnd);
         return MRFROMLONG(0);
-    case UM_CHECKFONT:
-        return CheckFont(hwnd, mp1, mp2);
-    default:
-        return PassOn(hwnd, msg, mp1, mp2);
+    case UM_CHECKFONT: return CheckFont(hwnd, mp1, mp2);
+    default: return PassOn(hwnd, msg, mp1, mp2);
     }
 }
 

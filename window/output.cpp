@@ -99,7 +99,8 @@ MRESULT TrimOutput(HWND hwndClient, PMLEOVERFLOW pOverflow) {
     LONG line = LONGFROMMR(WinSendMsg(hwndOutput, MLM_LINEFROMCHAR, MPFROMLONG(n), MPVOID));
     LONG cLines = LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYLINECOUNT, MPVOID, MPVOID));
     LONG start = n;
-    if (line + 1 < cLines) start = LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_CHARFROMLINE, MPFROMLONG(line + 1), MPVOID)));
+    if (line + 1 < cLines)
+        start = LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_CHARFROMLINE, MPFROMLONG(line + 1), MPVOID)));
     if (start < n) start = n;
     cbTrimmed += LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(start))));
     return MRFROMLONG(TRUE);

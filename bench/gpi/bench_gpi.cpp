@@ -23,8 +23,9 @@ struct Pane {
 };
 
 std::string OutputLine(int row) {
-    std::string line = "-rw-r--r-- 1 user user " + std::to_string(40960 + row * 37) + " Mar  3 12:" +
-                       std::to_string(10 + row % 50) + " build/platform/gpi/CMakeFiles/object_" + std::to_string(row) + ".o";
+    std::string line = "-rw-r--r-- 1 user user " + std::to_string(40960 + row * 37) +
+                       " Mar  3 12:" + std::to_string(10 + row % 50) + " build/platform/gpi/CMakeFiles/object_" +
+                       std::to_string(row) + ".o";
     while (line.size() < std::size_t(paneColumns)) line += " trailing-words";
     line.resize(paneColumns);
     return line;
@@ -40,7 +41,8 @@ void BM_DrawPane(benchmark::State& state) {
     for (auto _ : state) {
         gpi::FillRect(pane.ps, pane.ps.clip, 0xFFFFFF);
         for (int row = 0; row < paneRows; ++row)
-            gpi::DrawText(pane.ps, 0, pane.surface.height - (row + 1) * info.lineHeight + info.descender, lines[row], 0x000000);
+            gpi::DrawText(pane.ps, 0, pane.surface.height - (row + 1) * info.lineHeight + info.descender, lines[row],
+                          0x000000);
         benchmark::DoNotOptimize(pane.surface.pixels.data());
     }
     state.SetItemsProcessed(state.iterations() * paneColumns * paneRows);
@@ -48,7 +50,8 @@ void BM_DrawPane(benchmark::State& state) {
 BENCHMARK(BM_DrawPane)->Unit(benchmark::kMicrosecond);
 
 std::string LongLine(bool mixed) {
-    std::string piece = mixed ? "caf\xc3\xa9 \xe2\x82\xac 12 \xe4\xb8\xad\xe6\x96\x87 abc " : "0123456789 abcdefghijklmnopqrstuvwxyz ";
+    std::string piece =
+        mixed ? "caf\xc3\xa9 \xe2\x82\xac 12 \xe4\xb8\xad\xe6\x96\x87 abc " : "0123456789 abcdefghijklmnopqrstuvwxyz ";
     std::string line;
     while (line.size() < 100 * 1024) line += piece;
     return line;
@@ -104,7 +107,8 @@ void BM_DrawShapedPane(benchmark::State& state) {
         return letters;
     };
     auto line = [&](long n) {
-        return "e\xcc\x81t\xc3\xa9 " + accented(n) + " \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa "
+        return "e\xcc\x81t\xc3\xa9 " + accented(n) +
+               " \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa "
                "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 a\xcc\x81\xcc\xa7 " +
                accented(n * 7) + " x\xcc\x88";
     };
@@ -113,7 +117,8 @@ void BM_DrawShapedPane(benchmark::State& state) {
         gpi::FillRect(pane.ps, pane.ps.clip, 0xFFFFFF);
         for (int row = 0; row < paneRows; ++row) {
             long n = state.range(0) ? drawn++ : row;
-            gpi::DrawText(pane.ps, 0, pane.surface.height - (row + 1) * info.lineHeight + info.descender, line(n), 0x000000);
+            gpi::DrawText(pane.ps, 0, pane.surface.height - (row + 1) * info.lineHeight + info.descender, line(n),
+                          0x000000);
         }
         benchmark::DoNotOptimize(pane.surface.pixels.data());
     }

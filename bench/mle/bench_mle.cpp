@@ -109,7 +109,8 @@ BENCHMARK(BM_AppendSeq)->Arg(0)->Arg(1);
 void BM_AppendColouredLines(benchmark::State& state) {
     std::string chunk;
     for (int n = 0; chunk.size() + 200 <= 16384; ++n) {
-        for (int k = 0; k < 8; ++k) chunk += "\x1b[3" + std::to_string((n + k) % 8) + "m" + std::string(10, char('a' + k));
+        for (int k = 0; k < 8; ++k)
+            chunk += "\x1b[3" + std::to_string((n + k) % 8) + "m" + std::string(10, char('a' + k));
         chunk += "\x1b[0m\n";
     }
     AppendChunks(state, chunk, state.range(1) != 0);

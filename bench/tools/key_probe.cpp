@@ -39,8 +39,7 @@ static long long MonotonicNs() {
 
 static void SleepNs(long long ns) {
     timespec pause{time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
 }
 
 // Reads the arrival stamps line_clock appends, one whole line at a time.
@@ -84,8 +83,8 @@ class Typist {
 public:
     Typist(Display* display, long settle_ms, long hold_ms, long timeout_ms)
         : display_(display), settle_ns_(settle_ms * 1000000LL), hold_ns_(hold_ms * 1000000LL),
-          timeout_ns_(timeout_ms * 1000000LL),
-          letter_(XKeysymToKeycode(display, XK_a)), enter_(XKeysymToKeycode(display, XK_Return)) {}
+          timeout_ns_(timeout_ms * 1000000LL), letter_(XKeysymToKeycode(display, XK_a)),
+          enter_(XKeysymToKeycode(display, XK_Return)) {}
 
     Keystroke TypeLine(ArrivalFile& arrivals) {
         Key(letter_, True);
@@ -117,7 +116,8 @@ private:
 
 static int Usage() {
     std::fprintf(stderr,
-                 "usage: key_probe [--settle-ms S] [--hold-ms H] [--gap-ms G] [--warmup N] [--timeout-ms T] WINDOW ARRIVALS COUNT\n");
+                 "usage: key_probe [--settle-ms S] [--hold-ms H] [--gap-ms G] [--warmup N] [--timeout-ms T] WINDOW "
+                 "ARRIVALS COUNT\n");
     return 2;
 }
 

@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
 
-    struct sigaction pass_on{};
+    struct sigaction pass_on {};
     pass_on.sa_handler = PassSignalOn;
     sigemptyset(&pass_on.sa_mask);
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &pass_on, nullptr);
@@ -150,8 +150,7 @@ int main(int argc, char* argv[]) {
     if (mapped != None)
         std::printf("pid=%d window=0x%lx exec_ns=%lld map_ns=%lld map_ms=%.3f owner=%s\n", int(pid), mapped, exec_ns,
                     map_ns, double(map_ns - exec_ns) / 1e6, owner_known ? "pid" : "any");
-    else
-        std::printf("pid=%d window=none exec_ns=%lld\n", int(pid), exec_ns);
+    else std::printf("pid=%d window=none exec_ns=%lld\n", int(pid), exec_ns);
     std::fflush(stdout);
 
     while (!ended) {

@@ -35,8 +35,7 @@ int main(int argc, char* argv[]) {
             next.tv_nsec -= 1000000000L;
             next.tv_sec += 1;
         }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {}
     }
     std::FILE* done = std::fopen(argv[4], "w");
     if (!done || std::fclose(done) != 0) return 1;

@@ -32,8 +32,8 @@ typedef PIB* PPIB;
 
 // Thread information block.
 struct TIB {
-    ULONG tib_ordinal;   // thread ordinal, 1 for the main thread
-    PVOID tib_pstack;    // unused, null
+    ULONG tib_ordinal;      // thread ordinal, 1 for the main thread
+    PVOID tib_pstack;       // unused, null
     PVOID tib_pstacklimit;  // unused, null
 };
 typedef TIB* PTIB;

@@ -7,24 +7,24 @@
 // ---------------------------------------------------------------------------
 // Messages
 #define WM_NULL 0x0000
-#define WM_CREATE 0x0001             // mp1 control data, mp2 PCREATESTRUCT
+#define WM_CREATE 0x0001  // mp1 control data, mp2 PCREATESTRUCT
 #define WM_DESTROY 0x0002
-#define WM_SHOW 0x0003               // mp1 TRUE when shown
+#define WM_SHOW 0x0003  // mp1 TRUE when shown
 #define WM_MOVE 0x0004
-#define WM_SIZE 0x0005               // mp1 old (cx, cy), mp2 new (cx, cy)
-#define WM_CALCVALIDRECTS 0x0006     // returns CVR_ flags
+#define WM_SIZE 0x0005            // mp1 old (cx, cy), mp2 new (cx, cy)
+#define WM_CALCVALIDRECTS 0x0006  // returns CVR_ flags
 #define WM_PAINT 0x0007
-#define WM_ERASEBACKGROUND 0x0008    // mp1 HPS, mp2 PRECTL; TRUE: erase it
+#define WM_ERASEBACKGROUND 0x0008  // mp1 HPS, mp2 PRECTL; TRUE: erase it
 #define WM_CLOSE 0x0009
 #define WM_QUIT 0x000A
-#define WM_TIMER 0x000B              // mp1 timer id
-#define WM_SETFOCUS 0x000C           // mp1 other window, mp2 TRUE gaining
-#define WM_ACTIVATE 0x000D           // mp1 TRUE active
-#define WM_CHAR 0x000E               // mp1 flags|repeat|scan, mp2 char|vkey
-#define WM_CONTROL 0x000F            // mp1 (id, notification), mp2 data
-#define WM_COMMAND 0x0010            // mp1 command id, mp2 (CMDSRC_ source, TRUE from the pointer)
-#define WM_INITDLG 0x0011            // mp1 focus window, mp2 create params
-#define WM_SETICON 0x0012            // mp1 HPOINTER
+#define WM_TIMER 0x000B     // mp1 timer id
+#define WM_SETFOCUS 0x000C  // mp1 other window, mp2 TRUE gaining
+#define WM_ACTIVATE 0x000D  // mp1 TRUE active
+#define WM_CHAR 0x000E      // mp1 flags|repeat|scan, mp2 char|vkey
+#define WM_CONTROL 0x000F   // mp1 (id, notification), mp2 data
+#define WM_COMMAND 0x0010   // mp1 command id, mp2 (CMDSRC_ source, TRUE from the pointer)
+#define WM_INITDLG 0x0011   // mp1 focus window, mp2 create params
+#define WM_SETICON 0x0012   // mp1 HPOINTER
 #define WM_QUERYICON 0x0013
 #define WM_SETWINDOWPARAMS 0x0014    // mp1 PWNDPARAMS
 #define WM_QUERYWINDOWPARAMS 0x0015  // mp1 PWNDPARAMS
@@ -40,8 +40,8 @@
 #define WM_BUTTON3UP 0x0028
 #define WM_BUTTON3DBLCLK 0x0029
 #define WM_BUTTON1TRIPLECLK 0x002A
-#define WM_MOUSEWHEEL 0x002B         // mp1 (x, y), mp2 (delta in notches, KC_ flags); + up
-#define WM_CONTEXTMENU 0x002C        // mp1 (x, y)
+#define WM_MOUSEWHEEL 0x002B   // mp1 (x, y), mp2 (delta in notches, KC_ flags); + up
+#define WM_CONTEXTMENU 0x002C  // mp1 (x, y)
 #define WM_VSCROLL 0x0030
 #define WM_HSCROLL 0x0031
 #define WM_MINMAXFRAME 0x0032
@@ -201,21 +201,21 @@
 
 // Multi-line edit messages.  IPT is a character position, a byte offset.
 typedef LONG IPT;
-#define MLM_SETTEXTLIMIT 0x01B0     // mp1 limit; returns error flag
+#define MLM_SETTEXTLIMIT 0x01B0  // mp1 limit; returns error flag
 #define MLM_QUERYTEXTLIMIT 0x01B1
-#define MLM_SETSEL 0x01B2           // mp1 anchor, mp2 cursor
-#define MLM_QUERYSEL 0x01B3         // mp1 MLFQS_ kind
-#define MLM_INSERT 0x01B4           // mp1 PCSZ text; returns bytes inserted
-#define MLM_DELETE 0x01B5           // mp1 start, mp2 count; returns count
-#define MLM_LINEFROMCHAR 0x01B6     // mp1 position; returns line
-#define MLM_CHARFROMLINE 0x01B7     // mp1 line; returns position
+#define MLM_SETSEL 0x01B2        // mp1 anchor, mp2 cursor
+#define MLM_QUERYSEL 0x01B3      // mp1 MLFQS_ kind
+#define MLM_INSERT 0x01B4        // mp1 PCSZ text; returns bytes inserted
+#define MLM_DELETE 0x01B5        // mp1 start, mp2 count; returns count
+#define MLM_LINEFROMCHAR 0x01B6  // mp1 position; returns line
+#define MLM_CHARFROMLINE 0x01B7  // mp1 line; returns position
 #define MLM_QUERYTEXTLENGTH 0x01B8
 #define MLM_QUERYLINECOUNT 0x01B9
 #define MLM_SETREADONLY 0x01BA
 #define MLM_QUERYREADONLY 0x01BB
 #define MLM_COPY 0x01BC
-#define MLM_SELECTALL 0x01BD        // ours: select the whole text
-#define MLM_QUERYFIRSTCHAR 0x01BE   // position of the first character shown
+#define MLM_SELECTALL 0x01BD       // ours: select the whole text
+#define MLM_QUERYFIRSTCHAR 0x01BE  // position of the first character shown
 #define MLM_SETFIRSTCHAR 0x01BF
 #define MLM_EXPORTTEXT 0x01C0       // ours: mp1 buffer, mp2 PULONG size in/out; the bytes from 0
 #define MLM_SETTERMINALMODE 0x01C8  // ours: mp1 TRUE: inserted text is a command's output, as a terminal shows it
@@ -230,25 +230,25 @@ typedef LONG IPT;
 #define MLN_CHANGE 0x0002
 #define MLN_SETFOCUS 0x0003
 #define MLN_KILLFOCUS 0x0004
-#define MLN_BELL 0x0100             // ours: inserted output rang the bell (terminal mode)
+#define MLN_BELL 0x0100  // ours: inserted output rang the bell (terminal mode)
 
 // Overflow error indications.
 #define MLFEFR_TEXTLIMIT 0x0001u
 
 // The record a MLN_OVERFLOW notification carries in mp2.
 struct MLEOVERFLOW {
-    ULONG afErrInd;     // MLFEFR_ flags: what would overflow
-    LONG nBytesOver;    // bytes by which the text limit would be passed
-    LONG pixHorzOver;   // pixels past the right edge (0 here)
-    LONG pixVertOver;   // pixels past the bottom edge (0 here)
+    ULONG afErrInd;    // MLFEFR_ flags: what would overflow
+    LONG nBytesOver;   // bytes by which the text limit would be passed
+    LONG pixHorzOver;  // pixels past the right edge (0 here)
+    LONG pixVertOver;  // pixels past the bottom edge (0 here)
 };
 typedef MLEOVERFLOW* PMLEOVERFLOW;
 
 // Entry field messages.
 #define EM_QUERYCHANGED 0x0140
-#define EM_QUERYSEL 0x0141          // returns (min, max)
-#define EM_SETSEL 0x0142            // mp1 (min, max)
-#define EM_SETTEXTLIMIT 0x0143      // mp1 limit in bytes
+#define EM_QUERYSEL 0x0141      // returns (min, max)
+#define EM_SETSEL 0x0142        // mp1 (min, max)
+#define EM_SETTEXTLIMIT 0x0143  // mp1 limit in bytes
 #define EM_CUT 0x0144
 #define EM_COPY 0x0145
 #define EM_CLEAR 0x0146
@@ -344,8 +344,8 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 #define PM_NOREMOVE 0u
 
 BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP proc, ULONG style, ULONG cbWindowData);
-HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
-                     HWND owner, HWND insertBehind, ULONG id, PVOID ctlData, PVOID presParams);
+HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy, HWND owner,
+                     HWND insertBehind, ULONG id, PVOID ctlData, PVOID presParams);
 BOOL WinDestroyWindow(HWND hwnd);
 HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE hmod, ULONG idDlg, PVOID createParams);
 

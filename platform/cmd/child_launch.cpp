@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-
 ChildLaunch::ChildLaunch() : flags_(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) {
     posix_spawn_file_actions_init(&actions_);
     posix_spawnattr_init(&attributes_);
@@ -28,9 +27,7 @@ void ChildLaunch::pass_on(int fd) {
     posix_spawn_file_actions_adddup2(&actions_, fd, fd);  // same number: clears close-on-exec
 }
 
-void ChildLaunch::write_to_null(int fd) {
-    posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_WRONLY, 0);
-}
+void ChildLaunch::write_to_null(int fd) { posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_WRONLY, 0); }
 
 pid_t ChildLaunch::launch(const std::vector<std::string>& argv, int* error) {
     std::vector<char*> arguments;

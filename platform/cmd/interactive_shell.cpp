@@ -37,7 +37,8 @@ public:
         if (saved_error_ < 0 || pipe2(rc_pipe, O_CLOEXEC) != 0) return false;
         rcfile_ = rc_pipe[0];
         const std::string error = std::to_string(saved_error_), rc = std::to_string(rcfile_);
-        const std::string script = "exec 2>&" + error + " " + error + ">&- " + rc + "<&-\n"
+        const std::string script = "exec 2>&" + error + " " + error + ">&- " + rc +
+                                   "<&-\n"
                                    "if [ -r ~/.bashrc ]; then . ~/.bashrc; fi\n";
         // A few dozen bytes: they fit in the pipe, so this write never waits.
         bool written = write(rc_pipe[1], script.data(), script.size()) == static_cast<ssize_t>(script.size());

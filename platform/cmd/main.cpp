@@ -22,12 +22,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     switch (request->kind) {
-    case RequestKind::run:
-        return run_and_wait(request->text);
-    case RequestKind::start:
-        return start_detached(request->text);
-    case RequestKind::shell:
-        return start_interactive_shell();
+    case RequestKind::run: return run_and_wait(request->text);
+    case RequestKind::start: return start_detached(request->text);
+    case RequestKind::shell: return start_interactive_shell();
     }
     return 2;
 }

@@ -28,6 +28,5 @@ void take_report_handle() {
 void report_started_group(pid_t process_group) {
     if (report_fd < 0) return;
     const std::string line = std::to_string(process_group) + "\n";
-    while (write(report_fd, line.data(), line.size()) < 0 && errno == EINTR) {
-    }
+    while (write(report_fd, line.data(), line.size()) < 0 && errno == EINTR) {}
 }

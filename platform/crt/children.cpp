@@ -1,9 +1,9 @@
 #include "platform/crt/children.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <signal.h>
-#include <pthread.h>
 
 #include <cerrno>
 #include <chrono>
@@ -29,14 +29,14 @@ struct Waited {
 };
 
 struct Children {
-    std::mutex lock;                                  // guards everything below
-    std::condition_variable changed;                  // a child started, or a waited one ended
-    bool reaping = false;                             // the reaper thread runs
-    void (*onCommandEnd)(pid_t, ChildEnd) = nullptr;  // told of the started command's end
-    std::map<pid_t, Waited*> waited;                  // children crt_spawn_and_wait waits for
-    pid_t command = 0;                                // the started command, 0 none
+    std::mutex lock;                                     // guards everything below
+    std::condition_variable changed;                     // a child started, or a waited one ended
+    bool reaping = false;                                // the reaper thread runs
+    void (*onCommandEnd)(pid_t, ChildEnd) = nullptr;     // told of the started command's end
+    std::map<pid_t, Waited*> waited;                     // children crt_spawn_and_wait waits for
+    pid_t command = 0;                                   // the started command, 0 none
     std::deque<std::pair<pid_t, ChildEnd>> unknownEnds;  // collected before anyone knew them, oldest first
-    WaitService service;                              // what a waiting thread does meanwhile
+    WaitService service;                                 // what a waiting thread does meanwhile
 };
 
 // Never destroyed: the reaper runs until the process ends.

@@ -22,7 +22,6 @@
 #include "platform/crt/default_comspec.h"
 #include "platform/crt/hangup.h"
 
-
 namespace {
 
 constexpr std::string_view report_variable = "CMDPROC_REPORT_FD";
@@ -30,13 +29,13 @@ constexpr std::string_view report_variable = "CMDPROC_REPORT_FD";
 // One line on standard error, which is the user's output pane.
 void tell_user(const std::string& message) {
     std::string line = message + "\n";
-    while (write(STDERR_FILENO, line.data(), line.size()) < 0 && errno == EINTR) {
-    }
+    while (write(STDERR_FILENO, line.data(), line.size()) < 0 && errno == EINTR) {}
 }
 
 // Our environment, with the report variable set to report_fd.
 struct ChildEnvironment {
-    explicit ChildEnvironment(int report_fd) : report_entry(std::string(report_variable) + "=" + std::to_string(report_fd)) {
+    explicit ChildEnvironment(int report_fd)
+        : report_entry(std::string(report_variable) + "=" + std::to_string(report_fd)) {
         for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
             std::string_view text(*entry);
             if (text.size() > report_variable.size() && text.starts_with(report_variable) &&
@@ -47,7 +46,7 @@ struct ChildEnvironment {
         entries.push_back(report_entry.data());
         entries.push_back(nullptr);
     }
-    std::string report_entry;   // CMDPROC_REPORT_FD=n
+    std::string report_entry;    // CMDPROC_REPORT_FD=n
     std::vector<char*> entries;  // null-terminated, as execve wants it
 };
 
@@ -146,8 +145,7 @@ int run_processor(const CommandProcessor& processor, const char* command, int re
     if (error != 0) return error;
     int wait_status = 0;
     int waited;
-    while ((waited = waitpid(child, &wait_status, 0)) < 0 && errno == EINTR) {
-    }
+    while ((waited = waitpid(child, &wait_status, 0)) < 0 && errno == EINTR) {}
     *status = waited < 0 ? -1 : exit_status_of(wait_status);
     return 0;
 }

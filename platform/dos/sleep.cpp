@@ -12,7 +12,6 @@ APIRET DosSleep(ULONG msec) {
         return NO_ERROR;
     }
     timespec remaining{static_cast<time_t>(msec / 1000), static_cast<long>(msec % 1000) * 1000000L};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {}
     return NO_ERROR;
 }

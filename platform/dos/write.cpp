@@ -34,8 +34,7 @@ public:
     void discard_raised_signal() {
         if (pending_before_) return;
         const timespec no_wait{0, 0};
-        while (sigtimedwait(&sigpipe_only_, nullptr, &no_wait) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&sigpipe_only_, nullptr, &no_wait) < 0 && errno == EINTR) {}
     }
 
     ~SigpipeHeldBack() { pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr); }

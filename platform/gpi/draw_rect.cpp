@@ -28,8 +28,11 @@ void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy) {
     // where they land.  What is left behind keeps its old pixels.
     Box area = Intersect(SurfaceBox(ps, rect), ClipBox(ps));
     if (area.Empty()) return;
-    auto shifted = [](int value, int by) { return int(std::clamp<std::int64_t>(std::int64_t(value) + by, INT32_MIN, INT32_MAX)); };
-    Box landing = Intersect(area, Box{shifted(area.x0, dx), shifted(area.y0, dy), shifted(area.x1, dx), shifted(area.y1, dy)});
+    auto shifted = [](int value, int by) {
+        return int(std::clamp<std::int64_t>(std::int64_t(value) + by, INT32_MIN, INT32_MAX));
+    };
+    Box landing =
+        Intersect(area, Box{shifted(area.x0, dx), shifted(area.y0, dy), shifted(area.x1, dx), shifted(area.y1, dy)});
     if (landing.Empty()) return;
     std::size_t bytes = std::size_t(landing.x1 - landing.x0) * sizeof(std::uint32_t);
     auto copyRow = [&](int y) {

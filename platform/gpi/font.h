@@ -22,13 +22,13 @@ namespace gpi {
 // 8-bit coverage drawn in the text's colour, or (colour glyphs: emoji)
 // pixels of their own.
 struct Glyph {
-    int advance = 0;                    // pen movement, pixels
-    int left = 0;                       // ink's left column, from the pen
-    int top = 0;                        // ink's top edge, above the baseline
-    int width = 0;                      // ink columns
-    int rows = 0;                       // ink rows
-    std::vector<std::uint8_t> coverage; // rows * width, top row first, 0..255; empty for a colour glyph
-    std::vector<std::uint32_t> colour;  // rows * width, top row first, premultiplied 0xAARRGGBB; empty unless colour
+    int advance = 0;                     // pen movement, pixels
+    int left = 0;                        // ink's left column, from the pen
+    int top = 0;                         // ink's top edge, above the baseline
+    int width = 0;                       // ink columns
+    int rows = 0;                        // ink rows
+    std::vector<std::uint8_t> coverage;  // rows * width, top row first, 0..255; empty for a colour glyph
+    std::vector<std::uint32_t> colour;   // rows * width, top row first, premultiplied 0xAARRGGBB; empty unless colour
 };
 
 // How big the glyphs of a font are to be drawn: what bitmap strikes (whose
@@ -42,9 +42,9 @@ struct GlyphSize {
 
 // A face a font draws with (its own or a fallback), as the shaper sees it.
 struct FaceSlot {
-    FT_Face face = nullptr;     // sized to the font's em (bitmap faces: their strike)
-    bool embolden = false;      // fontconfig asks for synthetic bold
-    void* shaper = nullptr;     // hb_font_t* at the font's em, made on first use
+    FT_Face face = nullptr;  // sized to the font's em (bitmap faces: their strike)
+    bool embolden = false;   // fontconfig asks for synthetic bold
+    void* shaper = nullptr;  // hb_font_t* at the font's em, made on first use
 };
 
 // One glyph of a shaped stretch, placed from the stretch's start.
@@ -78,7 +78,8 @@ struct Font {
     int inkRightOverhang = 0;      // most ink any ASCII glyph has right of its advance, >= 0
     int inkLeftOverhang = 0;       // most ink any ASCII glyph has left of its pen, >= 0
     mutable std::unordered_map<std::uint32_t, Glyph> others;  // beyond ASCII, filled on demand under FontLock()
-    mutable void* fallbackFonts = nullptr; // FcFontSet* sorted by closeness to this face, made on demand under FontLock()
+    mutable void* fallbackFonts =
+        nullptr;  // FcFontSet* sorted by closeness to this face, made on demand under FontLock()
     // All below under FontLock().
     mutable std::vector<FaceSlot> faces;  // [0] is `face`; fallbacks behind it as the shaper needs them
     mutable std::unordered_map<std::uint64_t, Glyph> indexed;  // glyphs by (slot << 32 | glyph index)
@@ -94,13 +95,13 @@ FT_Library FreeTypeLibrary();  // call with FontLock() held
 
 // Where fontconfig found a face.
 struct FaceFile {
-    std::string path;      // file to load
-    int index = 0;         // face (and named instance) inside the file
-    std::string family;    // family name
-    std::string fullName;  // family and style, e.g. "DejaVu Sans Mono Bold"
-    bool embolden = false; // no real bold exists: embolden the outlines
-    bool hasMatrix = false; // fontconfig asks for a transform (synthetic italic)
-    FT_Matrix matrix{};     // that transform, when hasMatrix
+    std::string path;        // file to load
+    int index = 0;           // face (and named instance) inside the file
+    std::string family;      // family name
+    std::string fullName;    // family and style, e.g. "DejaVu Sans Mono Bold"
+    bool embolden = false;   // no real bold exists: embolden the outlines
+    bool hasMatrix = false;  // fontconfig asks for a transform (synthetic italic)
+    FT_Matrix matrix{};      // that transform, when hasMatrix
 };
 
 // All with FontLock() held.
@@ -136,7 +137,7 @@ const Glyph& OtherGlyph(const Font* font, std::uint32_t codepoint);  // FontLock
 // Glyph lookups for one run of text: ASCII without a lock; FontLock() taken
 // at the first character beyond ASCII and held until the run is done.
 class GlyphLookup {
-  public:
+public:
     explicit GlyphLookup(const Font* font) : font_(font), hold_(FontLock(), std::defer_lock) {}
     const Glyph& operator()(std::uint32_t codepoint) {
         if (codepoint < 128) return font_->ascii[codepoint];
@@ -154,7 +155,7 @@ class GlyphLookup {
         recent_.fill(Recent{0, nullptr});
     }
 
-  private:
+private:
     struct Recent {
         std::uint32_t codepoint;  // 0 when empty: ASCII never gets here
         const Glyph* glyph;

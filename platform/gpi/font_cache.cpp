@@ -25,8 +25,9 @@ Font* OpenFont(std::string_view nameSize) {
     // bold or slant make a face of their own).  Never destroyed: fonts stay
     // valid until the process is gone, even for threads still drawing at exit.
     struct Cache {
-        std::map<std::tuple<std::string, int, int>, Font*> byRequest;                    // (face, points, dpi)
-        std::map<std::tuple<std::string, int, bool, bool, int, int>, Font*> byFile;      // (file, index, bold, slant, points, dpi)
+        std::map<std::tuple<std::string, int, int>, Font*> byRequest;  // (face, points, dpi)
+        std::map<std::tuple<std::string, int, bool, bool, int, int>, Font*>
+            byFile;  // (file, index, bold, slant, points, dpi)
     };
     static Cache& cache = *new Cache;
     auto& byRequest = cache.byRequest;

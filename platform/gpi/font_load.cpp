@@ -17,7 +17,8 @@ void SizeFace(FT_Face face, int pixelSize) {
     // A bitmap-only face: the strike nearest the size asked for.
     int best = 0;
     for (int i = 1; i < face->num_fixed_sizes; ++i)
-        if (std::abs(face->available_sizes[i].height - pixelSize) < std::abs(face->available_sizes[best].height - pixelSize))
+        if (std::abs(face->available_sizes[i].height - pixelSize) <
+            std::abs(face->available_sizes[best].height - pixelSize))
             best = i;
     if (face->num_fixed_sizes > 0) FT_Select_Size(face, best);
 }
@@ -27,9 +28,11 @@ typedef std::array<bool, 128> Missing;
 
 Missing RenderAscii(Font* font) {
     Missing missing{};
-    for (std::uint32_t c = 0x20; c < 0x7F; ++c) missing[c] = !RenderGlyph(font->face, font->embolden, c, GlyphSize{font->info.emHeight}, &font->ascii[c]);
+    for (std::uint32_t c = 0x20; c < 0x7F; ++c)
+        missing[c] = !RenderGlyph(font->face, font->embolden, c, GlyphSize{font->info.emHeight}, &font->ascii[c]);
     font->asciiAdvance = font->ascii[' '].advance;
-    if (font->asciiAdvance <= 0) font->asciiAdvance = std::max(font->ascii['x'].advance, std::max(font->info.emHeight / 2, 1));
+    if (font->asciiAdvance <= 0)
+        font->asciiAdvance = std::max(font->ascii['x'].advance, std::max(font->info.emHeight / 2, 1));
     if (missing[' ']) {
         font->ascii[' '] = Glyph{};
         font->ascii[' '].advance = font->asciiAdvance;

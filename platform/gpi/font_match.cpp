@@ -18,17 +18,17 @@ struct StyleWord {
     int slant;   // FC_SLANT_*, or -1 to leave it
 };
 constexpr StyleWord styleWords[] = {
-    {"bold", FC_WEIGHT_BOLD, -1},         {"italic", -1, FC_SLANT_ITALIC},
-    {"oblique", -1, FC_SLANT_OBLIQUE},    {"light", FC_WEIGHT_LIGHT, -1},
-    {"medium", FC_WEIGHT_MEDIUM, -1},     {"semibold", FC_WEIGHT_SEMIBOLD, -1},
-    {"demibold", FC_WEIGHT_DEMIBOLD, -1}, {"black", FC_WEIGHT_BLACK, -1},
-    {"regular", FC_WEIGHT_REGULAR, -1},   {"book", FC_WEIGHT_BOOK, -1},
+    {"bold", FC_WEIGHT_BOLD, -1},         {"italic", -1, FC_SLANT_ITALIC},  {"oblique", -1, FC_SLANT_OBLIQUE},
+    {"light", FC_WEIGHT_LIGHT, -1},       {"medium", FC_WEIGHT_MEDIUM, -1}, {"semibold", FC_WEIGHT_SEMIBOLD, -1},
+    {"demibold", FC_WEIGHT_DEMIBOLD, -1}, {"black", FC_WEIGHT_BLACK, -1},   {"regular", FC_WEIGHT_REGULAR, -1},
+    {"book", FC_WEIGHT_BOOK, -1},
 };
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 

@@ -69,8 +69,8 @@ void ComputeMetrics(Font* font, const std::string& fullName) {
     m.sDefaultChar = '?';
     m.sBreakChar = ' ';
     m.sNominalPointSize = SHORT(info.points * 10);
-    m.sMinimumPointSize = 10;   // outline faces scale to any size from 1
-    m.sMaximumPointSize = 2000; // to 200 points
+    m.sMinimumPointSize = 10;    // outline faces scale to any size from 1
+    m.sMaximumPointSize = 2000;  // to 200 points
     m.fsType = info.monospace ? FM_TYPE_FIXED : 0;
 
     LONG underline = std::max<LONG>(ScaleY(face, face->underline_thickness), 1);

@@ -14,13 +14,11 @@ namespace {
 // Coverage 0..255 of the pixel at column x of a bitmap row.
 std::uint8_t CoverageAt(const FT_Bitmap& bitmap, const unsigned char* row, unsigned x) {
     switch (bitmap.pixel_mode) {
-    case FT_PIXEL_MODE_MONO:
-        return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+    case FT_PIXEL_MODE_MONO: return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
     case FT_PIXEL_MODE_GRAY:
         if (bitmap.num_grays == 256) return row[x];
         return std::uint8_t(unsigned(row[x]) * 255 / (bitmap.num_grays > 1 ? bitmap.num_grays - 1 : 1));
-    default:
-        return 0;
+    default: return 0;
     }
 }
 }  // namespace
@@ -75,7 +73,8 @@ Glyph BoxGlyph(const Font* font) {
     box.coverage.assign(std::size_t(box.width) * box.rows, 0);
     for (int r = 0; r < box.rows; ++r)
         for (int x = 0; x < box.width; ++x)
-            if (r == 0 || r == box.rows - 1 || x == 0 || x == box.width - 1) box.coverage[std::size_t(r) * box.width + x] = 255;
+            if (r == 0 || r == box.rows - 1 || x == 0 || x == box.width - 1)
+                box.coverage[std::size_t(r) * box.width + x] = 255;
     return box;
 }
 

@@ -52,13 +52,13 @@ void PrewarmFonts();
 void FinishPrewarming();
 
 struct FontInfo {
-    std::string family;  // family name found
-    int points = 0;      // size asked for, points
-    int emHeight = 0;    // pixels
-    int ascender = 0;    // pixels above the baseline
-    int descender = 0;   // pixels below the baseline, positive
+    std::string family;       // family name found
+    int points = 0;           // size asked for, points
+    int emHeight = 0;         // pixels
+    int ascender = 0;         // pixels above the baseline
+    int descender = 0;        // pixels below the baseline, positive
     int letterDescender = 0;  // pixels the lower-case letters and '_' reach below the baseline
-    int lineHeight = 0;  // baseline to baseline, pixels
+    int lineHeight = 0;       // baseline to baseline, pixels
     int averageWidth = 0;
     int maxAdvance = 0;
     bool monospace = false;

@@ -10,9 +10,9 @@ namespace gpi {
 
 namespace {
 struct Table {
-    std::mutex lock;                             // guards the two below
-    std::map<HPS, std::unique_ptr<PS>> spaces;   // by handle; a PS never moves while it lives
-    HPS lastHandle = 0x50000000;                 // handles are not reused, so a stale one finds nothing
+    std::mutex lock;                            // guards the two below
+    std::map<HPS, std::unique_ptr<PS>> spaces;  // by handle; a PS never moves while it lives
+    HPS lastHandle = 0x50000000;                // handles are not reused, so a stale one finds nothing
 };
 
 Table& Spaces() {

@@ -31,7 +31,7 @@ inline std::size_t PrintableAsciiPrefix(const char* text, std::size_t limit) {
     while (count + 8 <= limit) {
         std::uint64_t word;
         std::memcpy(&word, text + count, 8);
-        std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;        // some byte < 0x20
+        std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;                           // some byte < 0x20
         std::uint64_t del = ((word ^ (ones * 0x7F)) - ones) & ~(word ^ (ones * 0x7F)) & highs;  // some byte == 0x7F
         if ((word & highs) | below20 | del) break;
         count += 8;

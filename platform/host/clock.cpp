@@ -6,9 +6,9 @@
 namespace host {
 
 namespace {
-std::atomic<bool> stopped{false};        // moved by hand only
-std::atomic<unsigned long> handMs{0};    // the reading while stopped
-std::atomic<unsigned long> aheadMs{0};   // how far running time is ahead of the real clock, after a stop
+std::atomic<bool> stopped{false};       // moved by hand only
+std::atomic<unsigned long> handMs{0};   // the reading while stopped
+std::atomic<unsigned long> aheadMs{0};  // how far running time is ahead of the real clock, after a stop
 
 unsigned long RealMs() {
     using namespace std::chrono;

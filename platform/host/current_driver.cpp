@@ -15,7 +15,7 @@ namespace desktop = host::x11;
 namespace host {
 
 Driver& Current() {
-    static Driver& driver = [] () -> Driver& {
+    static Driver& driver = []() -> Driver& {
         const char* choice = std::getenv("PM_HOST");
         if (choice && std::strcmp(choice, "headless") == 0) return headless::Instance();
         return desktop::Instance();

@@ -17,12 +17,12 @@ typedef std::uintptr_t WindowId;  // the driver's own name for a window, 0 = non
 
 // A key as the window system sees it.
 struct Key {
-    unsigned vk = 0;          // VK_ code, 0 when the key has none
-    unsigned character = 0;   // character code: 0x0D Enter, 0x08 Backspace, 0x09 Tab, 0x1B Esc,
-                              // the unshifted ASCII for letters, digits, punctuation; 0 otherwise
-    unsigned scancode = 0;    // the host's scan code
-    bool up = false;          // a release
-    bool repeat = false;      // auto-repeat of a press
+    unsigned vk = 0;                                // VK_ code, 0 when the key has none
+    unsigned character = 0;                         // character code: 0x0D Enter, 0x08 Backspace, 0x09 Tab, 0x1B Esc,
+                                                    // the unshifted ASCII for letters, digits, punctuation; 0 otherwise
+    unsigned scancode = 0;                          // the host's scan code
+    bool up = false;                                // a release
+    bool repeat = false;                            // auto-repeat of a press
     bool shift = false, ctrl = false, alt = false;  // modifier state
 };
 

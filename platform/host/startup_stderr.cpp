@@ -21,8 +21,7 @@ __attribute__((constructor)) void KeepStartupStderr() { startupStderr = fcntl(ST
 void WriteStartupStderr(const char* line) {
     if (startupStderr < 0) return;
     iovec parts[2] = {{const_cast<char*>(line), std::strlen(line)}, {const_cast<char*>("\n"), 1}};
-    while (writev(startupStderr, parts, 2) < 0 && errno == EINTR) {
-    }
+    while (writev(startupStderr, parts, 2) < 0 && errno == EINTR) {}
 }
 
 }  // namespace host

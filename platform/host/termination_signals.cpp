@@ -14,7 +14,7 @@ constexpr int kSignalCount = int(std::size(kSignals));
 std::atomic<TerminationHandler> handler{nullptr};  // what our signal handler calls
 static_assert(std::atomic<TerminationHandler>::is_always_lock_free, "read in a signal handler");
 struct sigaction previous[kSignalCount];  // the handlers before ours, by kSignals index
-bool caught = false;           // ours are installed
+bool caught = false;                      // ours are installed
 
 void OnTerminationSignal(int) {
     if (TerminationHandler onSignal = handler.load()) onSignal();

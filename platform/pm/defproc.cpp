@@ -29,28 +29,21 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Find(hwnd);
     if (!w) return MRFROMLONG(0);
     switch (msg) {
-    case WM_CLOSE:
-        WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
-        return MRFROMLONG(0);
+    case WM_CLOSE: WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID); return MRFROMLONG(0);
     case WM_PAINT: {
         HPS hps = WinBeginPaint(hwnd, 0, nullptr);
         WinEndPaint(hps);
         return MRFROMLONG(0);
     }
-    case WM_ERASEBACKGROUND:
-        return MRFROMLONG(FALSE);
-    case WM_CALCVALIDRECTS:
-        return MRFROMLONG(CVR_ALIGNLEFT | CVR_ALIGNTOP);
-    case WM_SETWINDOWPARAMS:
-        return SetParams(w, static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1)));
-    case WM_QUERYWINDOWPARAMS:
-        return QueryParams(w, static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
+    case WM_ERASEBACKGROUND: return MRFROMLONG(FALSE);
+    case WM_CALCVALIDRECTS: return MRFROMLONG(CVR_ALIGNLEFT | CVR_ALIGNTOP);
+    case WM_SETWINDOWPARAMS: return SetParams(w, static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1)));
+    case WM_QUERYWINDOWPARAMS: return QueryParams(w, static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
     case WM_CHAR:
         // Keys a window leaves go to its owner, up to the frame.
         if (w->owner && w->owner != HWND_DESKTOP && Find(w->owner)) return WinSendMsg(w->owner, msg, mp1, mp2);
         return MRFROMLONG(FALSE);
-    default:
-        return MRFROMLONG(0);
+    default: return MRFROMLONG(0);
     }
 }
 
@@ -79,15 +72,14 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Find(hwnd);
     if (!w) return MRFROMLONG(0);
     switch (msg) {
-    case WM_INITDLG:
-        return MRFROMLONG(FALSE);  // the window system sets the focus
+    case WM_INITDLG: return MRFROMLONG(FALSE);  // the window system sets the focus
     case WM_CHAR: {
         USHORT fl = SHORT1FROMMP(mp1);
-        if (!(fl & KC_KEYUP) && (fl & KC_VIRTUALKEY) && (SHORT2FROMMP(mp2) == VK_TAB || SHORT2FROMMP(mp2) == VK_BACKTAB))
+        if (!(fl & KC_KEYUP) && (fl & KC_VIRTUALKEY) &&
+            (SHORT2FROMMP(mp2) == VK_TAB || SHORT2FROMMP(mp2) == VK_BACKTAB))
             return MRFROMLONG(MoveBetweenTabStops(hwnd, (fl & KC_SHIFT) || SHORT2FROMMP(mp2) == VK_BACKTAB));
         return MRFROMLONG(FALSE);
     }
-    default:
-        return w->cls && w->cls->proc ? w->cls->proc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return w->cls && w->cls->proc ? w->cls->proc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

@@ -45,14 +45,9 @@ bool HandleFontZoomKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case '=':  // the unshifted Plus key of most layouts
         ZoomFont(hwnd, +1);
         return true;
-    case '-':
-        ZoomFont(hwnd, -1);
-        return true;
-    case '0':
-        ZoomFont(hwnd, 0);
-        return true;
-    default:
-        return false;
+    case '-': ZoomFont(hwnd, -1); return true;
+    case '0': ZoomFont(hwnd, 0); return true;
+    default: return false;
     }
 }
 

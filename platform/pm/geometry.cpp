@@ -59,14 +59,16 @@ void Region::Add(const RECTL& r) {
 }
 
 bool Region::Same(const Region& other) const {
-    return std::equal(rects.begin(), rects.end(), other.rects.begin(), other.rects.end(), [](const RECTL& a, const RECTL& b) {
-        return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
-    });
+    return std::equal(
+        rects.begin(), rects.end(), other.rects.begin(), other.rects.end(), [](const RECTL& a, const RECTL& b) {
+            return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
+        });
 }
 
 void Region::AddMoved(LONG dx, LONG dy, const RECTL& within) {
     std::vector<RECTL> moved;
-    for (const RECTL& r : rects) moved.push_back(Intersect(RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy}, within));
+    for (const RECTL& r : rects)
+        moved.push_back(Intersect(RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy}, within));
     for (const RECTL& r : moved) Add(r);
 }
 

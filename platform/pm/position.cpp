@@ -53,7 +53,8 @@ static void Resized(Window* w, LONG oldCx, LONG oldCy) {
         for (const RECTL& strip : strips)
             if (!IsEmpty(strip)) WinInvalidateRect(w->hwnd, &strip, TRUE);
     }
-    WinSendMsg(w->hwnd, WM_SIZE, MPFROM2SHORT(USHORT(oldCx), USHORT(oldCy)), MPFROM2SHORT(USHORT(w->cx), USHORT(w->cy)));
+    WinSendMsg(w->hwnd, WM_SIZE, MPFROM2SHORT(USHORT(oldCx), USHORT(oldCy)),
+               MPFROM2SHORT(USHORT(w->cx), USHORT(w->cy)));
 }
 
 void MoveAndSize(Window* w, LONG x, LONG y, LONG cx, LONG cy, bool fromHost) {
@@ -100,7 +101,8 @@ HWND WindowAt(Window* w, LONG x, LONG y, POINTL* local) {
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
         Window* c = Find(*it);
         if (!c || !(c->style & WS_VISIBLE)) continue;
-        if (x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy) return WindowAt(c, x - c->x, y - c->y, local);
+        if (x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy)
+            return WindowAt(c, x - c->x, y - c->y, local);
     }
     if (local) *local = POINTL{x, y};
     return w->hwnd;

@@ -16,10 +16,10 @@ namespace pm {
 
 namespace {
 
-constexpr ULONG kFrameMs = 16;         // painting waits no longer than this under a flood
-constexpr ULONG kInputPollMs = 2;      // host events are looked at this often under a flood
+constexpr ULONG kFrameMs = 16;     // painting waits no longer than this under a flood
+constexpr ULONG kInputPollMs = 2;  // host events are looked at this often under a flood
 
-std::mutex queuesLock;                 // guards queues
+std::mutex queuesLock;  // guards queues
 // Never destroyed: another thread may still post while the process exits.
 std::vector<std::unique_ptr<Queue>>& queues = *new std::vector<std::unique_ptr<Queue>>;
 thread_local Queue* currentQueue = nullptr;
@@ -76,8 +76,9 @@ Queue* FindQueue(HMQ hmq) {
 
 void StopTimersOf(HWND hwnd) {
     if (Queue* q = CurrentQueue())
-        q->timers.erase(std::remove_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
-                        q->timers.end());
+        q->timers.erase(
+            std::remove_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+            q->timers.end());
 }
 
 // Puts a message at the end of a queue.  Messages from other threads count

@@ -25,20 +25,20 @@ struct Posted {
 };
 
 struct Queue {
-    HMQ hmq = 0;                     // its handle
-    std::thread::id owner;           // the thread that made it
-    std::mutex lock;                 // guards posted and the flags below
-    std::deque<Posted> posted;       // posted messages, oldest first
-    std::size_t foreignPosted = 0;   // of those, posted by other threads
-    std::size_t limit = 16;          // bound on foreignPosted: chunks of output waiting, enough for a frame
-    bool waiting = false;            // the owner sleeps in the host's wait
-    std::deque<QMSG> input;          // input made from host events (owner thread only)
-    std::vector<Timer> timers;       // owner thread only
-    ULONG lastPaint = 0;             // when the last frame was painted
-    ULONG lastPainted = 0;           // when a window was last given WM_PAINT: framebuffers idle since may go
-    bool painting = false;           // a paint cycle is under way (more windows may follow)
-    bool paintDeferred = false;      // the last look left painting for the next frame
-    ULONG sliceStart = 0;            // when the current run of posted messages began
+    HMQ hmq = 0;                    // its handle
+    std::thread::id owner;          // the thread that made it
+    std::mutex lock;                // guards posted and the flags below
+    std::deque<Posted> posted;      // posted messages, oldest first
+    std::size_t foreignPosted = 0;  // of those, posted by other threads
+    std::size_t limit = 16;         // bound on foreignPosted: chunks of output waiting, enough for a frame
+    bool waiting = false;           // the owner sleeps in the host's wait
+    std::deque<QMSG> input;         // input made from host events (owner thread only)
+    std::vector<Timer> timers;      // owner thread only
+    ULONG lastPaint = 0;            // when the last frame was painted
+    ULONG lastPainted = 0;          // when a window was last given WM_PAINT: framebuffers idle since may go
+    bool painting = false;          // a paint cycle is under way (more windows may follow)
+    bool paintDeferred = false;     // the last look left painting for the next frame
+    ULONG sliceStart = 0;           // when the current run of posted messages began
 };
 
 // The calling thread's queue, nullptr when it has none.

@@ -101,8 +101,8 @@ BOOL WinRegisterClass(HAB, PCSZ className, PFNWP proc, ULONG style, ULONG cbWind
     return TRUE;
 }
 
-HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
-                     HWND owner, HWND insertBehind, ULONG id, PVOID ctlData, PVOID presParams) {
+HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy, HWND owner,
+                     HWND insertBehind, ULONG id, PVOID ctlData, PVOID presParams) {
     const WindowClass* cls = className ? FindClass(className) : nullptr;
     Queue* q = CurrentQueue();
     if (!cls || !q) return 0;
@@ -198,7 +198,10 @@ static ULONG_PTR* Word(Window* w, LONG index) {
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG_PTR value) {
     Window* w = Find(hwnd);
-    if (w && index == QWL_STYLE) { w->style = ULONG(value); return TRUE; }
+    if (w && index == QWL_STYLE) {
+        w->style = ULONG(value);
+        return TRUE;
+    }
     ULONG_PTR* p = Word(w, index);
     if (!p) return FALSE;
     *p = value;

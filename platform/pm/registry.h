@@ -13,8 +13,8 @@ Queue* QueueOfWindow(HWND hwnd);  // any thread
 const WindowClass* FindClass(PCSZ name);
 std::vector<HWND> TopLevelWindows();
 
-void AttachHostWindow(Window* w);      // a top-level window gets its host window
-void InvalidateWindow(Window* w);      // all of it, children included
+void AttachHostWindow(Window* w);  // a top-level window gets its host window
+void InvalidateWindow(Window* w);  // all of it, children included
 void ForgetFocusAndCapture(HWND hwnd);
 void StopTimersOf(HWND hwnd);
 // The deepest visible window under a point of a top-level window.

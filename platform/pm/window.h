@@ -32,9 +32,9 @@ struct WindowClass {
 
 // An item the program added to a text control's context menu.
 struct ProgramMenuItem {
-    USHORT id = 0;       // what WM_COMMAND carries to the owner
-    std::string text;    // its label
-    USHORT attrs = 0;    // MIA_ flags
+    USHORT id = 0;     // what WM_COMMAND carries to the owner
+    std::string text;  // its label
+    USHORT attrs = 0;  // MIA_ flags
 };
 
 // An area as a few rectangles: parts far apart (a new row at the bottom, a
@@ -59,35 +59,35 @@ struct ScreenCopy {
 };
 
 struct Window {
-    HWND hwnd = 0;                      // its own handle
-    const WindowClass* cls = nullptr;   // its class
-    PFNWP proc = nullptr;               // current procedure (a subclass replaces it)
-    HWND parent = 0;                    // coordinates and clipping are the parent's
-    HWND owner = 0;                     // gets notifications; presentation parameters are inherited from it
-    std::vector<HWND> children;         // bottom to top
-    ULONG id = 0;                       // window id
-    ULONG style = 0;                    // WS_ and class style bits
-    LONG x = 0, y = 0, cx = 0, cy = 0;  // in the parent's coordinates
-    std::string text;                   // window text, for classes that keep none of their own
-    std::vector<ULONG_PTR> words;       // window words, QWL_USER first
+    HWND hwnd = 0;                                  // its own handle
+    const WindowClass* cls = nullptr;               // its class
+    PFNWP proc = nullptr;                           // current procedure (a subclass replaces it)
+    HWND parent = 0;                                // coordinates and clipping are the parent's
+    HWND owner = 0;                                 // gets notifications; presentation parameters are inherited from it
+    std::vector<HWND> children;                     // bottom to top
+    ULONG id = 0;                                   // window id
+    ULONG style = 0;                                // WS_ and class style bits
+    LONG x = 0, y = 0, cx = 0, cy = 0;              // in the parent's coordinates
+    std::string text;                               // window text, for classes that keep none of their own
+    std::vector<ULONG_PTR> words;                   // window words, QWL_USER first
     std::map<ULONG, std::vector<BYTE>> presParams;  // attribute id -> value
-    Region invalid;                     // what waits to be painted (window coordinates); one WM_PAINT a rectangle
-    void* control = nullptr;            // a standard control's own state
+    Region invalid;                          // what waits to be painted (window coordinates); one WM_PAINT a rectangle
+    void* control = nullptr;                 // a standard control's own state
     std::vector<ProgramMenuItem> menuItems;  // the program's items of its context menu, in order
-    Queue* queue = nullptr;             // the queue of the thread that made it
-    bool destroying = false;            // WM_DESTROY sent, handle about to go
+    Queue* queue = nullptr;                  // the queue of the thread that made it
+    bool destroying = false;                 // WM_DESTROY sent, handle about to go
 
     // Top-level windows (children of the desktop) only.
-    host::WindowId hostWindow = 0;      // the host's window, 0 for none
-    gpi::Surface surface;               // what the window and its children look like
-    bool surfaceReleased = false;       // surface given back while idle: the next paint remakes and paints it all
-    Region dirty;                       // painted pixels not yet presented, surface coordinates
-    std::vector<ScreenCopy> copies;     // scrolls the host has not made yet, in order, before dirty
-    HWND focusChild = 0;                // the descendant that has the focus while active
-    bool minimized = false;             // the host shows it minimised
-    bool maximized = false;             // the host shows it maximised
+    host::WindowId hostWindow = 0;   // the host's window, 0 for none
+    gpi::Surface surface;            // what the window and its children look like
+    bool surfaceReleased = false;    // surface given back while idle: the next paint remakes and paints it all
+    Region dirty;                    // painted pixels not yet presented, surface coordinates
+    std::vector<ScreenCopy> copies;  // scrolls the host has not made yet, in order, before dirty
+    HWND focusChild = 0;             // the descendant that has the focus while active
+    bool minimized = false;          // the host shows it minimised
+    bool maximized = false;          // the host shows it maximised
     LONG restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;  // place while neither
-    HPOINTER icon = 0;                  // its icon
+    HPOINTER icon = 0;                                              // its icon
 };
 
 // nullptr for a handle that names no window.  Owner thread only.

@@ -24,13 +24,11 @@ BOOL with_profile(Step step) {
     for (int round = 0; round < 2; ++round) {
         if (!store.open()) return FALSE;
         switch (step(store)) {
-            case Outcome::yes:
-                return TRUE;
-            case Outcome::no:
-                return FALSE;
-            case Outcome::damaged:
-                if (!store.replace_damaged()) return FALSE;
-                break;
+        case Outcome::yes: return TRUE;
+        case Outcome::no: return FALSE;
+        case Outcome::damaged:
+            if (!store.replace_damaged()) return FALSE;
+            break;
         }
     }
     return FALSE;
@@ -49,10 +47,8 @@ Outcome run_change(ProfileStore& store, Statement which, PCSZ app, PCSZ key, con
     bind_entry(change.get(), app, key);
     if (which == Statement::write_value) {
         // A zero-length value is an entry too; a null blob pointer would bind NULL.
-        if (cb == 0)
-            sqlite3_bind_zeroblob(change.get(), 3, 0);
-        else
-            sqlite3_bind_blob64(change.get(), 3, data, cb, SQLITE_STATIC);
+        if (cb == 0) sqlite3_bind_zeroblob(change.get(), 3, 0);
+        else sqlite3_bind_blob64(change.get(), 3, data, cb, SQLITE_STATIC);
     }
     return store.judge(sqlite3_step(change.get()), "write");
 }

@@ -97,16 +97,12 @@ bool ProfileStore::open() {
             return false;
         }
         switch (connect(why)) {
-            case Connect::ready:
-                return true;
-            case Connect::damaged:
-                if (!replace_damaged()) return false;
-                break;
-            case Connect::vanished:
-                break;
-            case Connect::failed:
-                complain("user profile: " + why);
-                return false;
+        case Connect::ready: return true;
+        case Connect::damaged:
+            if (!replace_damaged()) return false;
+            break;
+        case Connect::vanished: break;
+        case Connect::failed: complain("user profile: " + why); return false;
         }
     }
     complain("user profile: cannot open " + path + ": it keeps being replaced");
@@ -154,8 +150,8 @@ ProfileStore::Connect ProfileStore::connect(std::string& why) {
 sqlite3_stmt* ProfileStore::statement(Statement which, int* error) {
     sqlite3_stmt*& cached = statements[static_cast<int>(which)];
     if (!cached) {
-        *error = sqlite3_prepare_v3(db, statement_text[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT,
-                                    &cached, nullptr);
+        *error = sqlite3_prepare_v3(db, statement_text[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT, &cached,
+                                    nullptr);
         if (*error != SQLITE_OK) {
             sqlite3_finalize(cached);
             cached = nullptr;
@@ -166,22 +162,19 @@ sqlite3_stmt* ProfileStore::statement(Statement which, int* error) {
 
 Outcome ProfileStore::judge(int result, const char* doing) {
     switch (result & 0xff) {
-        case SQLITE_OK:
-        case SQLITE_ROW:
-        case SQLITE_DONE:
-            locked_out = false;
-            return Outcome::yes;
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return Outcome::damaged;
-        case SQLITE_BUSY:
-            // A program closing with a dozen writes is not held for one
-            // wait each: the calls after this one do not wait at all.
-            locked_out = true;
-            [[fallthrough]];
-        default:
-            complain(std::string("user profile: cannot ") + doing + " " + path + ": " + sqlite3_errstr(result));
-            return Outcome::no;
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: locked_out = false; return Outcome::yes;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return Outcome::damaged;
+    case SQLITE_BUSY:
+        // A program closing with a dozen writes is not held for one
+        // wait each: the calls after this one do not wait at all.
+        locked_out = true;
+        [[fallthrough]];
+    default:
+        complain(std::string("user profile: cannot ") + doing + " " + path + ": " + sqlite3_errstr(result));
+        return Outcome::no;
     }
 }
 

@@ -22,11 +22,11 @@ enum class Outcome {
 enum class Statement { select_value, select_size, write_value, delete_key, delete_application, count };
 
 struct ProfileStore {
-    std::string path;  // the database file, chosen from the environment on first use
+    std::string path;       // the database file, chosen from the environment on first use
     sqlite3* db = nullptr;  // the connection; null until opened or after a failure
     sqlite3_stmt* statements[static_cast<int>(Statement::count)] = {};  // prepared lazily, null until then
-    dev_t device = 0;  // with inode: which file db is on, so a damaged file is
-    ino_t inode = 0;   //   moved aside only if no other process has replaced it yet
+    dev_t device = 0;         // with inode: which file db is on, so a damaged file is
+    ino_t inode = 0;          //   moved aside only if no other process has replaced it yet
     bool complained = false;  // the one line about an unusable profile is written
     bool locked_out = false;  // a call waited for another's lock in vain: calls do not wait until one gets through
 

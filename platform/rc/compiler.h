@@ -15,10 +15,10 @@
 namespace rc {
 
 struct CompiledResource {
-    ULONG type;                       // RT_ resource type
-    ULONG id;                         // id within the type
-    std::vector<unsigned char> bytes; // the compiled resource
-    SourceLocation where;             // the statement that made it
+    ULONG type;                        // RT_ resource type
+    ULONG id;                          // id within the type
+    std::vector<unsigned char> bytes;  // the compiled resource
+    SourceLocation where;              // the statement that made it
 };
 
 struct CompiledScript {
@@ -43,9 +43,9 @@ std::optional<std::vector<unsigned char>> write_dialog_template(const DialogTemp
 // An icon as its source file describes it.
 struct IconImage {
     static constexpr int kTransparent = -1;
-    int cx = 0, cy = 0;                     // size in pixels
-    std::array<uint32_t, 16> palette{};     // 0xRRGGBB; unused entries black
-    std::vector<int> pixels;                // cx * cy palette indexes or kTransparent, top row first
+    int cx = 0, cy = 0;                  // size in pixels
+    std::array<uint32_t, 16> palette{};  // 0xRRGGBB; unused entries black
+    std::vector<int> pixels;             // cx * cy palette indexes or kTransparent, top row first
 };
 
 // Reads an icon source file:

@@ -37,8 +37,7 @@ public:
 
         if (offPres != kNone) return false;  // no presentation parameter records in this format yet
         if (cchClass == 0) return false;
-        if (!read_string(offClass, cchClass, item.className) || !read_string(offText, cchText, item.text))
-            return false;
+        if (!read_string(offClass, cchClass, item.className) || !read_string(offText, cchText, item.text)) return false;
         item.ctlData.clear();
         if (offCtl != kNone && !read_control_data(offCtl, item.ctlData)) return false;
         (void)status;  // item status bits carry nothing yet
@@ -122,8 +121,8 @@ bool ParseFrameControlData(const std::vector<unsigned char>& ctlData, FrameContr
     uint16_t cb = 0;
     FrameControlData result;
     if (!bytes.u16(0, cb) || cb != ctlData.size() || cb < kFrameCtlDataSize) return false;
-    if (!bytes.u32(kFrameCreateFlags, result.flCreateFlags) ||
-        !bytes.u16(kFrameHmodResources, result.hmodResources) || !bytes.u16(kFrameIdResources, result.idResources))
+    if (!bytes.u32(kFrameCreateFlags, result.flCreateFlags) || !bytes.u16(kFrameHmodResources, result.hmodResources) ||
+        !bytes.u16(kFrameIdResources, result.idResources))
         return false;
     out = result;
     return true;

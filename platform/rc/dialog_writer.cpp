@@ -15,8 +15,8 @@ using namespace dialog_format;
 // Where a string or control data record of an item is to be written, and
 // the place in the items that gets its offset.
 struct PendingData {
-    size_t fieldOffset;                    // the item's offset field
-    std::vector<unsigned char> bytes;      // what goes in the data area
+    size_t fieldOffset;                // the item's offset field
+    std::vector<unsigned char> bytes;  // what goes in the data area
 };
 
 class TemplateWriter {

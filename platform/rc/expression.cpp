@@ -146,7 +146,8 @@ std::string place(const SourceLocation& where) { return where.file + ":" + std::
 
 }  // namespace
 
-Value evaluate_expression(const std::vector<Token>& tokens, size_t& pos, Definitions& names, const SourceLocation& end) {
+Value evaluate_expression(const std::vector<Token>& tokens, size_t& pos, Definitions& names,
+                          const SourceLocation& end) {
     return ExpressionParser(tokens, pos, names, end).parse_or();
 }
 
@@ -171,8 +172,8 @@ Value Definitions::value_of(const std::string& name, const SourceLocation& use) 
     Definition& d = it->second;
     const std::string origin = "'" + name + "' (defined at " + place(d.where) + ")";
     if (d.ambiguous)
-        throw CompileError(use, "'" + name + "' is defined differently at " + place(d.where) + " and " +
-                                    place(d.otherWhere));
+        throw CompileError(
+            use, "'" + name + "' is defined differently at " + place(d.where) + " and " + place(d.otherWhere));
     if (d.functionLike) throw CompileError(use, origin + " takes arguments; it is not a value");
     if (d.state == State::Evaluated) return d.value;
     if (d.state == State::Evaluating) throw CompileError(use, origin + " refers to itself");

@@ -15,7 +15,7 @@ namespace rc {
 struct Value {
     bool isString = false;  // a string (a class name, a text) rather than a number
     int64_t number = 0;
-    std::string text;       // the string's bytes
+    std::string text;  // the string's bytes
 };
 
 // The names #define gives values to.  Values are worked out only when a
@@ -34,13 +34,13 @@ public:
 private:
     enum class State { Unevaluated, Evaluating, Evaluated };
     struct Definition {
-        std::string body;            // text after the name
-        SourceLocation where;        // the #define line
-        bool functionLike = false;   // NAME(args): not an expression we take
-        bool ambiguous = false;      // defined twice, differently
-        SourceLocation otherWhere;   // the second, different definition
+        std::string body;           // text after the name
+        SourceLocation where;       // the #define line
+        bool functionLike = false;  // NAME(args): not an expression we take
+        bool ambiguous = false;     // defined twice, differently
+        SourceLocation otherWhere;  // the second, different definition
         State state = State::Unevaluated;
-        Value value;                 // once evaluated
+        Value value;  // once evaluated
     };
     std::map<std::string, Definition> table_;  // by name
 };

@@ -86,8 +86,8 @@ IconImage read_icon_source(const std::string& path) {
             }
             auto found = indexOfKey.find(key);
             if (found == indexOfKey.end())
-                throw CompileError(where, std::string("'") + key + "' in column " + std::to_string(x + 1) +
-                                              " is not a colour key");
+                throw CompileError(
+                    where, std::string("'") + key + "' in column " + std::to_string(x + 1) + " is not a colour key");
             image.pixels.push_back(found->second);
         }
         ++rows;

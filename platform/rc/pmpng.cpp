@@ -14,16 +14,17 @@
 #include <vector>
 
 #include "platform/api/win.h"
-#include "platform/rc/tool_files.h"
 #include "platform/rc/compiler.h"
 #include "platform/rc/icon_scale.h"
 #include "platform/rc/png_image.h"
 #include "platform/rc/svg_image.h"
+#include "platform/rc/tool_files.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: pmpng [-I DIR]... [--pointer ID] [--size N] -o OUT.png|OUT.svg [--depfile OUT.d] SCRIPT.rc\n");
+    std::fprintf(stderr,
+                 "usage: pmpng [-I DIR]... [--pointer ID] [--size N] -o OUT.png|OUT.svg [--depfile OUT.d] SCRIPT.rc\n");
     return 2;
 }
 
@@ -31,7 +32,6 @@ int failed(const std::string& why) {
     std::fprintf(stderr, "pmpng: %s\n", why.c_str());
     return 1;
 }
-
 
 bool parse_id(const std::string& text, ULONG& id) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 5) return false;
@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
 
     if (!rc::WriteFileWhole(output, image)) return failed("cannot write " + output);
     if (!depfile.empty()) {
-        if (!rc::WriteFileWhole(depfile, rc::DependencyRule(output, compiled.files))) return failed("cannot write " + depfile);
+        if (!rc::WriteFileWhole(depfile, rc::DependencyRule(output, compiled.files)))
+            return failed("cannot write " + depfile);
     }
     return 0;
 }

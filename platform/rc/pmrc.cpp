@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/rc/tool_files.h"
 #include "platform/rc/compiler.h"
+#include "platform/rc/tool_files.h"
 
 namespace {
 
@@ -17,7 +17,6 @@ int usage() {
     std::fprintf(stderr, "usage: pmrc [-I DIR]... -o OUT.cpp [--depfile OUT.d] SCRIPT.rc\n");
     return 2;
 }
-
 
 }  // namespace
 

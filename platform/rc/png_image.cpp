@@ -75,7 +75,8 @@ std::vector<unsigned char> scanlines(const Icon& icon) {
     for (int y = 0; y < icon.cy; ++y) {
         rows.push_back(kFilterNone);
         for (int x = 0; x < icon.cx; ++x) {
-            const uint32_t argb = icon.argb[static_cast<size_t>(y) * static_cast<size_t>(icon.cx) + static_cast<size_t>(x)];
+            const uint32_t argb =
+                icon.argb[static_cast<size_t>(y) * static_cast<size_t>(icon.cx) + static_cast<size_t>(x)];
             rows.push_back(static_cast<unsigned char>(argb >> 16 & 0xFF));
             rows.push_back(static_cast<unsigned char>(argb >> 8 & 0xFF));
             rows.push_back(static_cast<unsigned char>(argb & 0xFF));
@@ -111,8 +112,7 @@ std::vector<unsigned char> zlib_stored(const std::vector<unsigned char>& data) {
 }  // namespace
 
 std::vector<unsigned char> encode_png(const Icon& icon) {
-    if (icon.cx <= 0 || icon.cy <= 0 ||
-        icon.argb.size() != static_cast<size_t>(icon.cx) * static_cast<size_t>(icon.cy))
+    if (icon.cx <= 0 || icon.cy <= 0 || icon.argb.size() != static_cast<size_t>(icon.cx) * static_cast<size_t>(icon.cy))
         return {};
     std::vector<unsigned char> header;
     append_u32_big_endian(header, static_cast<uint32_t>(icon.cx));

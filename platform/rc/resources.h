@@ -44,11 +44,11 @@ struct DialogItem {
 };
 
 struct DialogTemplate {
-    USHORT type = 0;               // template type, 0
-    USHORT codepage = 0;           // code page of the texts
-    USHORT status = 0;             // template status
-    USHORT focusItem = 0xFFFF;     // index in template order of the item to focus first, 0xFFFF for none
-    std::vector<DialogItem> roots; // the top-level windows (normally one frame)
+    USHORT type = 0;                // template type, 0
+    USHORT codepage = 0;            // code page of the texts
+    USHORT status = 0;              // template status
+    USHORT focusItem = 0xFFFF;      // index in template order of the item to focus first, 0xFFFF for none
+    std::vector<DialogItem> roots;  // the top-level windows (normally one frame)
 
     bool operator==(const DialogTemplate&) const = default;
 };
@@ -60,9 +60,9 @@ bool ParseDialogTemplate(const unsigned char* data, size_t size, DialogTemplate&
 // A frame window's control data record, as a DialogItem of class "#FRAME"
 // carries it in ctlData.
 struct FrameControlData {
-    ULONG flCreateFlags = 0;  // FCF_ flags: which frame controls to create
-    USHORT hmodResources = 0; // module of the frame's resources, 0 for the program
-    USHORT idResources = 0;   // id of the frame's resources (its icon)
+    ULONG flCreateFlags = 0;   // FCF_ flags: which frame controls to create
+    USHORT hmodResources = 0;  // module of the frame's resources, 0 for the program
+    USHORT idResources = 0;    // id of the frame's resources (its icon)
 };
 
 // False when ctlData is not a frame control data record.

@@ -161,7 +161,8 @@ private:
     }
 
     LONG coordinate(const std::string& what) {
-        return static_cast<LONG>(number(what, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+        return static_cast<LONG>(
+            number(what, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
     }
 
     // 32 bits, given either as unsigned or as a negative two's complement.
@@ -181,7 +182,8 @@ private:
 
     void expect_name(const char* name) {
         const Token& t = next(name);
-        if (!is_name(t, name)) throw CompileError(t.where, std::string("expected ") + name + ", found '" + t.text + "'");
+        if (!is_name(t, name))
+            throw CompileError(t.where, std::string("expected ") + name + ", found '" + t.text + "'");
     }
 
     bool take_comma() {

@@ -10,8 +10,7 @@
 namespace rc {
 
 std::string encode_svg(const Icon& icon) {
-    if (icon.cx <= 0 || icon.cy <= 0 ||
-        icon.argb.size() != static_cast<size_t>(icon.cx) * static_cast<size_t>(icon.cy))
+    if (icon.cx <= 0 || icon.cy <= 0 || icon.argb.size() != static_cast<size_t>(icon.cx) * static_cast<size_t>(icon.cy))
         return {};
     // Path data per colour, in the order of first appearance from the top
     // left, so the same icon always gives the same file.
@@ -19,7 +18,8 @@ std::string encode_svg(const Icon& icon) {
     std::vector<uint32_t> colours;
     for (int y = 0; y < icon.cy; ++y)
         for (int x = 0; x < icon.cx; ++x) {
-            const uint32_t argb = icon.argb[static_cast<size_t>(y) * static_cast<size_t>(icon.cx) + static_cast<size_t>(x)];
+            const uint32_t argb =
+                icon.argb[static_cast<size_t>(y) * static_cast<size_t>(icon.cx) + static_cast<size_t>(x)];
             if (argb >> 24 == 0) continue;
             auto [entry, added] = squares.try_emplace(argb);
             if (added) colours.push_back(argb);

@@ -13,8 +13,8 @@ bool continues_name(char c) { return std::isalnum(static_cast<unsigned char>(c))
 
 uint64_t parse_number(std::string_view literal, const SourceLocation& where) {
     size_t end = literal.size();
-    while (end > 0 && (literal[end - 1] == 'u' || literal[end - 1] == 'U' || literal[end - 1] == 'l' ||
-                       literal[end - 1] == 'L'))
+    while (end > 0 &&
+           (literal[end - 1] == 'u' || literal[end - 1] == 'U' || literal[end - 1] == 'l' || literal[end - 1] == 'L'))
         --end;
     std::string_view digits = literal.substr(0, end);
     unsigned base = 10;
@@ -25,7 +25,8 @@ uint64_t parse_number(std::string_view literal, const SourceLocation& where) {
         base = 8;
         digits.remove_prefix(1);
     }
-    if (digits.empty() || end + 3 < literal.size()) throw CompileError(where, "bad number '" + std::string(literal) + "'");
+    if (digits.empty() || end + 3 < literal.size())
+        throw CompileError(where, "bad number '" + std::string(literal) + "'");
     uint64_t value = 0;
     for (char c : digits) {
         unsigned digit;
@@ -34,7 +35,8 @@ uint64_t parse_number(std::string_view literal, const SourceLocation& where) {
         else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
         else digit = base;
         if (digit >= base) throw CompileError(where, "bad number '" + std::string(literal) + "'");
-        if (value > (UINT64_MAX - digit) / base) throw CompileError(where, "number too large '" + std::string(literal) + "'");
+        if (value > (UINT64_MAX - digit) / base)
+            throw CompileError(where, "number too large '" + std::string(literal) + "'");
         value = value * base + digit;
     }
     return value;

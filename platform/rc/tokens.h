@@ -12,9 +12,9 @@ namespace rc {
 struct Token {
     enum class Kind { Name, Number, String, Punctuation };
     Kind kind;
-    std::string text;     // the name, the string's bytes (escapes resolved) or the punctuation character
-    uint64_t number = 0;  // value of a Number
-    SourceLocation where; // line the token is on
+    std::string text;      // the name, the string's bytes (escapes resolved) or the punctuation character
+    uint64_t number = 0;   // value of a Number
+    SourceLocation where;  // line the token is on
 };
 
 // Splits one line into tokens.  Numbers are C integer literals (decimal,

@@ -16,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 
-
 namespace test_support {
 namespace {
 
@@ -89,8 +88,7 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) 
 Child::~Child() {
     if (pid > 0) {
         kill(pid, SIGKILL);
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     }
     close_input();
     if (output >= 0) close(output);
@@ -125,8 +123,8 @@ bool read_until(int fd, std::string& collected, const std::function<bool(const s
 }
 
 bool read_until_contains(int fd, std::string& collected, std::string_view text, std::chrono::milliseconds timeout) {
-    return read_until(fd, collected, [&](const std::string& so_far) { return so_far.find(text) != std::string::npos; },
-                      timeout);
+    return read_until(
+        fd, collected, [&](const std::string& so_far) { return so_far.find(text) != std::string::npos; }, timeout);
 }
 
 std::string read_to_end(int fd, std::chrono::milliseconds timeout) {
@@ -178,10 +176,8 @@ void kill_group_and_reap(pid_t group) {
     kill(group, SIGKILL);  // also when it never became a group of its own
     // Members reparent to us before their parent becomes reapable, so this
     // ends with the whole group reaped.
-    while (waitpid(-group, nullptr, 0) > 0 || errno == EINTR) {
-    }
-    while (waitpid(group, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(-group, nullptr, 0) > 0 || errno == EINTR) {}
+    while (waitpid(group, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 ForkedResult call_in_child(const std::function<int()>& body) {
@@ -193,8 +189,7 @@ ForkedResult call_in_child(const std::function<int()>& body) {
         dup2(error_pipe[1], STDERR_FILENO);
         close(error_pipe[1]);
         int value = body();
-        while (write(result_pipe[1], &value, sizeof value) < 0 && errno == EINTR) {
-        }
+        while (write(result_pipe[1], &value, sizeof value) < 0 && errno == EINTR) {}
         _exit(0);
     }
     close(error_pipe[1]);

@@ -51,18 +51,18 @@ TEST_P(ProcessorWaits, ExitsWithTheStatusOfTheCommand) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ProcessorWaits,
-    testing::Values(WaitedCase{"ExitStatus", {"/c", "exit 3"}, 3, ""},
-                    WaitedCase{"UpperCaseInOneArgument", {"/C exit 4"}, 4, ""},
-                    WaitedCase{"ArgumentsJoinedByBlanks", {"/c", "echo", "a", "b"}, 0, "a b\n"},
-                    WaitedCase{"SlashCAlone", {"/c"}, 0, ""},
-                    WaitedCase{"StartIsOnlyAWordOfItsOwn", {"/c", "started=1; echo $started"}, 0, "1\n"},
-                    WaitedCase{"KilledBySignal", {"/c", "kill -TERM $$"}, 128 + SIGTERM, ""},
-                    WaitedCase{"NoArguments", {}, 2, "usage: ..."},
-                    WaitedCase{"NoSlashC", {"echo", "hi"}, 2, "usage: ..."},
-                    WaitedCase{"SlashCGluedToText", {"/cecho"}, 2, "usage: ..."}),
-    [](const testing::TestParamInfo<WaitedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, ProcessorWaits,
+                         testing::Values(WaitedCase{"ExitStatus", {"/c", "exit 3"}, 3, ""},
+                                         WaitedCase{"UpperCaseInOneArgument", {"/C exit 4"}, 4, ""},
+                                         WaitedCase{"ArgumentsJoinedByBlanks", {"/c", "echo", "a", "b"}, 0, "a b\n"},
+                                         WaitedCase{"SlashCAlone", {"/c"}, 0, ""},
+                                         WaitedCase{
+                                             "StartIsOnlyAWordOfItsOwn", {"/c", "started=1; echo $started"}, 0, "1\n"},
+                                         WaitedCase{"KilledBySignal", {"/c", "kill -TERM $$"}, 128 + SIGTERM, ""},
+                                         WaitedCase{"NoArguments", {}, 2, "usage: ..."},
+                                         WaitedCase{"NoSlashC", {"echo", "hi"}, 2, "usage: ..."},
+                                         WaitedCase{"SlashCGluedToText", {"/cecho"}, 2, "usage: ..."}),
+                         [](const testing::TestParamInfo<WaitedCase>& info) { return std::string(info.param.name); });
 
 // cmdproc /c start ..., with pipes on its standard handles and a report pipe.
 class ProcessorStarts : public testing::Test {
@@ -78,10 +78,9 @@ protected:
     // on) and takes the group it reports.
     void start(const std::vector<std::string>& arguments, std::vector<EnvironmentChange> environment = {}) {
         environment.push_back({"CMDPROC_REPORT_FD", std::to_string(report_[1])});
-        processor_.emplace(processor_argv(arguments), ChildOptions{.environment = environment,
-                                                                   .pipe_input = true,
-                                                                   .pipe_output = true,
-                                                                   .pass_on = {report_[1]}});
+        processor_.emplace(
+            processor_argv(arguments),
+            ChildOptions{.environment = environment, .pipe_input = true, .pipe_output = true, .pass_on = {report_[1]}});
         report_number_ = report_[1];
         close(report_[1]);
         report_[1] = -1;
@@ -175,7 +174,8 @@ TEST_P(ProcessorStartsShell, ThatPromptsQuietlyAndRunsLinesFromItsInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ProcessorStartsShell,
-                         testing::Values(ShellCase{"Sh", "/bin/sh", "/bin/sh"}, ShellCase{"Bash", "/bin/bash", "/bin/bash"},
+                         testing::Values(ShellCase{"Sh", "/bin/sh", "/bin/sh"},
+                                         ShellCase{"Bash", "/bin/bash", "/bin/bash"},
                                          ShellCase{"MissingFallsBackToSh", "/nonexistent/shell", "/bin/sh"}),
                          [](const testing::TestParamInfo<ShellCase>& info) { return std::string(info.param.name); });
 
@@ -213,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BufferingCase{"Python", "python3 -c 'print(1); import time; time.sleep(30)'", "", "1\n", "python3"},
                     BufferingCase{"CProgram", "sed -n p", "hello\n", "hello\n", "sed"},
                     // Built like the processor (with a sanitizer or without) it must start too.
-                    BufferingCase{"ProgramOfThisBuild", CMDLINE_PROBE_PATH " probe-token; read wait", "",
-                                  "probe-token", CMDLINE_PROBE_PATH}),
+                    BufferingCase{"ProgramOfThisBuild", CMDLINE_PROBE_PATH " probe-token; read wait", "", "probe-token",
+                                  CMDLINE_PROBE_PATH}),
     [](const testing::TestParamInfo<BufferingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -28,18 +28,20 @@ TEST_P(CommandLineBlock, IsTheNameAZeroTheArgumentsJoinedByBlanksAndAZero) {
     ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "main thread's ordinal is not 1";
 
     std::string expected = std::string(CMDLINE_PROBE_PATH) + '\0';
-    for (std::size_t i = 0; i < GetParam().arguments.size(); ++i) expected += (i > 0 ? " " : "") + GetParam().arguments[i];
+    for (std::size_t i = 0; i < GetParam().arguments.size(); ++i)
+        expected += (i > 0 ? " " : "") + GetParam().arguments[i];
     expected += '\0';
     EXPECT_EQ(block, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ArgumentLists, CommandLineBlock,
-    testing::Values(CommandLineCase{"None", {}},
-                    CommandLineCase{"Blanks", {"  two  blanks ", "", "after-empty"}},
+    testing::Values(CommandLineCase{"None", {}}, CommandLineCase{"Blanks", {"  two  blanks ", "", "after-empty"}},
                     CommandLineCase{"Quotes", {"\"double quoted\"", "'single'", "back\\slash"}},
                     CommandLineCase{"RedirectionSymbols", {">", "out", "2>&1", "|", "<", "in", "&&", ";"}},
-                    CommandLineCase{"Utf8", {"gr\xc3\xb6\xc3\x9f" "e"}},
+                    CommandLineCase{"Utf8",
+                                    {"gr\xc3\xb6\xc3\x9f"
+                                     "e"}},
                     CommandLineCase{"TenKilobyteArgument", {std::string(10240, 'k'), "tail"}}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 

@@ -19,8 +19,7 @@ using namespace test_support;
 // A group of its own, as the command processor's start makes one: a shell
 // leading it and, in the foreground, a child that writes its pid first.
 struct CommandGroup {
-    CommandGroup()
-        : shell({"/usr/bin/setsid", "/bin/sh", "-c", "sh -c 'echo $$; exec sleep 1000'; :"}, piped()) {
+    CommandGroup() : shell({"/usr/bin/setsid", "/bin/sh", "-c", "sh -c 'echo $$; exec sleep 1000'; :"}, piped()) {
         std::string said;
         read_until_contains(shell.output, said, "\n");
         child = std::stoi(said);

@@ -38,12 +38,12 @@ void copy_program(const fs::path& from, const fs::path& to) {
 enum class Comspec { unset, names_processor, names_directory, names_missing_file, names_unexecutable_file };
 
 struct LookupCase {
-    const char* name;          // for the test's name
-    Comspec comspec;           // what COMSPEC holds
+    const char* name;           // for the test's name
+    Comspec comspec;            // what COMSPEC holds
     bool in_current_directory;  // cmd.exe in the working directory
-    bool on_path;              // cmd.exe in the second PATH directory (the first has a directory cmd.exe)
-    const char* expected;      // which one runs: "comspec", "current", "path", or none
-    const char* message;       // text of the one line on stderr when none runs
+    bool on_path;               // cmd.exe in the second PATH directory (the first has a directory cmd.exe)
+    const char* expected;       // which one runs: "comspec", "current", "path", or none
+    const char* message;        // text of the one line on stderr when none runs
 };
 
 class ProcessorLookup : public testing::TestWithParam<LookupCase> {};
@@ -102,38 +102,38 @@ TEST_P(ProcessorLookup, RunsTheFirstProcessorFoundWithSlashCAndTheCommand) {
     EXPECT_EQ(result.value, 7);
     EXPECT_EQ(result.error_output, "");
     const std::string expected = lookup.expected;
-    const fs::path runner = expected == "comspec" ? comspec_processor
+    const fs::path runner = expected == "comspec"   ? comspec_processor
                             : expected == "current" ? current / "cmd.exe"
                                                     : on_path;
     const std::string argv0 = expected == "comspec" ? comspec : "cmd.exe";
     const std::vector<std::string> expected_log{"exe " + fs::canonical(runner).string(), "argv " + argv0,
-                                                "argv /c " + command, "report open",
-                                                "signals default"};
+                                                "argv /c " + command, "report open", "signals default"};
     EXPECT_EQ(lines_of(read_file(log)), expected_log);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LookupOrder, ProcessorLookup,
-    testing::Values(
-        LookupCase{"ComspecFirst", Comspec::names_processor, true, true, "comspec", nullptr},
-        LookupCase{"ComspecDirectoryThenCurrentDirectory", Comspec::names_directory, true, true, "current", nullptr},
-        LookupCase{"ComspecMissingThenPath", Comspec::names_missing_file, false, true, "path", nullptr},
-        LookupCase{"UnsetThenPathPastADirectory", Comspec::unset, false, true, "path", nullptr},
-        LookupCase{"NoneFound", Comspec::unset, false, false, nullptr,
-                   "system: no command processor found (COMSPEC, cmd.exe in the current directory, PATH)"},
-        LookupCase{"ComspecCannotStart", Comspec::names_unexecutable_file, false, false, nullptr,
-                   "plain-file: Permission denied"}),
+    testing::Values(LookupCase{"ComspecFirst", Comspec::names_processor, true, true, "comspec", nullptr},
+                    LookupCase{"ComspecDirectoryThenCurrentDirectory", Comspec::names_directory, true, true, "current",
+                               nullptr},
+                    LookupCase{"ComspecMissingThenPath", Comspec::names_missing_file, false, true, "path", nullptr},
+                    LookupCase{"UnsetThenPathPastADirectory", Comspec::unset, false, true, "path", nullptr},
+                    LookupCase{"NoneFound", Comspec::unset, false, false, nullptr,
+                               "system: no command processor found (COMSPEC, cmd.exe in the current directory, PATH)"},
+                    LookupCase{"ComspecCannotStart", Comspec::names_unexecutable_file, false, false, nullptr,
+                               "plain-file: Permission denied"}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemWithoutCommand, TellsWhetherAProcessorIsThere) {
     TemporaryDirectory top;
     const auto with_comspec = [&](const std::string& comspec) {
         return call_in_child([&] {
-            setenv("COMSPEC", comspec.c_str(), 1);
-            setenv("PATH", top.path.c_str(), 1);
-            if (chdir(top.path.c_str()) != 0) return 1000;
-            return system(nullptr);
-        }).value;
+                   setenv("COMSPEC", comspec.c_str(), 1);
+                   setenv("PATH", top.path.c_str(), 1);
+                   if (chdir(top.path.c_str()) != 0) return 1000;
+                   return system(nullptr);
+               })
+            .value;
     };
     EXPECT_NE(with_comspec(FAKE_PROCESSOR_PATH), 0);
     EXPECT_EQ(with_comspec((top.path / "missing").string()), 0);
@@ -172,11 +172,11 @@ TEST_P(DefaultComspec, PointsAtTheBundledProcessorOnlyWhenUnset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, DefaultComspec,
-    testing::Values(DefaultCase{"BesideTheProgramFirst", {"bin/cmdproc", "libexec/program/cmdproc"}, nullptr,
-                                "bin/cmdproc"},
-                    DefaultCase{"InLibexec", {"libexec/program/cmdproc"}, nullptr, "libexec/program/cmdproc"},
-                    DefaultCase{"NoneThere", {}, nullptr, "(unset)"},
-                    DefaultCase{"AlreadySet", {"bin/cmdproc"}, "/elsewhere/processor", "/elsewhere/processor"}),
+    testing::Values(
+        DefaultCase{"BesideTheProgramFirst", {"bin/cmdproc", "libexec/program/cmdproc"}, nullptr, "bin/cmdproc"},
+        DefaultCase{"InLibexec", {"libexec/program/cmdproc"}, nullptr, "libexec/program/cmdproc"},
+        DefaultCase{"NoneThere", {}, nullptr, "(unset)"},
+        DefaultCase{"AlreadySet", {"bin/cmdproc"}, "/elsewhere/processor", "/elsewhere/processor"}),
     [](const testing::TestParamInfo<DefaultCase>& info) { return std::string(info.param.name); });
 
 // Commands started through system("start ...") with the bundled processor.
@@ -234,7 +234,8 @@ TEST_F(StartedThroughSystem, IsHungUpWhenTheProgramHangsUpItsCommands) {
 }
 
 TEST_F(StartedThroughSystem, HasDefaultSignalsThoughTheProgramIgnoredAndBlockedThem) {
-    struct sigaction ignore {}, saved_pipe{}, saved_hangup{};
+    struct sigaction ignore {
+    }, saved_pipe{}, saved_hangup{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &saved_pipe);
     sigaction(SIGHUP, &ignore, &saved_hangup);
@@ -257,7 +258,8 @@ TEST_F(StartedThroughSystem, HasDefaultSignalsThoughTheProgramIgnoredAndBlockedT
     const auto lines = lines_of(status_lines);
     ASSERT_EQ(lines.size(), 2u) << status_lines;
     unsigned long long must_be_default = 0;
-    for (int signal_number : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGQUIT}) must_be_default |= 1ULL << (signal_number - 1);
+    for (int signal_number : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGQUIT})
+        must_be_default |= 1ULL << (signal_number - 1);
     for (const auto& line : lines) {
         const unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
         EXPECT_EQ(mask & must_be_default, 0u) << line;

@@ -164,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditModelTable, testing::ValuesIn(kCases),
 
 TEST(EditModelJoinLines, LineBreaksBecomeBlanksControlsGo) {
     EXPECT_EQ(pm::entryfield::JoinLines("one\ntwo\r\nthree\rfour"), "one two three four");
-    EXPECT_EQ(pm::entryfield::JoinLines("a\tb\x01\x7F" "c\n"), "a bc ");
+    EXPECT_EQ(pm::entryfield::JoinLines("a\tb\x01\x7F"
+                                        "c\n"),
+              "a bc ");
     EXPECT_EQ(pm::entryfield::JoinLines("grüße"), "grüße");
 }
 

@@ -3,10 +3,10 @@
 // pixels the host was given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,8 +17,8 @@
 #include "platform/pm/entryfield/state.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/window.h"
-#include "tests/support/surface_png.h"
 #include "tests/support/headless_window.h"
+#include "tests/support/surface_png.h"
 
 namespace {
 
@@ -85,10 +85,13 @@ protected:
             Send(KC_CHAR, MPFROMLONG(ULONG(c)));
         }
     }
-    ULONG Key(USHORT vk, ULONG modifiers = 0) { return Send(KC_VIRTUALKEY | KC_SCANCODE | modifiers, MPFROM2SHORT(0, vk)); }
+    ULONG Key(USHORT vk, ULONG modifiers = 0) {
+        return Send(KC_VIRTUALKEY | KC_SCANCODE | modifiers, MPFROM2SHORT(0, vk));
+    }
     ULONG Ctrl(char letter) { return Send(KC_SCANCODE | KC_CTRL, MPFROM2SHORT(USHORT(letter), 0)); }
     void Click(ULONG msg, LONG x, ULONG modifiers = 0) {
-        WinSendMsg(field, msg, MPFROM2SHORT(USHORT(x), USHORT(kFieldCy / 2)), MPFROM2SHORT(HT_NORMAL, USHORT(modifiers)));
+        WinSendMsg(field, msg, MPFROM2SHORT(USHORT(x), USHORT(kFieldCy / 2)),
+                   MPFROM2SHORT(HT_NORMAL, USHORT(modifiers)));
     }
     // Window x of the boundary before the index-th character (the default font is monospace).
     LONG XOfChar(int index) const {

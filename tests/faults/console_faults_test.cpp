@@ -198,8 +198,7 @@ TEST_F(ConsoleFaults, WithoutAUsableCommandProcessorTheReasonReachesThePane) {
         std::string line;  // what the pane must show
     };
     const Case cases[] = {
-        {"none found", false,
-         "system: no command processor found (COMSPEC, cmd.exe in the current directory, PATH)\n"},
+        {"none found", false, "system: no command processor found (COMSPEC, cmd.exe in the current directory, PATH)\n"},
         {"cmd.exe in the current directory without execute bits", true,
          "system: cannot start ./cmd.exe: Permission denied\n"},
     };

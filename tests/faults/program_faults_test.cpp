@@ -38,17 +38,14 @@ namespace fs = std::filesystem;
 constexpr int kStartMs = 60000;  // generous: twenty programs may load their fonts at once
 constexpr int kCloseMs = 15000;  // a close that takes longer than this is a hang
 
-const std::set<std::string> kSettingsKeys = {"POSITION",           "MLE_FONT",           "MLE_FOREGROUNDCOLOR",
-                                             "MLE_BACKGROUNDCOLOR", "EF_FONT",            "EF_FOREGROUNDCOLOR",
-                                             "EF_BACKGROUNDCOLOR"};
-
+const std::set<std::string> kSettingsKeys = {
+    "POSITION", "MLE_FONT",           "MLE_FOREGROUNDCOLOR", "MLE_BACKGROUNDCOLOR",
+    "EF_FONT",  "EF_FOREGROUNDCOLOR", "EF_BACKGROUNDCOLOR"};
 
 void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
     std::ofstream(path, std::ios::binary) << content;
     chmod(path.c_str(), mode);
 }
-
-
 
 // One started mervolat.  Killed and reaped when the test leaves it running.
 class Program {
@@ -132,7 +129,8 @@ ProfileContents ReadProfile(const std::string& path) {
     }
     contents.opened = true;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
         contents.integrity = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     if (sqlite3_prepare_v2(db, "SELECT key FROM profile WHERE app = 'MERVOLAT'", -1, &st, nullptr) == SQLITE_OK) {
@@ -194,9 +192,9 @@ protected:
 
 struct CommandCase {
     const char* name;
-    std::string body;     // shell text run as the command; touches "$MARK.done" once it has done its part
-    bool endsByItself;    // the command ends before the window is closed
-    bool mayOutlive;      // nothing the window does at close can end it
+    std::string body;   // shell text run as the command; touches "$MARK.done" once it has done its part
+    bool endsByItself;  // the command ends before the window is closed
+    bool mayOutlive;    // nothing the window does at close can end it
 };
 
 TEST_F(ProgramFaults, TheWindowStaysWhateverTheCommandDoesAndClosesWithZero) {
@@ -247,8 +245,8 @@ TEST_F(ProgramFaults, TwentyWindowsClosingAtOnceLeaveAValidProfileWithTheSevenEn
     std::string processor = MarkingProcessor();
     std::vector<std::unique_ptr<Program>> programs;
     for (int i = 0; i < kWindows; ++i)
-        programs.push_back(std::make_unique<Program>(std::vector<std::string>{"echo", std::to_string(i)}, Env(processor),
-                                                     ErrFile()));
+        programs.push_back(
+            std::make_unique<Program>(std::vector<std::string>{"echo", std::to_string(i)}, Env(processor), ErrFile()));
     for (auto& p : programs) ASSERT_TRUE(WaitFor([&] { return Marked(p->pid()) || !p->Running(); }, kStartMs));
     for (auto& p : programs) kill(p->pid(), SIGTERM);
     for (int i = 0; i < kWindows; ++i) {
@@ -317,8 +315,8 @@ TEST_F(ProgramFaults, AStoredPlaceNoScreenCouldHoldStillOpensAndClosesWithZero) 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(profile.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE profile SET value = ? WHERE app = 'MERVOLAT' AND key = 'POSITION'", -1, &st,
-                                 nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE profile SET value = ? WHERE app = 'MERVOLAT' AND key = 'POSITION'", -1,
+                                 &st, nullptr),
               SQLITE_OK);
     sqlite3_bind_blob(st, 1, place, sizeof place, SQLITE_STATIC);
     EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
@@ -363,9 +361,9 @@ TEST_F(ProgramFaults, AHundredKilobyteCommandLineReachesTheProcessorWhole) {
         EXPECT_TRUE(ExitedZero(status)) << Describe(status);
         std::string got = ReadFile(mark + ".args");
         EXPECT_EQ(got.size(), c.command.size());
-        EXPECT_TRUE(got == c.command) << "first difference at "
-                                      << std::mismatch(got.begin(), got.end(), c.command.begin(), c.command.end()).first -
-                                             got.begin();
+        EXPECT_TRUE(got == c.command)
+            << "first difference at "
+            << std::mismatch(got.begin(), got.end(), c.command.begin(), c.command.end()).first - got.begin();
     }
 }
 

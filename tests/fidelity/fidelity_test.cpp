@@ -226,14 +226,13 @@ TEST(Fidelity, AWholeRunAsksThePlatformForWhatItIsGiven) {
     EXPECT_TRUE(loadedSettings);
 
     // The position while the frame initialises, then the fonts and colours.
-    EXPECT_EQ(Entries(run.Settings("PrfQueryProfileData")),
-              (std::vector<Entry>{{"POSITION", 36},
-                                  {"MLE_FONT", 256},
-                                  {"EF_FONT", 256},
-                                  {"MLE_FOREGROUNDCOLOR", 4},
-                                  {"MLE_BACKGROUNDCOLOR", 4},
-                                  {"EF_FOREGROUNDCOLOR", 4},
-                                  {"EF_BACKGROUNDCOLOR", 4}}));
+    EXPECT_EQ(Entries(run.Settings("PrfQueryProfileData")), (std::vector<Entry>{{"POSITION", 36},
+                                                                                {"MLE_FONT", 256},
+                                                                                {"EF_FONT", 256},
+                                                                                {"MLE_FOREGROUNDCOLOR", 4},
+                                                                                {"MLE_BACKGROUNDCOLOR", 4},
+                                                                                {"EF_FOREGROUNDCOLOR", 4},
+                                                                                {"EF_BACKGROUNDCOLOR", 4}}));
 
     // Saved at close, each control's font and then its colours.  The fonts
     // are the platform's defaults here: their sizes are the strings' and
@@ -269,13 +268,11 @@ struct StartupStep {
 
 TEST(Fidelity, AFailedStartUpStepEndsTheProgramWithOne) {
     const StartupStep steps[] = {
-        {"DosCreatePipe", "", 1},   // output pipe
-        {"DosCreatePipe", "", 2},   // input pipe
-        {"DosDupHandle", "", 2},    // standard input
-        {"DosDupHandle", "", 4},    // standard error
-        {"WinInitialize", "", 1},
-        {"WinCreateMsgQueue", "", 1},
-        {"WinRegisterClass", "Mervolat Class", 1},
+        {"DosCreatePipe", "", 1},  // output pipe
+        {"DosCreatePipe", "", 2},  // input pipe
+        {"DosDupHandle", "", 2},   // standard input
+        {"DosDupHandle", "", 4},   // standard error
+        {"WinInitialize", "", 1}, {"WinCreateMsgQueue", "", 1}, {"WinRegisterClass", "Mervolat Class", 1},
         {"WinLoadDlg", "", 1},
     };
     for (const StartupStep& step : steps) {
@@ -292,8 +289,8 @@ TEST(Fidelity, StandardHandlesThatCannotBeMadeCloseThePipesInOrder) {
         const std::vector<long long> handles = run.Named("test:handles").at(0).args;
         std::vector<long long> closed;
         for (const Call& c : run.Named("DosClose")) closed.push_back(c.args[0]);
-        EXPECT_EQ(closed, handles) << "hfOutRead, hfOutWrite, hfInRead, hfInWrite; standard handle "
-                                   << failing - 2 << " failing";
+        EXPECT_EQ(closed, handles) << "hfOutRead, hfOutWrite, hfInRead, hfInWrite; standard handle " << failing - 2
+                                   << " failing";
     }
 }
 

@@ -15,7 +15,7 @@ constexpr gpi::Colour white = 0xFFFFFF, black = 0x000000;
 
 // A surface with a window inside it at an offset, clipped to part of the window.
 class DrawTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         surface.Resize(160, 80);
         Paint(white);
@@ -98,7 +98,8 @@ TEST_F(DrawTest, CoverageBlendsTextColourWithWhatIsBelow) {
 TEST_F(DrawTest, RunsMeasureAsTheirCharactersAndDrawAsTheyMeasure) {
     // ASCII, controls, 2-, 3- and 4-byte characters, invalid bytes, a character
     // the face lacks (from another face or a box) and one no face has.
-    const std::string text = "ab\tc\x1b[m \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xff\xe2\x82 \xe4\xb8\xad \xf4\x8f\xbf\xbd|";
+    const std::string text =
+        "ab\tc\x1b[m \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xff\xe2\x82 \xe4\xb8\xad \xf4\x8f\xbf\xbd|";
     for (const char* name : {"12.DejaVu Sans Mono", "11.DejaVu Sans"}) {
         SCOPED_TRACE(name);
         ps.font = gpi::OpenFont(name);
@@ -272,7 +273,8 @@ TEST_P(ScrollTest, MovesPixelsWithinRectAndClip) {
     for (int y = 0; y < surface.height; ++y)
         for (int x = 0; x < surface.width; ++x) {
             bool moved = inArea(x, y) && inArea(x - c.dx, y - c.dy);
-            std::uint32_t expected = moved ? before[(y - c.dy) * surface.width + (x - c.dx)] : before[y * surface.width + x];
+            std::uint32_t expected =
+                moved ? before[(y - c.dy) * surface.width + (x - c.dx)] : before[y * surface.width + x];
             ASSERT_EQ(At(x, y), expected) << x << "," << y;
         }
 }

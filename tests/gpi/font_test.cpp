@@ -17,7 +17,7 @@ namespace {
 
 // Tests that change the resolution put it back.
 class FontTest : public testing::Test {
-  protected:
+protected:
     void TearDown() override { gpi::SetDpi(96); }
 };
 
@@ -116,7 +116,7 @@ struct EmCase {
 };
 
 class EmHeightTest : public testing::TestWithParam<EmCase> {
-  protected:
+protected:
     void TearDown() override { gpi::SetDpi(96); }
 };
 
@@ -135,13 +135,15 @@ TEST_P(EmHeightTest, PointsBecomePixelsAtTheDpi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EmHeightTest,
-                         testing::Values(EmCase{10, 96, 13}, EmCase{12, 96, 16}, EmCase{10, 72, 10}, EmCase{12, 120, 20}),
+                         testing::Values(EmCase{10, 96, 13}, EmCase{12, 96, 16}, EmCase{10, 72, 10},
+                                         EmCase{12, 120, 20}),
                          [](const testing::TestParamInfo<EmCase>& info) {
                              return std::to_string(info.param.points) + "pt_" + std::to_string(info.param.dpi) + "dpi";
                          });
 
 TEST_F(FontTest, MetricsAreConsistent) {
-    for (const char* name : {"10.DejaVu Sans Mono", "9.DejaVu Sans", "14.DejaVu Sans Bold", "12.Courier", "30.DejaVu Serif"}) {
+    for (const char* name :
+         {"10.DejaVu Sans Mono", "9.DejaVu Sans", "14.DejaVu Sans Bold", "12.Courier", "30.DejaVu Serif"}) {
         SCOPED_TRACE(name);
         gpi::Font* font = gpi::OpenFont(name);
         ASSERT_NE(font, nullptr);

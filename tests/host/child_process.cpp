@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <sstream>
 
-
 namespace host_test {
 
 ChildProcess Spawn(const std::vector<std::string>& argv, const std::string& input) {

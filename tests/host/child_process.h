@@ -11,9 +11,9 @@
 namespace host_test {
 
 struct ChildProcess {
-    pid_t pid = -1;      // -1 when it could not be started
-    int input = -1;      // its stdin, or -1
-    int output = -1;     // its stdout
+    pid_t pid = -1;   // -1 when it could not be started
+    int input = -1;   // its stdin, or -1
+    int output = -1;  // its stdout
 };
 
 // Starts argv[0] (searched in PATH) with stdout to a pipe, stderr to

@@ -93,8 +93,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         host::Event event;
         while (std::chrono::steady_clock::now() < deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (!Next(event, int(left.count()) + 1)) continue;
             if (match(event)) {
                 if (found) *found = event;
@@ -155,8 +155,8 @@ protected:
     static inline host_test::XvfbServer server;
     static inline std::string skipWhy, startError;
     host::Driver& driver = host::Current();
-    std::deque<host::Event> backlog;  // events pumped while a tool ran
-    std::vector<host::WindowId> made;   // windows to destroy after the test
+    std::deque<host::Event> backlog;   // events pumped while a tool ran
+    std::vector<host::WindowId> made;  // windows to destroy after the test
 };
 
 TEST_F(DesktopHost, ReportsTheScreen) {
@@ -186,7 +186,8 @@ TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     surface.width = 400, surface.height = 300;
     surface.pixels.resize(400 * 300);
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) surface.pixels[std::size_t(y) * 400 + std::size_t(x)] = y < 150 ? 0xFF0000 : 0x0000FF;
+        for (int x = 0; x < 400; ++x)
+            surface.pixels[std::size_t(y) * 400 + std::size_t(x)] = y < 150 ? 0xFF0000 : 0x0000FF;
     driver.Present(w, surface, RECTL{0, 0, 400, 300});
     // Row 0 of the surface is the window's bottom row, on the screen's last line.
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 1) == 0xFF0000; }));
@@ -289,7 +290,8 @@ TEST_F(DesktopHost, CopyAreaMovesWhatIsShownWithinTheRect) {
     surface.width = 400, surface.height = 300;
     surface.pixels.resize(400 * 300);
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) surface.pixels[std::size_t(y) * 400 + std::size_t(x)] = y < 150 ? 0xFF0000 : 0x0000FF;
+        for (int x = 0; x < 400; ++x)
+            surface.pixels[std::size_t(y) * 400 + std::size_t(x)] = y < 150 ? 0xFF0000 : 0x0000FF;
     driver.Present(w, surface, RECTL{0, 0, 400, 300});
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 300) == 0x0000FF; }));
     // Up by 100 within the left half: the red reaches surface row 249 there, the right half stays.
@@ -349,12 +351,12 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"BackSpace", VK_BACKSPACE, 0x08, false}, KeyCase{"Tab", VK_TAB, 0x09, false},
                       KeyCase{"shift+Tab", VK_BACKTAB, 0x09, true}, KeyCase{"Escape", VK_ESC, 0x1B, false},
                       KeyCase{"space", VK_SPACE, ' ', false}, KeyCase{"a", 0, 'a', false},
-                      KeyCase{"shift+a", 0, 'a', true}, KeyCase{"7", 0, '7', false},
-                      KeyCase{"Left", VK_LEFT, 0, false}, KeyCase{"Up", VK_UP, 0, false},
-                      KeyCase{"Home", VK_HOME, 0, false}, KeyCase{"End", VK_END, 0, false},
-                      KeyCase{"Prior", VK_PAGEUP, 0, false}, KeyCase{"Next", VK_PAGEDOWN, 0, false},
-                      KeyCase{"Insert", VK_INSERT, 0, false}, KeyCase{"Delete", VK_DELETE, 0, false},
-                      KeyCase{"F1", VK_F1, 0, false}, KeyCase{"F10", VK_F10, 0, false}),
+                      KeyCase{"shift+a", 0, 'a', true}, KeyCase{"7", 0, '7', false}, KeyCase{"Left", VK_LEFT, 0, false},
+                      KeyCase{"Up", VK_UP, 0, false}, KeyCase{"Home", VK_HOME, 0, false},
+                      KeyCase{"End", VK_END, 0, false}, KeyCase{"Prior", VK_PAGEUP, 0, false},
+                      KeyCase{"Next", VK_PAGEDOWN, 0, false}, KeyCase{"Insert", VK_INSERT, 0, false},
+                      KeyCase{"Delete", VK_DELETE, 0, false}, KeyCase{"F1", VK_F1, 0, false},
+                      KeyCase{"F10", VK_F10, 0, false}),
     [](const ::testing::TestParamInfo<KeyCase>& info) {
         std::string name = info.param.xdotoolName;
         std::replace(name.begin(), name.end(), '+', '_');

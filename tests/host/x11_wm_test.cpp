@@ -136,17 +136,24 @@ TEST_F(X11WindowManager, FindsTheTitleClassAndProtocolsItLooksFor) {
     XFreeStringList(list);
     XFree(classic.value);
     // One that fits in Latin-1 goes there as it always went.
-    driver.SetTitle(window, "gr\xC3\xBC\xC3\x9F" "e");
+    driver.SetTitle(window,
+                    "gr\xC3\xBC\xC3\x9F"
+                    "e");
     ServerHasIt();
     const std::vector<unsigned char> latin1 = Property(w, "WM_NAME", &type);
-    EXPECT_EQ(std::string(latin1.begin(), latin1.end()), "gr\xFC\xDF" "e");
+    EXPECT_EQ(std::string(latin1.begin(), latin1.end()),
+              "gr\xFC\xDF"
+              "e");
     EXPECT_EQ(type, Atom(XA_STRING));
 
     // Bytes a window manager would choke on or draw as boxes, and no title at all.
     const struct {
         std::string text, shown;
     } cases[] = {
-        {"ab\xFF" "c", "ab\xEF\xBF\xBD" "c"},
+        {"ab\xFF"
+         "c",
+         "ab\xEF\xBF\xBD"
+         "c"},
         {"tab\there\x1B[0m\x7F!", "tab here [0m !"},
         {"\xC2\x85next", " next"},
         {"", program_invocation_short_name},

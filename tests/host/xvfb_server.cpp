@@ -10,7 +10,6 @@
 #include <chrono>
 #include <vector>
 
-
 namespace host_test {
 
 bool XvfbServer::Start(int width, int height, std::string& why) {

@@ -17,8 +17,8 @@
 #include "platform/pm/menu/context_menu.h"
 #include "platform/pm/menu/menu_state.h"
 #include "platform/pm/window.h"
-#include "tests/support/surface_png.h"
 #include "tests/support/headless_window.h"
+#include "tests/support/surface_png.h"
 
 namespace {
 
@@ -414,8 +414,8 @@ TEST_F(ContextMenu, EscClosesTheSubmenuThenTheMenu) {
 }
 
 TEST_F(ContextMenu, LosingTheFocusClosesIt) {
-    HWND other = WinCreateWindow(client, "MenuTestControl", "", WS_VISIBLE, 0, 0, 5, 5, client, HWND_TOP, 8, nullptr,
-                                 nullptr);
+    HWND other =
+        WinCreateWindow(client, "MenuTestControl", "", WS_VISIBLE, 0, 0, 5, 5, client, HWND_TOP, 8, nullptr, nullptr);
     Open(40, 380);
     WinSetFocus(HWND_DESKTOP, other);
     Pump();
@@ -440,8 +440,8 @@ TEST_F(ContextMenu, FrameLosingTheKeysClosesItAndTheControlHasThemWhenItIsBack) 
 }
 
 TEST_F(ContextMenu, GivesTheKeysBackToTheWindowThatHadThem) {
-    HWND other = WinCreateWindow(client, "MenuTestControl", "", WS_VISIBLE, 0, 0, 5, 5, client, HWND_TOP, 8, nullptr,
-                                 nullptr);
+    HWND other =
+        WinCreateWindow(client, "MenuTestControl", "", WS_VISIBLE, 0, 0, 5, 5, client, HWND_TOP, 8, nullptr, nullptr);
     WinSetFocus(HWND_DESKTOP, other);
     Open(40, 380);  // on the control, which never had the keys
     EXPECT_TRUE(pm::menu::IsMenuWindow(WinQueryFocus(HWND_DESKTOP)));

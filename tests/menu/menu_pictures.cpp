@@ -38,7 +38,8 @@ bool Click(std::size_t depth, const std::string& label) {
     if (item < 0) return false;
     RECTL r = pm::menu::ItemRectInFrame(level, item);
     POINTL o = pm::OriginInTopLevel(pm::Find(level.hwnd));
-    MPARAM at = MPFROM2SHORT(USHORT(SHORT((r.xLeft + r.xRight) / 2 - o.x)), USHORT(SHORT((r.yBottom + r.yTop) / 2 - o.y)));
+    MPARAM at =
+        MPFROM2SHORT(USHORT(SHORT((r.xLeft + r.xRight) / 2 - o.x)), USHORT(SHORT((r.yBottom + r.yTop) / 2 - o.y)));
     HWND hwnd = level.hwnd;
     WinSendMsg(hwnd, WM_BUTTON1DOWN, at, MPFROM2SHORT(HT_NORMAL, 0));
     if (pm::menu::LevelOf(hwnd)) WinSendMsg(hwnd, WM_BUTTON1UP, at, MPFROM2SHORT(HT_NORMAL, 0));

@@ -17,8 +17,8 @@
 #include "platform/host/headless/headless.h"
 #include "platform/pm/mle/mle_state.h"
 #include "platform/pm/window.h"
-#include "tests/support/surface_png.h"
 #include "tests/support/headless_window.h"
+#include "tests/support/surface_png.h"
 
 namespace {
 
@@ -55,9 +55,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case Answer::Refuse: return MRFROMLONG(FALSE);
         case Answer::FreeNothing: return MRFROMLONG(TRUE);
-        case Answer::FreeOneByte:
-            Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(1));
-            return MRFROMLONG(TRUE);
+        case Answer::FreeOneByte: Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(1)); return MRFROMLONG(TRUE);
         }
     }
     if (msg == WM_ERASEBACKGROUND) return MRFROMLONG(TRUE);
@@ -213,7 +211,7 @@ struct OwnerCase {
     Answer answer;
     std::vector<LONG> bytesOver;  // nBytesOver of each notification
     LONG inserted;
-    std::string text;             // afterwards
+    std::string text;  // afterwards
 };
 
 class MleOwnerAnswer : public Mle, public testing::WithParamInterface<OwnerCase> {};
@@ -243,7 +241,7 @@ TEST_F(Mle, TrimmingInFrontOfTheSelectionMovesWhereTheTextGoes) {
     Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(10));
     Insert("aaaa\nbbbb\n");
     Send(mle, MLM_SETSEL, MPFROMLONG(5), MPFROMLONG(9));  // "bbbb"
-    EXPECT_EQ(Insert("cccccc"), 6);                        // 2 over: the owner cuts "aaaa\n"
+    EXPECT_EQ(Insert("cccccc"), 6);                       // 2 over: the owner cuts "aaaa\n"
     ASSERT_EQ(overflows.size(), 1u);
     EXPECT_EQ(overflows[0].nBytesOver, 2);
     EXPECT_EQ(Text(), "cccccc\n");
@@ -476,23 +474,35 @@ TEST_F(Mle, ScrollsMoveTheShownRowsAndPaintOnlyTheNewOnes) {
     const LONG limit = Send(mle, MLM_QUERYTEXTLENGTH) + 200;
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"a line", [&] { Append(Lines(100, 101)); }},
-        {"three lines in one frame", [&] { for (int i = 101; i < 104; ++i) Append(Lines(i, i + 1)); }},
-        {"a line in two pieces, two frames", [&] { Append("half"); Pump(); Append(" done\n"); }},
+        {"three lines in one frame",
+         [&] {
+             for (int i = 101; i < 104; ++i) Append(Lines(i, i + 1));
+         }},
+        {"a line in two pieces, two frames",
+         [&] {
+             Append("half");
+             Pump();
+             Append(" done\n");
+         }},
         {"more lines than a page", [&] { Append(Lines(104, 104 + Page() + 2)); }},
-        {"the wheel up, then down", [&] {
+        {"the wheel up, then down",
+         [&] {
              Mouse(host::Event::MouseWheel, kWidth / 2, kHeight / 2, false, 1, 1);
              Mouse(host::Event::MouseWheel, kWidth / 2, kHeight / 2, false, 1, -1);
          }},
-        {"a selection, then a line", [&] {
+        {"a selection, then a line",
+         [&] {
              Send(mle, MLM_SETSEL, MPFROMLONG(ULONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(ULONG(FirstLine() + 1))))),
                   MPFROMLONG(ULONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(ULONG(FirstLine() + 2))) + 3)));
              Append(Lines(130, 131));
          }},
-        {"lines trimmed at the limit while following", [&] {
+        {"lines trimmed at the limit while following",
+         [&] {
              Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(ULONG(limit)));
              for (int i = 200; i < 230; ++i) Append(Lines(i, i + 1));
          }},
-        {"scrolled back while lines come and go", [&] {
+        {"scrolled back while lines come and go",
+         [&] {
              Mouse(host::Event::MouseWheel, kWidth / 2, kHeight / 2, false, 1, 1);
              for (int i = 230; i < 240; ++i) Append(Lines(i, i + 1));
          }},

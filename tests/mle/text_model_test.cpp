@@ -129,10 +129,16 @@ const Case kCases[] = {
     {"inserting between CR and LF", {Ins("a\r\nb"), Sel(2, 2), Ins("x")}, {"a\rx", "b"}, 3, 3},
     {"a delete past the end stops at the end", {Ins("abc"), Del(1, 100)}, {"a"}, 1, 1},
     {"insert replaces the selection, cursor behind it",
-     {Ins("hello world"), Sel(6, 11), Ins("there")}, {"hello there"}, 11, 11},
+     {Ins("hello world"), Sel(6, 11), Ins("there")},
+     {"hello there"},
+     11,
+     11},
     {"selection past the end lands at the end", {Ins("abc"), Sel(100, 1)}, {"abc"}, 3, 1},
     {"a limit below the length blocks growth only",
-     {Ins("abcdef"), Lim(3), Ins("x"), Sel(0, 2), Ins("y")}, {"ycdef"}, 1, 1},
+     {Ins("abcdef"), Lim(3), Ins("x"), Sel(0, 2), Ins("y")},
+     {"ycdef"},
+     1,
+     1},
     {"deleting in front moves the selection", {Ins("0123456789"), Sel(5, 8), Del(0, 3), Del(1, 3)}, {"3789"}, 1, 2},
     {"deleting over the selection collapses it to the gap", {Ins("0123456789"), Sel(8, 3), Del(2, 7)}, {"019"}, 2, 2},
     {"lines ending CR LF and LF mixed", {Ins("a\r\nb\nc\r\n")}, {"a", "b", "c", ""}, 8, 8},
@@ -174,7 +180,7 @@ TEST(TextModel, OverflowCountsTheBytesPastTheLimit) {
 
 // Slots say which content they were measured for: a slot that survives an
 // edit must still hold its line's content's value.
-int Measure(std::string_view content) { return int(std::hash<std::string_view>{}(content) & 0x3FFFFFFF); }
+int Measure(std::string_view content) { return int(std::hash<std::string_view>{}(content)&0x3FFFFFFF); }
 void MeasureAll(const TextModel& model) {
     for (std::size_t l = 0; l < model.LineCount(); ++l) model.SetCachedWidth(l, Measure(model.LineContent(l)));
 }
@@ -199,14 +205,19 @@ TEST(TextModel, RandomEditsMatchReference) {
             std::size_t len = ref.text.size();
             Op op;
             switch (below(10)) {
-            case 0: case 1: case 2: case 3: {
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
                 std::string s;
                 for (std::size_t n = below(4); n-- > 0;) s += pieces[below(std::size(pieces))];
                 op = Ins(s);
                 break;
             }
-            case 4: case 5: op = Del(below(len + 3), below(8)); break;
-            case 6: case 7: op = Sel(below(len + 3), below(len + 3)); break;
+            case 4:
+            case 5: op = Del(below(len + 3), below(8)); break;
+            case 6:
+            case 7: op = Sel(below(len + 3), below(len + 3)); break;
             case 8: op = Lim(below(3) == 0 ? TextModel::kNoLimit : below(80) + 10); break;
             default: op = Del(0, below(len / 2 + 1)); break;  // trimming from the front
             }
@@ -262,7 +273,8 @@ TEST(TextModel, AttributeRunsFollowTheirBytesThroughEdits) {
     std::mt19937 random(20261224);
     auto below = [&](std::size_t n) { return std::size_t(random() % n); };
     auto attr = [](std::uint32_t colour) { return TextAttr{colour, pm::mle::kDefaultColour, 0}; };
-    const TextAttr palette[] = {TextAttr{}, attr(0xFF0000), attr(0x00FF00), TextAttr{0x0000FF, 0x123456, pm::mle::kAttrBold}};
+    const TextAttr palette[] = {TextAttr{}, attr(0xFF0000), attr(0x00FF00),
+                                TextAttr{0x0000FF, 0x123456, pm::mle::kAttrBold}};
     for (int run = 0; run < 20; ++run) {
         TextModel model;
         std::string text;

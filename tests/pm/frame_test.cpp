@@ -12,9 +12,7 @@ namespace {
 
 class Frame : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        test::StartHeadless();
-    }
+    static void SetUpTestSuite() { test::StartHeadless(); }
     void SetUp() override {
         frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "f", 0, 0, 0, 200, 100, 0, HWND_TOP, 1, nullptr, nullptr);
         ASSERT_NE(frame, 0u);
@@ -48,8 +46,8 @@ TEST_F(Frame, FlashAsksForAttentionUntilClearedOrActivated) {
 }
 
 TEST_F(Frame, FlashRefusesWindowsWithoutADesktopWindow) {
-    const HWND child = WinCreateWindow(frame, WC_FRAME, "", WS_VISIBLE, 0, 0, 10, 10, frame, HWND_TOP, 2, nullptr,
-                                       nullptr);
+    const HWND child =
+        WinCreateWindow(frame, WC_FRAME, "", WS_VISIBLE, 0, 0, 10, 10, frame, HWND_TOP, 2, nullptr, nullptr);
     ASSERT_NE(child, 0u);
     EXPECT_FALSE(WinFlashWindow(child, TRUE));
     EXPECT_FALSE(WinFlashWindow(0, TRUE));

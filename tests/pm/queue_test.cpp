@@ -22,14 +22,9 @@ int paints = 0;
 
 MRESULT RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case UM_SEQ:
-        received.push_back(LONGFROMMP(mp1));
-        return MRFROMLONG(0);
-    case WM_PAINT:
-        ++paints;
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case UM_SEQ: received.push_back(LONGFROMMP(mp1)); return MRFROMLONG(0);
+    case WM_PAINT: ++paints; return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -43,8 +38,8 @@ protected:
         received.clear();
         paints = 0;
         frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "q", 0, 0, 0, 200, 100, 0, HWND_TOP, 1, nullptr, nullptr);
-        child = WinCreateWindow(frame, "Recorder", "", WS_VISIBLE, 0, 0, 200, 100, frame, HWND_TOP, FID_CLIENT,
-                                nullptr, nullptr);
+        child = WinCreateWindow(frame, "Recorder", "", WS_VISIBLE, 0, 0, 200, 100, frame, HWND_TOP, FID_CLIENT, nullptr,
+                                nullptr);
         ASSERT_NE(child, 0u);
         WinShowWindow(frame, TRUE);
     }
@@ -150,8 +145,8 @@ TEST_F(Queue, FramesReachTheScreenWhilePostedMessagesKeepComing) {
     for (int frames = 0; frames < 3; ++frames) {
         WinInvalidateRect(child, nullptr, FALSE);
         int seen = host::headless::State(hostWindow).presents;
-        for (int dispatched = 0; dispatched < 5000000 && host::headless::State(hostWindow).presents == seen &&
-                                 WinGetMsg(0, &qmsg, 0, 0, 0);
+        for (int dispatched = 0;
+             dispatched < 5000000 && host::headless::State(hostWindow).presents == seen && WinGetMsg(0, &qmsg, 0, 0, 0);
              ++dispatched)
             WinDispatchMsg(0, &qmsg);
     }

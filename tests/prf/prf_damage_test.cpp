@@ -29,8 +29,9 @@ bool is_aside_name(const std::string& path) {
     }
     const std::string rest = name.substr(prefix.size() + shape.size());
     if (rest.empty()) return true;
-    return rest.size() > 1 && rest[0] == '-' &&
-           std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return rest.size() > 1 && rest[0] == '-' && std::all_of(rest.begin() + 1, rest.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c));
+           });
 }
 
 struct Damage {
@@ -118,14 +119,10 @@ protected:
 TEST_P(UnusableProfile, CallsFailQuietlyUntilTheObstacleGoes) {
     const Unusable& how = GetParam();
     std::string obstacle = resolve(how.obstacle);
-    if (obstacle.ends_with('/'))
-        ASSERT_EQ(mkdir(obstacle.c_str(), 0700), 0);
-    else
-        write_file(obstacle, "not a directory");
-    if (how.user_ini)
-        setenv("USER_INI", resolve(how.user_ini).c_str(), 1);
-    else
-        unsetenv("USER_INI");
+    if (obstacle.ends_with('/')) ASSERT_EQ(mkdir(obstacle.c_str(), 0700), 0);
+    else write_file(obstacle, "not a directory");
+    if (how.user_ini) setenv("USER_INI", resolve(how.user_ini).c_str(), 1);
+    else unsetenv("USER_INI");
     if (how.xdg_config_home) setenv("XDG_CONFIG_HOME", resolve(how.xdg_config_home).c_str(), 1);
     prf::reset_profile_for_tests();
 
@@ -144,12 +141,11 @@ TEST_P(UnusableProfile, CallsFailQuietlyUntilTheObstacleGoes) {
     EXPECT_LE(count_lines(said), 1) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, UnusableProfile,
-    ::testing::Values(Unusable{"DirectoryUnderAFile", "@/file/sub/user.ini", nullptr, "@/file"},
-                      Unusable{"XdgConfigHomeIsAFile", nullptr, "@/file", "@/file"},
-                      Unusable{"ProfileIsADirectory", "@/dir", nullptr, "@/dir/"}),
-    [](const ::testing::TestParamInfo<Unusable>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableProfile,
+                         ::testing::Values(Unusable{"DirectoryUnderAFile", "@/file/sub/user.ini", nullptr, "@/file"},
+                                           Unusable{"XdgConfigHomeIsAFile", nullptr, "@/file", "@/file"},
+                                           Unusable{"ProfileIsADirectory", "@/dir", nullptr, "@/dir/"}),
+                         [](const ::testing::TestParamInfo<Unusable>& info) { return std::string(info.param.name); });
 
 // A profile the user may read but not write.  Root may write anything, so
 // when run as root the calls are made by a child that has become nobody.
@@ -176,8 +172,7 @@ TEST_F(ProfileTest, ReadOnlyProfileKeepsItsEntriesAndRefusesWrites) {
         if (as_root && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) return 77;
         if (get("APP", "KEY") != "stored") return 1;
         for (int call = 0; call < 3; ++call)
-            if (put("APP", "KEY", "new") || PrfWriteProfileData(HINI_USERPROFILE, "APP", nullptr, nullptr, 0))
-                return 2;
+            if (put("APP", "KEY", "new") || PrfWriteProfileData(HINI_USERPROFILE, "APP", nullptr, nullptr, 0)) return 2;
         if (get("APP", "KEY") != "stored") return 3;
         return 0;
     });

@@ -20,10 +20,8 @@ class ProfileLocation : public ProfileTest, public ::testing::WithParamInterface
 protected:
     std::string resolve(const char* path) const { return path[0] == '@' ? dir + (path + 1) : path; }
     void set(const char* name, const char* value) const {
-        if (value)
-            setenv(name, resolve(value).c_str(), 1);
-        else
-            unsetenv(name);
+        if (value) setenv(name, resolve(value).c_str(), 1);
+        else unsetenv(name);
     }
 };
 
@@ -61,9 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
         Location{"UserIniWins", "@/a/b/profile.db", "@/xdg", "@/a/b/profile.db", {"@/a", "@/a/b"}},
         Location{"XdgConfigHome", nullptr, "@/xdg", "@/xdg/pm/user.ini", {"@/xdg", "@/xdg/pm"}},
         Location{"EmptyUserIniCountsAsUnset", "", "@/xdg", "@/xdg/pm/user.ini", {"@/xdg", "@/xdg/pm"}},
-        Location{"HomeFallback", nullptr, nullptr, "@/home/.config/pm/user.ini",
-                 {"@/home/.config", "@/home/.config/pm"}},
-        Location{"RelativeXdgConfigHomeIsIgnored", nullptr, "relative/xdg", "@/home/.config/pm/user.ini",
+        Location{
+            "HomeFallback", nullptr, nullptr, "@/home/.config/pm/user.ini", {"@/home/.config", "@/home/.config/pm"}},
+        Location{"RelativeXdgConfigHomeIsIgnored",
+                 nullptr,
+                 "relative/xdg",
+                 "@/home/.config/pm/user.ini",
                  {"@/home/.config", "@/home/.config/pm"}}),
     [](const ::testing::TestParamInfo<Location>& info) { return std::string(info.param.name); });
 

@@ -53,9 +53,7 @@ inline std::optional<std::string> get(const std::string& app, const std::string&
     return value;
 }
 
-inline int count_lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
+inline int count_lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 // Sends this process's stderr to a file until text() is asked for.
 class StderrCapture {
@@ -113,10 +111,8 @@ protected:
     void TearDown() override {
         prf::reset_profile_for_tests();
         for (const Saved& variable : saved_) {
-            if (variable.value)
-                setenv(variable.name, variable.value->c_str(), 1);
-            else
-                unsetenv(variable.name);
+            if (variable.value) setenv(variable.name, variable.value->c_str(), 1);
+            else unsetenv(variable.name);
         }
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -25,12 +25,9 @@ using test::Gone;
 using test::ReadFile;
 using test::WaitFor;
 
-
-
-
 struct Outcome {
-    int status = -1;    // as waitpid gives it
-    std::string err;    // what it wrote on its standard error
+    int status = -1;  // as waitpid gives it
+    std::string err;  // what it wrote on its standard error
 };
 
 class Launch : public ::testing::Test {
@@ -204,8 +201,8 @@ TEST_F(Launch, OrphansOfTheCommandAreCollected) {
     if (program == 0) {
         for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
         unsetenv("COMSPEC");
-        std::string cmd = "for i in 1 2 3; do (true & echo $! >> " + pids + "); done; echo ok > " + ready +
-                          "; exec sleep 1000";
+        std::string cmd =
+            "for i in 1 2 3; do (true & echo $! >> " + pids + "); done; echo ok > " + ready + "; exec sleep 1000";
         execl(MERVOLAT_BINARY, MERVOLAT_BINARY, cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

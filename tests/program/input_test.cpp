@@ -101,48 +101,110 @@ TEST_F(Input, HistoryPasteLimitAndTypingInThePane) {
     };
     const Case cases[] = {
         {"Up walks back from the newest, Down forward",
-         [](Input& t) { t.Send("one"); t.Send("two"); t.Up(); t.Up(); t.Up(); t.Down(); t.Enter(); },
+         [](Input& t) {
+             t.Send("one");
+             t.Send("two");
+             t.Up();
+             t.Up();
+             t.Up();
+             t.Down();
+             t.Enter();
+         },
          "one\ntwo\ntwo\n", ""},
         {"Down past the newest gives back what was typed",
-         [](Input& t) { t.Send("ls"); t.Type("draft"); t.Up(); t.Up(); t.Down(); },
+         [](Input& t) {
+             t.Send("ls");
+             t.Type("draft");
+             t.Up();
+             t.Up();
+             t.Down();
+         },
          "ls\n", "draft"},
         {"with text typed, only lines beginning with it",
          [](Input& t) {
              for (const char* line : {"make", "ls -l", "make install", "lsblk"}) t.Send(line);
-             t.Type("ma"); t.Up(); t.Up(); t.Up(); t.Down(); t.Enter();
+             t.Type("ma");
+             t.Up();
+             t.Up();
+             t.Up();
+             t.Down();
+             t.Enter();
          },
          "make\nls -l\nmake install\nlsblk\nmake install\n", ""},
         {"an edited recall changes the history only when sent",
          [](Input& t) {
-             t.Send("abc"); t.Up(); t.Press(VK_BACKSPACE, 0x08); t.Down(); t.Press(VK_END); t.Enter();
-             t.Up(); t.Up();
+             t.Send("abc");
+             t.Up();
+             t.Press(VK_BACKSPACE, 0x08);
+             t.Down();
+             t.Press(VK_END);
+             t.Enter();
+             t.Up();
+             t.Up();
          },
          "abc\nab\n", "abc"},
         {"empty, repeated and blank-led lines",
-         [](Input& t) { t.Send("x"); t.Send("x"); t.Enter(); t.Send(" secret"); t.Up(); t.Up(); t.Up(); },
+         [](Input& t) {
+             t.Send("x");
+             t.Send("x");
+             t.Enter();
+             t.Send(" secret");
+             t.Up();
+             t.Up();
+             t.Up();
+         },
          "x\nx\n\n secret\n", "x"},
         {"history outlives the window",
-         [](Input& t) { t.Send("first"); t.Send("last"); t.Reopen(); t.Up(); t.Enter(); },
+         [](Input& t) {
+             t.Send("first");
+             t.Send("last");
+             t.Reopen();
+             t.Up();
+             t.Enter();
+         },
          "first\nlast\nlast\n", ""},
         {"Clear history forgets every line",
-         [](Input& t) { t.Send("a"); t.Send("b"); t.ClearHistory(); t.Up(); t.Reopen(); t.Up(); },
+         [](Input& t) {
+             t.Send("a");
+             t.Send("b");
+             t.ClearHistory();
+             t.Up();
+             t.Reopen();
+             t.Up();
+         },
          "a\nb\n", ""},
         {"a multi-line paste sends each complete line",
-         [](Input& t) { t.Type("say "); t.Paste("one\r\ntwo\tx\n\nthree"); },
+         [](Input& t) {
+             t.Type("say ");
+             t.Paste("one\r\ntwo\tx\n\nthree");
+         },
          "say one\ntwo x\n\n", "three"},
         {"pasted lines join the history",
-         [](Input& t) { t.Paste("p1\np2\n"); t.Up(); },
+         [](Input& t) {
+             t.Paste("p1\np2\n");
+             t.Up();
+         },
          "p1\np2\n", "p2"},
         {"typing and pasting stop at the limit",
-         [&](Input& t) { t.Type(longLine); t.Enter(); t.Paste(longLine + "\nend"); },
+         [&](Input& t) {
+             t.Type(longLine);
+             t.Enter();
+             t.Paste(longLine + "\nend");
+         },
          std::string(509, 'l') + "\n" + std::string(509, 'l') + "\n", "end", true},
         {"text typed in the pane goes to the input line, with the keys after it",
-         [](Input& t) { WinSetFocus(HWND_DESKTOP, t.hwndOutput); t.Type("echo hi"); t.Enter(); t.Type("more"); },
+         [](Input& t) {
+             WinSetFocus(HWND_DESKTOP, t.hwndOutput);
+             t.Type("echo hi");
+             t.Enter();
+             t.Type("more");
+         },
          "echo hi\n", "more", false},
         {"the pane keeps its own keys",
          [](Input& t) {
              WinSetFocus(HWND_DESKTOP, t.hwndOutput);
-             t.Ctrl('a'); t.Ctrl('c');
+             t.Ctrl('a');
+             t.Ctrl('c');
              PumpPending();
              EXPECT_EQ(host::headless::Clipboard(false), "some output\n");
              pm::SetClipboardText("", false);
@@ -161,7 +223,10 @@ TEST_F(Input, HistoryPasteLimitAndTypingInThePane) {
         const int beeps = host::headless::Beeps();
         c.keys(*this);
         std::string got;
-        PumpUntil([&] { got += ReadInput(); return got.size() >= c.sent.size(); });
+        PumpUntil([&] {
+            got += ReadInput();
+            return got.size() >= c.sent.size();
+        });
         PumpPending();
         got += ReadInput();
         EXPECT_EQ(got, c.sent);
@@ -193,7 +258,10 @@ TEST_F(Input, SentLinesShowInThePaneBeforeTheAnswerOnceAskedForAndFromThenOn) {
     auto paneAfter = [&](const std::string& line, const std::string& answer) {
         Send(line);
         std::string got;
-        EXPECT_TRUE(PumpUntil([&] { got += ReadInput(); return got == line + "\n"; })) << got;
+        EXPECT_TRUE(PumpUntil([&] {
+            got += ReadInput();
+            return got == line + "\n";
+        })) << got;
         WriteOutput(answer);
         std::string pane;
         EXPECT_TRUE(PumpUntil([&] {
@@ -256,20 +324,41 @@ TEST_F(Input, EnterReleasedSendsTheLineWithALineFeedAndEmptiesTheField) {
     };
     const Case cases[] = {
         {"empty field", [](Input& t) { t.Enter(); }, "\n"},
-        {"typed text", [](Input& t) { t.Type("hello wörld"); t.Enter(); }, "hello wörld\n"},
-        {"shift held", [](Input& t) { t.Type("x"); t.Enter(true); }, "x\n"},
-        {"keypad Enter", [](Input& t) { t.Type("kp"); t.Key(VK_ENTER, 0x0D, false); t.Key(VK_ENTER, 0x0D, true); }, "kp\n"},
-        {"Enter held down", [](Input& t) {
+        {"typed text",
+         [](Input& t) {
+             t.Type("hello wörld");
+             t.Enter();
+         },
+         "hello wörld\n"},
+        {"shift held",
+         [](Input& t) {
+             t.Type("x");
+             t.Enter(true);
+         },
+         "x\n"},
+        {"keypad Enter",
+         [](Input& t) {
+             t.Type("kp");
+             t.Key(VK_ENTER, 0x0D, false);
+             t.Key(VK_ENTER, 0x0D, true);
+         },
+         "kp\n"},
+        {"Enter held down",
+         [](Input& t) {
              t.Type("held");
              for (int i = 0; i < 5; ++i) t.Key(VK_NEWLINE, 0x0D, false, false, i > 0);
              t.Key(VK_NEWLINE, 0x0D, true);
-         }, "held\n"},
+         },
+         "held\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.keys(*this);
         std::string got;
-        ASSERT_TRUE(PumpUntil([&] { got += ReadInput(); return got.size() >= c.sent.size(); })) << got;
+        ASSERT_TRUE(PumpUntil([&] {
+            got += ReadInput();
+            return got.size() >= c.sent.size();
+        })) << got;
         PumpPending();
         got += ReadInput();
         EXPECT_EQ(got, c.sent);
@@ -293,7 +382,10 @@ TEST_F(Input, TheLongestLineTheFieldHoldsGoesWhole) {
     ASSERT_EQ(held.size(), 509u) << "the field's limit";
     Enter();
     std::string got;
-    ASSERT_TRUE(PumpUntil([&] { got += ReadInput(); return got.size() >= 510; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        got += ReadInput();
+        return got.size() >= 510;
+    }));
     EXPECT_EQ(got, held + "\n");
 }
 
@@ -337,7 +429,10 @@ TEST_F(Input, DescendersShowWholeInTheOneEmLineAtEveryOfferedSize) {
         WinSetPresParam(hwndInput, PP_FONTNAMESIZE, ULONG(font.size() + 1), font.data());
         const gpi::FontInfo& info = gpi::Info(pm::WindowFont(hwndInput));
         SWP swp;
-        ASSERT_TRUE(PumpUntil([&] { WinQueryWindowPos(hwndInput, &swp); return swp.cy == info.emHeight; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            WinQueryWindowPos(hwndInput, &swp);
+            return swp.cy == info.emHeight;
+        }));
         PumpPending();
         const POINTL at = pm::OriginInTopLevel(pm::Find(hwndInput));
         const gpi::Surface shown = host::headless::State(pm::Find(hwndFrame)->hostWindow).screen;
@@ -404,7 +499,12 @@ TEST_F(Input, ACommandThatDoesNotReadLeavesTheWindowAnswering) {
     // caret its timer): everything arrives, in order.
     WinSetFocus(HWND_DESKTOP, hwndOutput);
     std::string got;
-    ASSERT_TRUE(PumpUntil([&] { got += ReadInput(); return got.size() >= expected.size(); }, 20000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            got += ReadInput();
+            return got.size() >= expected.size();
+        },
+        20000));
     EXPECT_EQ(got, expected);
 }
 
@@ -423,9 +523,19 @@ TEST_F(Input, PastWhatIsKeptALineIsRefusedAndStaysInTheField) {
     EXPECT_EQ(FieldText(), line);
     // Once the command reads, every accepted line arrives and the refused one can go.
     std::string got;
-    ASSERT_TRUE(PumpUntil([&] { got += ReadInput(); return got.size() >= sent * (line.size() + 1); }, 30000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            got += ReadInput();
+            return got.size() >= sent * (line.size() + 1);
+        },
+        30000));
     Enter();
-    ASSERT_TRUE(PumpUntil([&] { got += ReadInput(); return got.size() >= (sent + 1) * (line.size() + 1); }, 10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            got += ReadInput();
+            return got.size() >= (sent + 1) * (line.size() + 1);
+        },
+        10000));
     EXPECT_EQ(got.size(), (sent + 1) * (line.size() + 1));
     EXPECT_EQ(FieldText(), "");
 }

@@ -96,7 +96,9 @@ TEST_F(Output, TheUsersSelectionStaysAcrossAppendsAndMovesWithTrimming) {
         all += chunk;
         Chunk(chunk);
     };
-    auto sel = [&](USHORT kind) { return LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYSEL, MPFROMSHORT(kind), MPVOID))); };
+    auto sel = [&](USHORT kind) {
+        return LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYSEL, MPFROMSHORT(kind), MPVOID)));
+    };
     auto selected = [&] {
         LONG from = sel(MLFQS_MINSEL), to = sel(MLFQS_MAXSEL);
         return Text().substr(std::size_t(from), std::size_t(to - from));
@@ -163,18 +165,27 @@ TEST_F(Output, ThePaneHoldsTheTextAsATerminalShowsIt) {
         {"BS removes a letter with its mark, the mark in the next chunk", {"xe", "\xCC\x81\b\n"}, "x\n"},
         {"BS removes a letter with its marks", {"xe\xCC\x81\b\n"}, "x\n"},
         {"BS after a CR removes nothing", {"ab\r\bc"}, "c"},
-        {"SGR colours the text and is not shown", {"\x1b[1;31mred\x1b[0m plain \x1b[38;5;208mo\x1b[38;2;1;2;3mrgb\x1b[m\n"},
+        {"SGR colours the text and is not shown",
+         {"\x1b[1;31mred\x1b[0m plain \x1b[38;5;208mo\x1b[38;2;1;2;3mrgb\x1b[m\n"},
          "red plain orgb\n"},
         {"other CSI is consumed", {"\x1b[2J\x1b[H\x1b[?25lhi\x1b[?25h\x1b[3;4r\n"}, "hi\n"},
-        {"OSC ended by BEL and by ST is consumed", {"\x1b]0;title\x07" "a\x1b]8;;http://x/\x1b\\b\n"}, "ab\n"},
-        {"two-byte ESC and charset sequences are consumed", {"\x1b=\x1b(Bz\x1b" "7\x1b" "8\n"}, "z\n"},
+        {"OSC ended by BEL and by ST is consumed",
+         {"\x1b]0;title\x07"
+          "a\x1b]8;;http://x/\x1b\\b\n"},
+         "ab\n"},
+        {"two-byte ESC and charset sequences are consumed",
+         {"\x1b=\x1b(Bz\x1b"
+          "7\x1b"
+          "8\n"},
+         "z\n"},
         {"sequences split across chunks", {"x\x1b[3", "1my\x1b", "]0;t", "itle\x07z\x1b", "[0m\n"}, "xyz\n"},
         {"a malformed sequence shows what ended it", {"\x1b[1\xC3\xA9\n"}, "\xC3\xA9\n"},
         {"BEL is not shown", {"ding\a\n"}, "ding\n"},
         {"CR after a trim, in the chunk that trims",
          {Lines100(0, 163) + "progress 50%", "\rprogress 100%\n" + Line100(164)},
          Lines100(1, 163) + "progress 100%\n" + Line100(164)},
-        {"CR after a trim, in the next chunk", {Lines100(0, 99), Lines100(100, 169) + "50%", "\r100%\n"},
+        {"CR after a trim, in the next chunk",
+         {Lines100(0, 99), Lines100(100, 169) + "50%", "\r100%\n"},
          Lines100(6, 169) + "100%\n"},
     };
     for (const ShownCase& c : cases) {
@@ -217,10 +228,12 @@ TEST_F(Output, EverythingWrittenThroughThePipeArrivesInOrder) {
     std::string all = Lines(1, 30000);  // about 20 times the pane
     std::thread writer([&] { WriteOutput(all); });
     std::string tail = Lines(29990, 30000);
-    ASSERT_TRUE(PumpUntil([&] {
-        std::string t = Text();
-        return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
-    }, 20000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            std::string t = Text();
+            return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+        },
+        20000));
     writer.join();
     std::string text = Text();
     EXPECT_LE(text.size(), kLimit);

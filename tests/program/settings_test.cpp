@@ -67,23 +67,47 @@ const Bytes kBlack{0, 0, 0}, kWhite{255, 255, 255}, kNone{};
 struct ProfileCase {
     const char* name;
     std::vector<std::pair<const char*, Bytes>> stored;
-    Bytes mleFont, efFont;                    // parameters applied ("" = none)
-    Bytes mleFg, mleBg, efFg, efBg;           // colours applied (kNone = none)
+    Bytes mleFont, efFont;           // parameters applied ("" = none)
+    Bytes mleFg, mleBg, efFg, efBg;  // colours applied (kNone = none)
 };
 
 TEST_F(Settings, AppliesWhatTheProfileHolds) {
     std::string huge(300, 'F');
     const ProfileCase cases[] = {
         {"first run", {}, kNone, kNone, kNone, kNone, kNone, kNone},
-        {"only the pane's font", {{"MLE_FONT", Z("12.DejaVu Sans Mono")}}, Z("12.DejaVu Sans Mono"), kNone, kBlack, kWhite,
-         kBlack, kWhite},
+        {"only the pane's font",
+         {{"MLE_FONT", Z("12.DejaVu Sans Mono")}},
+         Z("12.DejaVu Sans Mono"),
+         kNone,
+         kBlack,
+         kWhite,
+         kBlack,
+         kWhite},
         {"an empty font string", {{"EF_FONT", Z("")}}, kNone, kNone, kBlack, kWhite, kBlack, kWhite},
-        {"colours of 4 and of 2 bytes", {{"MLE_FOREGROUNDCOLOR", Bytes{1, 2, 3, 4}}, {"EF_BACKGROUNDCOLOR", Bytes{9, 8}}},
-         kNone, kNone, Bytes{1, 2, 3}, kWhite, kBlack, Bytes{9, 8, 255}},
-        {"a colour of 5 bytes", {{"EF_FOREGROUNDCOLOR", Bytes{7, 7, 7, 7, 7}}}, kNone, kNone, kBlack, kWhite,
-         Bytes{7, 7, 7}, kWhite},
-        {"a font without its zero byte", {{"EF_FONT", B("9.DejaVu Sans")}}, kNone, Z("9.DejaVu Sans"), kBlack, kWhite,
-         kBlack, kWhite},
+        {"colours of 4 and of 2 bytes",
+         {{"MLE_FOREGROUNDCOLOR", Bytes{1, 2, 3, 4}}, {"EF_BACKGROUNDCOLOR", Bytes{9, 8}}},
+         kNone,
+         kNone,
+         Bytes{1, 2, 3},
+         kWhite,
+         kBlack,
+         Bytes{9, 8, 255}},
+        {"a colour of 5 bytes",
+         {{"EF_FOREGROUNDCOLOR", Bytes{7, 7, 7, 7, 7}}},
+         kNone,
+         kNone,
+         kBlack,
+         kWhite,
+         Bytes{7, 7, 7},
+         kWhite},
+        {"a font without its zero byte",
+         {{"EF_FONT", B("9.DejaVu Sans")}},
+         kNone,
+         Z("9.DejaVu Sans"),
+         kBlack,
+         kWhite,
+         kBlack,
+         kWhite},
         {"a font too long for its buffer", {{"MLE_FONT", Z(huge)}}, kNone, kNone, kBlack, kWhite, kBlack, kWhite},
     };
     for (const ProfileCase& c : cases) {

@@ -57,9 +57,10 @@ TEST_F(Console, OutputWrittenBeforeTheLoopRunsComesAfterTheSettings) {
     ++readers;
     // As while the command processor runs: output arrives, nothing is dispatched.
     WriteOutput("one\n");
-    ASSERT_TRUE(PumpUntil([] { return std::find_if(events.begin(), events.end(), [](auto& e) {
-                                           return e.rfind("UM_OUTPUT", 0) == 0;
-                                       }) != events.end(); }));
+    ASSERT_TRUE(PumpUntil([] {
+        return std::find_if(events.begin(), events.end(), [](auto& e) { return e.rfind("UM_OUTPUT", 0) == 0; }) !=
+               events.end();
+    }));
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[1], "UM_LOADSETTINGS");
     EXPECT_EQ(events[2], "UM_OUTPUT one\n");
@@ -92,7 +93,9 @@ struct LayoutCase {
 TEST_F(Console, InputLineIsOneEmHighAtTheBottomAndThePaneTakesTheRest) {
     Open();
     const LayoutCase cases[] = {
-        {640, 360, nullptr}, {300, 200, "24.DejaVu Sans Mono"}, {1000, 50, "8.DejaVu Sans"},
+        {640, 360, nullptr},
+        {300, 200, "24.DejaVu Sans Mono"},
+        {1000, 50, "8.DejaVu Sans"},
         {200, 20, "12.DejaVu Sans Mono"},  // lower than the em plus one: the pane gets nothing
         {200, 5, "30.DejaVu Sans Mono"},
     };

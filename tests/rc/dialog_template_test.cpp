@@ -25,9 +25,9 @@ std::vector<unsigned char> words(std::initializer_list<uint16_t> values) {
 
 TEST(DialogTemplate, ReadsTheDocumentedLayout) {
     // Header, one item, then "#X", "hi" and a 4-byte control data record.
-    std::vector<unsigned char> bytes = words({54, 0, 437, 14, 1, 0, 0,                       // header
-                                              0, 0, 2, 44, 2, 47, 0x5678, 0x1234,            // item ...
-                                              0xFFFB, 7, 300, 400, 0x8008, 0xFFFF, 50});     // ... item
+    std::vector<unsigned char> bytes = words({54,     0, 437, 14,  1,      0,      0,               // header
+                                              0,      0, 2,   44,  2,      47,     0x5678, 0x1234,  // item ...
+                                              0xFFFB, 7, 300, 400, 0x8008, 0xFFFF, 50});            // ... item
     for (unsigned char c : {'#', 'X', '\0', 'h', 'i', '\0'}) bytes.push_back(c);
     for (unsigned char c : {4, 0, 0xAB, 0xCD}) bytes.push_back(c);
     ASSERT_EQ(bytes.size(), 54u);
@@ -96,8 +96,7 @@ TEST(DialogTemplate, WriterRefusesTemplatesPast64K) {
 // (frame, client, MLE, entry field, MLE, second frame), strings from 194.
 std::vector<unsigned char> sample_bytes() { return *rc::write_dialog_template(sample_template()); }
 constexpr size_t item(size_t index) { return 14 + 30 * index; }
-constexpr size_t kChildren = 2, kCchClass = 4, kOffClass = 6, kCchText = 8, kOffText = 10, kOffPres = 26,
-                 kOffCtl = 28;
+constexpr size_t kChildren = 2, kCchClass = 4, kOffClass = 6, kCchText = 8, kOffText = 10, kOffPres = 26, kOffCtl = 28;
 
 struct Corruption {
     const char* what;
@@ -121,7 +120,11 @@ const Corruption kCorruptions[] = {
     {"class name empty", [](auto& b) { put16(b, item(2) + kCchClass, 0); }},
     {"text length covering its zero", [](auto& b) { put16(b, item(2) + kCchText, 1); }},
     {"text length short of its zero", [](auto& b) { put16(b, item(0) + kCchText, 4); }},
-    {"text without its zero at the end", [](auto& b) { put16(b, item(5) + kOffText, size16(b) - 1); put16(b, item(5) + kCchText, 1); }},
+    {"text without its zero at the end",
+     [](auto& b) {
+         put16(b, item(5) + kOffText, size16(b) - 1);
+         put16(b, item(5) + kCchText, 1);
+     }},
     {"string inside the items", [](auto& b) { put16(b, item(3) + kOffText, item(1)); }},
     {"control data past the end", [](auto& b) { put16(b, item(0) + kOffCtl, size16(b) - 1); }},
     {"control data longer than the template", [](auto& b) { put16(b, get16(b, item(0) + kOffCtl), 0x100); }},
@@ -187,8 +190,7 @@ TEST(DialogTemplate, ExtremeValuesInAnyWordStayInBounds) {
             // Any answer, but no stray read (the sanitizers watch), and only what the bytes hold.
             if (ParseDialogTemplate(bytes.data(), bytes.size(), out))
                 EXPECT_LE(HeldBytes(out.roots), bytes.size()) << "word " << at << " = " << value;
-            else
-                EXPECT_EQ(out, untouched) << "word " << at << " = " << value << ": refused, yet changed";
+            else EXPECT_EQ(out, untouched) << "word " << at << " = " << value << ": refused, yet changed";
         }
     }
 }
@@ -199,8 +201,9 @@ TEST(DialogTemplate, FrameControlDataNeedsItsWholeRecord) {
     ASSERT_TRUE(ParseFrameControlData(record, data));
     EXPECT_EQ(data.flCreateFlags, 0x503Fu);
     EXPECT_EQ(data.idResources, 100);
-    for (const auto& bad : {std::vector<unsigned char>{}, std::vector<unsigned char>{10, 0, 0x3F},
-                            std::vector<unsigned char>{4, 0, 0x3F, 0x50}, std::vector<unsigned char>(record.begin(), record.end() - 1)})
+    for (const auto& bad :
+         {std::vector<unsigned char>{}, std::vector<unsigned char>{10, 0, 0x3F},
+          std::vector<unsigned char>{4, 0, 0x3F, 0x50}, std::vector<unsigned char>(record.begin(), record.end() - 1)})
         EXPECT_FALSE(ParseFrameControlData(bad, data)) << bad.size();
 }
 

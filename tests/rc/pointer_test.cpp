@@ -61,7 +61,11 @@ const Corruption kCorruptions[] = {
     {"256-colour bit count", [](std::vector<unsigned char>& b) { put16(b, 6, 8); }},
     {"no width", [](std::vector<unsigned char>& b) { put16(b, 2, 0); }},
     {"no height", [](std::vector<unsigned char>& b) { put16(b, 4, 0); }},
-    {"larger than its bytes", [](std::vector<unsigned char>& b) { put16(b, 2, 0xFFFF); put16(b, 4, 0xFFFF); }},
+    {"larger than its bytes",
+     [](std::vector<unsigned char>& b) {
+         put16(b, 2, 0xFFFF);
+         put16(b, 4, 0xFFFF);
+     }},
     {"hot spot right of the image", [](std::vector<unsigned char>& b) { put16(b, 8, 3); }},
     {"hot spot above the image", [](std::vector<unsigned char>& b) { put16(b, 10, 2); }},
     {"a byte too many", [](std::vector<unsigned char>& b) { b.push_back(0); }},
@@ -94,9 +98,9 @@ TEST(Pointer, CompiledIconSourceDecodesToItsPixels) {
         source << "colour r FF0000\ncolour g 00FF00  # green\ncolour b 0000FF\npixels\n";
         for (int y = 0; y < 32; ++y) {
             std::string row(32, '.');
-            if (y == 0) row.assign(32, 'r');                 // top edge red
-            row[0] = 'g';                                    // left edge green
-            if (y == 31) row[31] = 'b';                      // bottom-right corner blue
+            if (y == 0) row.assign(32, 'r');  // top edge red
+            row[0] = 'g';                     // left edge green
+            if (y == 31) row[31] = 'b';       // bottom-right corner blue
             source << row << "\n";
         }
     }

@@ -28,11 +28,11 @@ private:
     // Turns the flags into queued events, so they line up behind what came before.
     void QueueRequests();
 
-    std::mutex lock;                       // guards events
-    std::deque<Event> events;              // injected, oldest first
-    std::atomic<bool> wakeWanted{false};   // WakeUp called since the last Wake was queued
+    std::mutex lock;                           // guards events
+    std::deque<Event> events;                  // injected, oldest first
+    std::atomic<bool> wakeWanted{false};       // WakeUp called since the last Wake was queued
     std::atomic<bool> terminateWanted{false};  // a termination signal since the last Terminate was queued
-    WakeChannel channel;                   // readable whenever something above changed
+    WakeChannel channel;                       // readable whenever something above changed
 };
 
 }  // namespace host::headless

@@ -18,15 +18,15 @@ struct WindowState {
     std::string title;
     Geometry geometry;
     int iconWidth = 0, iconHeight = 0;
-    std::vector<std::uint32_t> icon;   // as given to SetIcon
-    gpi::Surface screen;               // the pixels presented so far
-    int presents = 0;                  // how many Present and PresentRects calls
-    long long presentedPixels = 0;     // pixels those calls put on the screen, all told
-    int copies = 0;                    // how many CopyArea calls moved pixels on the screen
-    bool urgent = false;               // asks for attention (SetUrgent, cleared by a FocusGained)
+    std::vector<std::uint32_t> icon;  // as given to SetIcon
+    gpi::Surface screen;              // the pixels presented so far
+    int presents = 0;                 // how many Present and PresentRects calls
+    long long presentedPixels = 0;    // pixels those calls put on the screen, all told
+    int copies = 0;                   // how many CopyArea calls moved pixels on the screen
+    bool urgent = false;              // asks for attention (SetUrgent, cleared by a FocusGained)
 };
 WindowState State(WindowId w);
-std::vector<WindowId> Windows();      // existing windows, in creation order
+std::vector<WindowId> Windows();  // existing windows, in creation order
 // Clipboard contents as last set (by the program or by Inject... see SetClipboardText).
 std::string Clipboard(bool primary);
 int Beeps();

@@ -14,8 +14,8 @@ namespace host::headless {
 
 // One window as the headless host keeps it.
 struct HeadlessWindow {
-    WindowState state;    // what tests read back
-    Geometry normal;      // the place before maximizing, for the restore
+    WindowState state;  // what tests read back
+    Geometry normal;    // the place before maximizing, for the restore
 };
 
 class HeadlessDriver final : public Driver {
@@ -61,13 +61,13 @@ public:
 private:
     HeadlessWindow* Find(WindowId w);  // nullptr for an unknown window; lock held
 
-    EventInbox inbox;                     // what Wait hands out
-    mutable std::mutex lock;              // guards everything below (tests read from other threads)
+    EventInbox inbox;         // what Wait hands out
+    mutable std::mutex lock;  // guards everything below (tests read from other threads)
     int screenWidth = 1920, screenHeight = 1080, screenDpi = 96;  // what the screen is said to be
     std::map<WindowId, HeadlessWindow> windows;  // existing windows; ids grow, so map order is creation order
-    WindowId nextId = 1;                  // the id the next window gets
-    std::string clipboard, primarySelection;  // texts as last set
-    int beeps = 0;                        // Beep calls so far
+    WindowId nextId = 1;                         // the id the next window gets
+    std::string clipboard, primarySelection;     // texts as last set
+    int beeps = 0;                               // Beep calls so far
 };
 
 // The one headless driver of the process (made on first use, never destroyed).

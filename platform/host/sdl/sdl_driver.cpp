@@ -37,8 +37,9 @@ bool SdlDriver::Open() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "x11,wayland" : "x11");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         const char* display = std::getenv("DISPLAY");
-        error = std::string("cannot open the display: ") + SDL_GetError() +
-                (display && *display ? std::string(" (DISPLAY=") + display + ")" : std::string(" (DISPLAY is not set)"));
+        error =
+            std::string("cannot open the display: ") + SDL_GetError() +
+            (display && *display ? std::string(" (DISPLAY=") + display + ")" : std::string(" (DISPLAY is not set)"));
         return false;
     }
     wakeEventType = SDL_RegisterEvents(1);
@@ -114,7 +115,8 @@ void SdlDriver::Beep() {
 
 void SdlDriver::SetUrgent(WindowId w, bool urgent) {
     // SDL clears the hint itself when the window gets the focus.
-    if (SdlWindow* window = Find(w)) SDL_FlashWindow(window->window, urgent ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_CANCEL);
+    if (SdlWindow* window = Find(w))
+        SDL_FlashWindow(window->window, urgent ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_CANCEL);
 }
 
 }  // namespace host::sdl

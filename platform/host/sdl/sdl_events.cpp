@@ -58,8 +58,7 @@ bool SdlDriver::Translate(const SDL_Event& raw, Event& event) {
     case SDL_QUIT:  // SDL's handlers of SIGINT and SIGTERM
         event.kind = Event::Terminate;
         return true;
-    case SDL_WINDOWEVENT:
-        return TranslateWindowEvent(raw.window, event);
+    case SDL_WINDOWEVENT: return TranslateWindowEvent(raw.window, event);
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (!Find(raw.key.windowID)) return false;
@@ -118,8 +117,7 @@ bool SdlDriver::Translate(const SDL_Event& raw, Event& event) {
         MousePosition(window->window, raw.wheel.mouseX, raw.wheel.mouseY, event);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -49,8 +49,8 @@ void SdlDriver::SetIcon(WindowId w, int cx, int cy, const std::vector<std::uint3
     SdlWindow* window = Find(w);
     if (!window || cx <= 0 || cy <= 0 || argb.size() < std::size_t(cx) * std::size_t(cy)) return;
     std::vector<std::uint32_t> pixels(argb.begin(), argb.begin() + std::size_t(cx) * std::size_t(cy));
-    SDL_Surface* icon = SDL_CreateRGBSurfaceFrom(pixels.data(), cx, cy, 32, cx * 4, 0x00FF0000, 0x0000FF00,
-                                                 0x000000FF, 0xFF000000);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceFrom(pixels.data(), cx, cy, 32, cx * 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
     if (!icon) return;
     SDL_SetWindowIcon(window->window, icon);  // SDL copies the pixels
     SDL_FreeSurface(icon);

@@ -31,8 +31,8 @@ public:
 private:
     void Run();
 
-    WakeChannel channel;                  // WakeUp's signal to the thread
-    std::thread thread;                   // pushes SDL events while running
+    WakeChannel channel;                       // WakeUp's signal to the thread
+    std::thread thread;                        // pushes SDL events while running
     Uint32 type = 0;                           // the SDL event type of a wake-up
     std::atomic<bool> stopping{false};         // asks the thread to end
     std::atomic<bool> wakePending{false};      // a wake-up event is on its way or queued, not taken

@@ -37,11 +37,32 @@ int IgnoreError(Display*, XErrorEvent*) { return 0; }
 }
 
 const char* const kAtomNames[] = {
-    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_PING", "_NET_WM_NAME",
-    "_NET_WM_ICON_NAME", "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
-    "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD", "TARGETS",
-    "TEXT", "INCR", "text/plain;charset=utf-8", "PM_SELECTION", "PM_TIME_STAMP",
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
+    "WM_STATE",
+    "WM_CHANGE_STATE",
+    "_NET_WM_PING",
+    "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME",
+    "_NET_WM_ICON",
+    "_NET_WM_PID",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_USER_TIME",
+    "_NET_ACTIVE_WINDOW",
+    "_NET_SUPPORTING_WM_CHECK",
+    "UTF8_STRING",
+    "CLIPBOARD",
+    "TARGETS",
+    "TEXT",
+    "INCR",
+    "text/plain;charset=utf-8",
+    "PM_SELECTION",
+    "PM_TIME_STAMP",
 };
 }  // namespace
 
@@ -56,9 +77,9 @@ bool X11Driver::Open() {
     display = XOpenDisplay(nullptr);
     if (!display) {
         const char* name = std::getenv("DISPLAY");
-        error = std::string("cannot open the display: ") +
-                (name && *name ? std::string("no X server answers at DISPLAY=") + name
-                               : std::string("none given (DISPLAY is not set)"));
+        error = std::string("cannot open the display: ") + (name && *name
+                                                                ? std::string("no X server answers at DISPLAY=") + name
+                                                                : std::string("none given (DISPLAY is not set)"));
         return false;
     }
     XSetErrorHandler(IgnoreError);

@@ -8,8 +8,8 @@
 #include "platform/host/host.h"
 #include "platform/host/wake_channel.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
@@ -32,17 +32,17 @@ struct SharedImage {
 
 // One host window.
 struct X11Window {
-    Window xid = 0;                  // the X window
-    XIC inputContext = nullptr;      // its input method context, once the input method is open
-    int toldX = 0, toldY = 0;        // bottom-left the program last set or heard of, platform coordinates
-    int toldCx = 0, toldCy = 0;      // size likewise: events that repeat it are dropped
-    bool mapped = false;             // the server shows it (MapNotify seen, no UnmapNotify since)
-    bool focusOnMap = false;         // give it the keyboard focus once it is mapped
+    Window xid = 0;                             // the X window
+    XIC inputContext = nullptr;                 // its input method context, once the input method is open
+    int toldX = 0, toldY = 0;                   // bottom-left the program last set or heard of, platform coordinates
+    int toldCx = 0, toldCy = 0;                 // size likewise: events that repeat it are dropped
+    bool mapped = false;                        // the server shows it (MapNotify seen, no UnmapNotify since)
+    bool focusOnMap = false;                    // give it the keyboard focus once it is mapped
     bool minimized = false, maximized = false;  // the window manager's state, as last read
-    bool textInput = false;          // the program wants typed text from it
-    bool focused = false;            // it has the keyboard focus
-    bool urgent = false;             // its WM_HINTS ask for the user's attention
-    bool destroyed = false;          // another client destroyed the X window; ours waits for DestroyWindow
+    bool textInput = false;                     // the program wants typed text from it
+    bool focused = false;                       // it has the keyboard focus
+    bool urgent = false;                        // its WM_HINTS ask for the user's attention
+    bool destroyed = false;                     // another client destroyed the X window; ours waits for DestroyWindow
 };
 
 // What the press of a key reported, so its release can say the same.
@@ -54,10 +54,10 @@ struct PressedKey {
 
 // The last press of a mouse button, for counting double and triple clicks.
 struct LastClick {
-    int button = 0;     // 1 left, 2 right, 3 middle; 0 none yet
-    Time time = 0;      // server time of that press
-    int x = 0, y = 0;   // where, in window coordinates
-    int clicks = 0;     // its click count
+    int button = 0;    // 1 left, 2 right, 3 middle; 0 none yet
+    Time time = 0;     // server time of that press
+    int x = 0, y = 0;  // where, in window coordinates
+    int clicks = 0;    // its click count
 };
 
 // Text this program offers to others through a selection.
@@ -109,11 +109,33 @@ public:
 private:
     // The atoms the driver speaks, fetched in one round trip at Open.
     enum AtomIndex {
-        WM_PROTOCOLS_, WM_DELETE_WINDOW_, WM_STATE_, WM_CHANGE_STATE_, NET_WM_PING, NET_WM_NAME,
-        NET_WM_ICON_NAME, NET_WM_ICON, NET_WM_PID, NET_WM_STATE, NET_WM_STATE_MAXIMIZED_VERT,
-        NET_WM_STATE_MAXIMIZED_HORZ, NET_WM_STATE_HIDDEN, NET_WM_WINDOW_TYPE, NET_WM_WINDOW_TYPE_NORMAL,
-        NET_WM_USER_TIME, NET_ACTIVE_WINDOW, NET_SUPPORTING_WM_CHECK, UTF8_STRING_, CLIPBOARD_, TARGETS_, TEXT_, INCR_,
-        TEXT_PLAIN_UTF8, SELECTION_DATA, TIME_STAMP, kAtomCount
+        WM_PROTOCOLS_,
+        WM_DELETE_WINDOW_,
+        WM_STATE_,
+        WM_CHANGE_STATE_,
+        NET_WM_PING,
+        NET_WM_NAME,
+        NET_WM_ICON_NAME,
+        NET_WM_ICON,
+        NET_WM_PID,
+        NET_WM_STATE,
+        NET_WM_STATE_MAXIMIZED_VERT,
+        NET_WM_STATE_MAXIMIZED_HORZ,
+        NET_WM_STATE_HIDDEN,
+        NET_WM_WINDOW_TYPE,
+        NET_WM_WINDOW_TYPE_NORMAL,
+        NET_WM_USER_TIME,
+        NET_ACTIVE_WINDOW,
+        NET_SUPPORTING_WM_CHECK,
+        UTF8_STRING_,
+        CLIPBOARD_,
+        TARGETS_,
+        TEXT_,
+        INCR_,
+        TEXT_PLAIN_UTF8,
+        SELECTION_DATA,
+        TIME_STAMP,
+        kAtomCount
     };
 
     X11Window* Find(WindowId w);
@@ -175,32 +197,32 @@ private:
     bool AwaitSelectionEvent(int type, XEvent& event);
     std::string ReadSelection(Atom selection, Atom target, bool& ok);
 
-    Display* display = nullptr;               // the connection, between Open and Close
-    std::string error;                        // why Open failed
-    int screen = 0;                           // the default screen's number
-    Window root = 0;                          // its root window
-    Visual* visual = nullptr;                 // the visual windows are made with
-    int depth = 0;                            // and its depth
-    Colormap colormap = 0;                    // and a colour map for it
-    bool directPixels = false;                // the visual takes 0x00RRGGBB pixels as they are
-    GC gc = nullptr;                          // the one graphics context presenting uses
-    Cursor arrow = 0;                         // the pointer shown over our windows
-    std::array<Atom, kAtomCount> atoms{};     // by AtomIndex
-    std::map<WindowId, X11Window> windows;    // by X window id
-    std::deque<Event> pending;                // translated events not handed out yet
-    std::array<PressedKey, 256> pressedKeys{};  // by X key code
-    LastClick lastClick;                      // for click counting
-    Time lastEventTime = CurrentTime;         // server time of the newest input event, for selections
-    XIM inputMethod = nullptr;                // the input method, once opened
-    bool inputMethodTried = false;            // opening it was tried (it may have failed)
-    Window selectionWindow = 0;               // see SelectionWindow(), 0 until needed
+    Display* display = nullptr;                    // the connection, between Open and Close
+    std::string error;                             // why Open failed
+    int screen = 0;                                // the default screen's number
+    Window root = 0;                               // its root window
+    Visual* visual = nullptr;                      // the visual windows are made with
+    int depth = 0;                                 // and its depth
+    Colormap colormap = 0;                         // and a colour map for it
+    bool directPixels = false;                     // the visual takes 0x00RRGGBB pixels as they are
+    GC gc = nullptr;                               // the one graphics context presenting uses
+    Cursor arrow = 0;                              // the pointer shown over our windows
+    std::array<Atom, kAtomCount> atoms{};          // by AtomIndex
+    std::map<WindowId, X11Window> windows;         // by X window id
+    std::deque<Event> pending;                     // translated events not handed out yet
+    std::array<PressedKey, 256> pressedKeys{};     // by X key code
+    LastClick lastClick;                           // for click counting
+    Time lastEventTime = CurrentTime;              // server time of the newest input event, for selections
+    XIM inputMethod = nullptr;                     // the input method, once opened
+    bool inputMethodTried = false;                 // opening it was tried (it may have failed)
+    Window selectionWindow = 0;                    // see SelectionWindow(), 0 until needed
     OfferedSelection clipboard, primarySelection;  // what we offer through CLIPBOARD and PRIMARY
-    int wmRunning = -1;                       // a window manager was found: 1, none: 0, not asked yet: -1
-    WakeChannel wake;                         // WakeUp and Terminate wake the wait through this
-    std::atomic<bool> terminateWanted{false}; // a termination signal came, its event not handed out yet
-    bool sharedPresenting = false;            // presenting goes through shared memory (see OpenSharedImages)
-    SharedImage shared;                       // see PutSharedRect
-    std::vector<char> rowScratch;             // one converted row when the visual is not 0x00RRGGBB
+    int wmRunning = -1;                            // a window manager was found: 1, none: 0, not asked yet: -1
+    WakeChannel wake;                              // WakeUp and Terminate wake the wait through this
+    std::atomic<bool> terminateWanted{false};      // a termination signal came, its event not handed out yet
+    bool sharedPresenting = false;                 // presenting goes through shared memory (see OpenSharedImages)
+    SharedImage shared;                            // see PutSharedRect
+    std::vector<char> rowScratch;                  // one converted row when the visual is not 0x00RRGGBB
 };
 
 // The one X11 driver of the process (made on first use, never destroyed).

@@ -19,7 +19,8 @@ constexpr int kDoubleClickSlop = 5;   // and how far the pointer may move in bet
 
 // Milliseconds left until deadline, at least 0.
 int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? int(left.count()) + 1 : 0;
 }
 }  // namespace
@@ -233,8 +234,7 @@ void X11Driver::TranslateButton(const XButtonEvent& raw, X11Window& window) {
 
 void X11Driver::TranslateMotion(XEvent& raw, X11Window& window) {
     // Only where the pointer is now matters: skip the moves queued behind this one.
-    while (XCheckTypedWindowEvent(display, window.xid, MotionNotify, &raw)) {
-    }
+    while (XCheckTypedWindowEvent(display, window.xid, MotionNotify, &raw)) {}
     Event event;
     event.kind = Event::MouseMove;
     event.window = WindowId(window.xid);
@@ -263,8 +263,7 @@ void X11Driver::TranslateFocus(const XFocusChangeEvent& raw, X11Window& window) 
 
 void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
     // A drag sends many: only the last one queued matters.
-    while (XCheckTypedWindowEvent(display, window.xid, ConfigureNotify, &raw)) {
-    }
+    while (XCheckTypedWindowEvent(display, window.xid, ConfigureNotify, &raw)) {}
     // A window manager may animate minimizing and restoring by moving the
     // frame about: a minimized window keeps the place it had.
     if (window.minimized) return;
@@ -272,9 +271,8 @@ void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
     // coordinates; the server's real one is relative to its frame, so the
     // place is asked for.
     const XConfigureEvent& told = raw.xconfigure;
-    Geometry now = told.send_event
-                       ? Geometry{told.x, ScreenHeight() - (told.y + told.height), told.width, told.height}
-                       : ServerGeometry(window);
+    Geometry now = told.send_event ? Geometry{told.x, ScreenHeight() - (told.y + told.height), told.width, told.height}
+                                   : ServerGeometry(window);
     if (now.cx <= 0) return;
     // The program's own changes come back too: only news is passed on.  A
     // new height moves the bottom-left even when the top-left stays: the new

@@ -47,8 +47,8 @@ void X11Driver::MakeInputContext(X11Window& window) {
     if (!inputMethod || window.inputContext) return;
     // The program draws no preedit text: the input method shows its own, or none.
     for (long style : {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
-        window.inputContext = XCreateIC(inputMethod, XNInputStyle, style, XNClientWindow, window.xid, XNFocusWindow,
-                                        window.xid, nullptr);
+        window.inputContext =
+            XCreateIC(inputMethod, XNInputStyle, style, XNClientWindow, window.xid, XNFocusWindow, window.xid, nullptr);
         if (window.inputContext) break;
     }
     if (!window.inputContext) return;

@@ -74,8 +74,8 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
         // Any other true-colour visual (16 bits, other channel orders): each
         // pixel is packed for it and Xlib lays the row out.
         rowScratch.assign(std::size_t(width) * 4, 0);
-        XImage* converted = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, rowScratch.data(),
-                                         unsigned(width), 1, 32, 0);
+        XImage* converted =
+            XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, rowScratch.data(), unsigned(width), 1, 32, 0);
         if (!converted) return;
         for (int y = top - 1; y >= bottom; --y) {
             const std::uint32_t* from = surface.pixels.data() + std::size_t(y) * std::size_t(surface.width) + left;
@@ -101,8 +101,7 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
 // again.
 bool X11Driver::CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) {
     X11Window* window = Find(w);
-    if (!window || !window->mapped || surface.width != window->toldCx || surface.height != window->toldCy)
-        return false;
+    if (!window || !window->mapped || surface.width != window->toldCx || surface.height != window->toldCy) return false;
     const RECTL landing{std::max<LONG>(rect.xLeft, rect.xLeft + dx), std::max<LONG>(rect.yBottom, rect.yBottom + dy),
                         std::min<LONG>(rect.xRight, rect.xRight + dx), std::min<LONG>(rect.yTop, rect.yTop + dy)};
     if (landing.xLeft >= landing.xRight || landing.yBottom >= landing.yTop) return true;

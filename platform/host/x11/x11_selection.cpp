@@ -105,8 +105,8 @@ std::string X11Driver::ReadSelection(Atom selection, Atom target, bool& ok) {
             int format = 0;
             unsigned long count = 0, after = 0;
             unsigned char* value = nullptr;
-            if (XGetWindowProperty(display, requestor, property, offset, 65536, False, AnyPropertyType, &type,
-                                   &format, &count, &after, &value) != Success)
+            if (XGetWindowProperty(display, requestor, property, offset, 65536, False, AnyPropertyType, &type, &format,
+                                   &count, &after, &value) != Success)
                 break;
             const std::size_t unit = format == 32 ? sizeof(long) : std::size_t(format / 8);
             if (value) bytes.append(reinterpret_cast<const char*>(value), count * unit);

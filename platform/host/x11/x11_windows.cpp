@@ -2,8 +2,8 @@
 // wants them.  X's y runs down from the top of the screen, ours up from the
 // bottom.  Windows use static gravity, so the position set and the position
 // read back are both the client area's, whatever the window manager's frame.
-#include "platform/host/x11/x11_driver.h"
 #include "platform/host/window_title.h"
+#include "platform/host/x11/x11_driver.h"
 #include "platform/host/x11/x11_text.h"
 
 #include <unistd.h>
@@ -14,9 +14,8 @@
 namespace host::x11 {
 
 namespace {
-constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask |
-                            PropertyChangeMask;
+constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
 
 constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
 
@@ -42,10 +41,9 @@ WindowId X11Driver::CreateWindow(const Geometry& where, const std::string& title
     attributes.event_mask = kEventMask;
     attributes.cursor = arrow;
     attributes.colormap = colormap;
-    const Window xid = XCreateWindow(display, root, where.x, top, unsigned(cx), unsigned(cy), 0, depth, InputOutput,
-                                     visual, CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask | CWCursor |
-                                                 CWColormap,
-                                     &attributes);
+    const Window xid =
+        XCreateWindow(display, root, where.x, top, unsigned(cx), unsigned(cy), 0, depth, InputOutput, visual,
+                      CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask | CWCursor | CWColormap, &attributes);
     if (!xid) return 0;
     if (!gc) gc = XCreateGC(display, xid, 0, nullptr);  // made on a window: it must have the windows' depth
 
@@ -172,12 +170,13 @@ Time X11Driver::UserTime(const X11Window& window) {
     } wanted{window.xid, atoms[TIME_STAMP]};
     XEvent stamped;
     if (!XCheckIfEvent(
-        display, &stamped,
-        [](Display*, XEvent* event, XPointer arg) -> Bool {
-            const Wanted& w = *reinterpret_cast<const Wanted*>(arg);
-            return event->type == PropertyNotify && event->xproperty.window == w.xid && event->xproperty.atom == w.atom;
-        },
-        reinterpret_cast<XPointer>(&wanted)))
+            display, &stamped,
+            [](Display*, XEvent* event, XPointer arg) -> Bool {
+                const Wanted& w = *reinterpret_cast<const Wanted*>(arg);
+                return event->type == PropertyNotify && event->xproperty.window == w.xid &&
+                       event->xproperty.atom == w.atom;
+            },
+            reinterpret_cast<XPointer>(&wanted)))
         return CurrentTime;
     return stamped.xproperty.time;
 }
@@ -217,8 +216,8 @@ void X11Driver::ReadWindowState(X11Window& window) {
     if (value) XFree(value);
     value = nullptr;
     // ICCCM's own word for minimized, which every window manager keeps.
-    if (XGetWindowProperty(display, window.xid, atoms[WM_STATE_], 0, 2, False, atoms[WM_STATE_], &type, &format,
-                           &count, &after, &value) == Success &&
+    if (XGetWindowProperty(display, window.xid, atoms[WM_STATE_], 0, 2, False, atoms[WM_STATE_], &type, &format, &count,
+                           &after, &value) == Success &&
         value && format == 32 && count >= 1 && reinterpret_cast<const long*>(value)[0] == IconicState)
         window.minimized = true;
     if (value) XFree(value);
@@ -259,8 +258,7 @@ Geometry X11Driver::QueryGeometry(WindowId w) {
     // The place as last set or heard of: asked of the server now, it could
     // be a frame that the window manager is animating.
     ReadWindowState(*window);
-    return Geometry{window->toldX, window->toldY, window->toldCx, window->toldCy, window->minimized,
-                    window->maximized};
+    return Geometry{window->toldX, window->toldY, window->toldCx, window->toldCy, window->minimized, window->maximized};
 }
 
 void X11Driver::Show(WindowId w, bool show, bool activate) {

@@ -6,9 +6,7 @@
 namespace pm::entryfield {
 
 namespace {
-bool MayCopy(HWND hwnd, const EntryFieldState& s) {
-    return s.model.HasSelection() && !(StyleOf(hwnd) & ES_UNREADABLE);
-}
+bool MayCopy(HWND hwnd, const EntryFieldState& s) { return s.model.HasSelection() && !(StyleOf(hwnd) & ES_UNREADABLE); }
 
 // Enter as the keyboard gives it, pressed and released, sent through
 // whatever procedure the field has now.

@@ -72,18 +72,18 @@ public:
     Result DeleteSelection();
 
     // Word boundaries, as in every text control (platform/text/words.h).
-    std::size_t WordLeftOf(std::size_t pos) const;   // start of the word before pos
-    std::size_t WordRightOf(std::size_t pos) const;  // start of the next word after pos
+    std::size_t WordLeftOf(std::size_t pos) const;                      // start of the word before pos
+    std::size_t WordRightOf(std::size_t pos) const;                     // start of the next word after pos
     std::pair<std::size_t, std::size_t> WordAt(std::size_t pos) const;  // the run covering pos
 
 private:
     Result Replace(std::size_t from, std::size_t to, std::string_view with);
     std::size_t Snap(std::size_t pos) const;
 
-    std::string text_;               // the line, UTF-8 bytes
-    std::size_t cursor_ = 0;         // where typing goes; the moving end of the selection
-    std::size_t anchor_ = 0;         // the fixed end of the selection (== cursor_: none)
-    bool insertMode_ = true;         // false: typing overwrites
+    std::string text_;                   // the line, UTF-8 bytes
+    std::size_t cursor_ = 0;             // where typing goes; the moving end of the selection
+    std::size_t anchor_ = 0;             // the fixed end of the selection (== cursor_: none)
+    bool insertMode_ = true;             // false: typing overwrites
     std::size_t limit_ = kDefaultLimit;  // most bytes the text may grow to
 };
 

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "platform/pm/entryfield/state.h"
-#include "platform/text/cluster.h"
 #include "platform/pm/fontzoom.h"
 #include "platform/pm/menu/context_menu.h"
 #include "platform/pm/standard_classes.h"
 #include "platform/pm/text_controls.h"
+#include "platform/text/cluster.h"
 
 namespace pm::entryfield {
 
@@ -67,7 +67,8 @@ MRESULT OpenMenu(HWND hwnd, EntryFieldState& s, LONG x, LONG y) {
     bool selected = s.model.SelectionStart() != s.model.SelectionEnd();
     bool readOnly = (style & ES_READONLY) != 0;
     bool copyable = selected && !(style & ES_UNREADABLE);
-    OpenContextMenu(hwnd, x, y, ContextMenuOptions{copyable, copyable && !readOnly, !readOnly, !s.model.Text().empty()});
+    OpenContextMenu(hwnd, x, y,
+                    ContextMenuOptions{copyable, copyable && !readOnly, !readOnly, !s.model.Text().empty()});
     return MRFROMLONG(TRUE);
 }
 
@@ -79,26 +80,16 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!ps) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     EntryFieldState& s = *ps;
     switch (msg) {
-    case WM_DESTROY:
-        Destroy(hwnd);
-        return MRFROMLONG(0);
-    case WM_PAINT:
-        Paint(hwnd, s);
-        return MRFROMLONG(0);
-    case WM_ERASEBACKGROUND:
-        return MRFROMLONG(FALSE);  // the paint covers every pixel
-    case WM_CALCVALIDRECTS:
-        return MRFROMLONG(CVR_REDRAW);
-    case WM_SIZE:
-        Moved(hwnd, s);
-        return MRFROMLONG(0);
+    case WM_DESTROY: Destroy(hwnd); return MRFROMLONG(0);
+    case WM_PAINT: Paint(hwnd, s); return MRFROMLONG(0);
+    case WM_ERASEBACKGROUND: return MRFROMLONG(FALSE);  // the paint covers every pixel
+    case WM_CALCVALIDRECTS: return MRFROMLONG(CVR_REDRAW);
+    case WM_SIZE: Moved(hwnd, s); return MRFROMLONG(0);
     case WM_PRESPARAMCHANGED:
         // A new font moves every character: scroll again and repaint all.
         Moved(hwnd, s);
         return MRFROMLONG(0);
-    case WM_SETFOCUS:
-        Focus(hwnd, s, LONGFROMMP(mp2) != FALSE);
-        return MRFROMLONG(0);
+    case WM_SETFOCUS: Focus(hwnd, s, LONGFROMMP(mp2) != FALSE); return MRFROMLONG(0);
     case WM_TIMER:
         if (LONGFROMMP(mp1) == kFlashTimer) {
             FlashTick(hwnd, s);
@@ -128,7 +119,8 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         break;
     case WM_COMMAND: return Command(hwnd, s, SHORT1FROMMP(mp1));
     default:
-        if ((msg >= EM_QUERYCHANGED && msg <= EM_SETPASTELINES) || msg == WM_SETWINDOWPARAMS || msg == WM_QUERYWINDOWPARAMS)
+        if ((msg >= EM_QUERYCHANGED && msg <= EM_SETPASTELINES) || msg == WM_SETWINDOWPARAMS ||
+            msg == WM_QUERYWINDOWPARAMS)
             return OnEntryFieldMessage(hwnd, s, msg, mp1, mp2);
         break;
     }

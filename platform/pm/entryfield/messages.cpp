@@ -53,31 +53,20 @@ MRESULT OnEntryFieldMessage(HWND hwnd, EntryFieldState& s, ULONG msg, MPARAM mp1
         s.changed = false;
         return MRFROMLONG(was);
     }
-    case EM_QUERYSEL:
-        return MPFROM2SHORT(USHORT(s.model.SelectionStart()), USHORT(s.model.SelectionEnd()));
+    case EM_QUERYSEL: return MPFROM2SHORT(USHORT(s.model.SelectionStart()), USHORT(s.model.SelectionEnd()));
     case EM_SETSEL:
         s.model.Select(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
         Moved(hwnd, s);
         return MRFROMLONG(TRUE);
-    case EM_SETTEXTLIMIT:
-        s.model.SetLimit(LONGFROMMP(mp1));
-        return MRFROMLONG(TRUE);
-    case EM_CUT:
-        Cut(hwnd, s);
-        return MRFROMLONG(TRUE);
-    case EM_COPY:
-        Copy(hwnd, s);
-        return MRFROMLONG(TRUE);
+    case EM_SETTEXTLIMIT: s.model.SetLimit(LONGFROMMP(mp1)); return MRFROMLONG(TRUE);
+    case EM_CUT: Cut(hwnd, s); return MRFROMLONG(TRUE);
+    case EM_COPY: Copy(hwnd, s); return MRFROMLONG(TRUE);
     case EM_CLEAR:
         if (!ReadOnly(hwnd)) Edited(hwnd, s, s.model.DeleteSelection());
         return MRFROMLONG(TRUE);
-    case EM_PASTE:
-        Paste(hwnd, s, false);
-        return MRFROMLONG(TRUE);
+    case EM_PASTE: Paste(hwnd, s, false); return MRFROMLONG(TRUE);
     case EM_QUERYFIRSTCHAR: return MRFROMLONG(ULONG(FirstChar(hwnd, s)));
-    case EM_SETFIRSTCHAR:
-        SetFirstChar(hwnd, s, LONGFROMMP(mp1));
-        return MRFROMLONG(TRUE);
+    case EM_SETFIRSTCHAR: SetFirstChar(hwnd, s, LONGFROMMP(mp1)); return MRFROMLONG(TRUE);
     case EM_QUERYREADONLY: return MRFROMLONG(ReadOnly(hwnd));
     case EM_SETREADONLY: {
         const bool was = ReadOnly(hwnd);

@@ -13,7 +13,7 @@ constexpr gpi::Colour kBorderGrey = 0x9A9A9A;
 constexpr gpi::Colour kHiliteBackground = 0x3465A4;
 constexpr gpi::Colour kHiliteForeground = 0xFFFFFF;
 constexpr gpi::Colour kInactiveSelection = 0xD4D4D4;  // the selection while another window has the focus
-constexpr gpi::Colour kFlashBackground = 0xFFB4B4;   // the moment after the limit stopped some text
+constexpr gpi::Colour kFlashBackground = 0xFFB4B4;    // the moment after the limit stopped some text
 
 struct Colours {
     gpi::Colour text, background, selectionText, selectionBackground;

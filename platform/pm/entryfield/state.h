@@ -9,18 +9,18 @@
 namespace pm::entryfield {
 
 struct EntryFieldState {
-    EditModel model;            // text, cursor, selection, mode, limit
-    bool changed = false;       // text changed since the last EM_QUERYCHANGED
-    int scrollX = 0;            // pixels of the text scrolled off the left edge
-    bool focused = false;       // has the keyboard focus
-    bool caretOn = false;       // the blinking caret is in its visible phase
-    bool blinking = false;      // the blink timer runs
-    ULONG lastInput = 0;        // Now() of the last key or click, for stopping the blink
-    bool dragging = false;      // button 1 is down and selecting (the mouse is captured)
+    EditModel model;                   // text, cursor, selection, mode, limit
+    bool changed = false;              // text changed since the last EM_QUERYCHANGED
+    int scrollX = 0;                   // pixels of the text scrolled off the left edge
+    bool focused = false;              // has the keyboard focus
+    bool caretOn = false;              // the blinking caret is in its visible phase
+    bool blinking = false;             // the blink timer runs
+    ULONG lastInput = 0;               // Now() of the last key or click, for stopping the blink
+    bool dragging = false;             // button 1 is down and selecting (the mouse is captured)
     host::WindowId textInputHost = 0;  // host window text input was turned on for, 0 none
-    bool pasteLines = false;    // EM_SETPASTELINES: pasted line breaks are typed as Enter
-    bool flashing = false;      // the limit just stopped some text: shown in the flash colour
-    bool flashShown = false;    // the flash has been painted, so its timer may end it
+    bool pasteLines = false;           // EM_SETPASTELINES: pasted line breaks are typed as Enter
+    bool flashing = false;             // the limit just stopped some text: shown in the flash colour
+    bool flashShown = false;           // the flash has been painted, so its timer may end it
 };
 
 EntryFieldState* StateOf(HWND hwnd);

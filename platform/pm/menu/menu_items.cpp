@@ -138,10 +138,10 @@ const std::vector<int>& OfferedSizes() {
 
 const std::vector<NamedColour>& Palette() {
     static const std::vector<NamedColour> palette{
-        {"Black", 0x000000},      {"Dark red", 0x800000}, {"Dark green", 0x008000}, {"Olive", 0x808000},
-        {"Dark blue", 0x000080},  {"Purple", 0x800080},   {"Teal", 0x008080},       {"Light grey", 0xC0C0C0},
-        {"Dark grey", 0x808080},  {"Red", 0xFF0000},      {"Green", 0x00FF00},      {"Yellow", 0xFFFF00},
-        {"Blue", 0x0000FF},       {"Magenta", 0xFF00FF},  {"Cyan", 0x00FFFF},       {"White", 0xFFFFFF},
+        {"Black", 0x000000},     {"Dark red", 0x800000}, {"Dark green", 0x008000}, {"Olive", 0x808000},
+        {"Dark blue", 0x000080}, {"Purple", 0x800080},   {"Teal", 0x008080},       {"Light grey", 0xC0C0C0},
+        {"Dark grey", 0x808080}, {"Red", 0xFF0000},      {"Green", 0x00FF00},      {"Yellow", 0xFFFF00},
+        {"Blue", 0x0000FF},      {"Magenta", 0xFF00FF},  {"Cyan", 0x00FFFF},       {"White", 0xFFFFFF},
     };
     return palette;
 }
@@ -158,8 +158,8 @@ std::vector<Item> BuildItems(HWND control, const ContextMenuOptions& options) {
     items.push_back(Submenu("Size", SizeItems(font.points)));
     items.push_back(Submenu("Text colour",
                             ColourItems(Action::Foreground, WindowColour(control, PP_FOREGROUNDCOLOR, kDefaultText))));
-    items.push_back(Submenu("Background", ColourItems(Action::Background,
-                                                      WindowColour(control, PP_BACKGROUNDCOLOR, kDefaultBackground))));
+    items.push_back(Submenu(
+        "Background", ColourItems(Action::Background, WindowColour(control, PP_BACKGROUNDCOLOR, kDefaultBackground))));
     items.push_back(Separator());
     Item defaults;
     defaults.label = "Default font and colours";

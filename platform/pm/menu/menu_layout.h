@@ -27,10 +27,10 @@ struct Metrics {
 Metrics MenuMetrics();
 
 struct Layout {
-    LONG cx = 0, cy = 0;          // the window's size
-    std::vector<RECTL> items;     // each item's rectangle in the window; empty for a separator that starts a column
-    std::vector<LONG> columns;    // left edge of each column
-    LONG columnWidth = 0;         // every column's width
+    LONG cx = 0, cy = 0;        // the window's size
+    std::vector<RECTL> items;   // each item's rectangle in the window; empty for a separator that starts a column
+    std::vector<LONG> columns;  // left edge of each column
+    LONG columnWidth = 0;       // every column's width
 };
 // The items laid out in as many columns as needed to keep the menu at most
 // maxHeight high (when maxHeight allows one item at least).

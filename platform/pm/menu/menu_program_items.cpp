@@ -10,7 +10,8 @@ namespace {
 bool IsTextControl(const Window* w) { return w && w->cls && (w->cls->name == WC_MLE || w->cls->name == WC_ENTRYFIELD); }
 
 ProgramMenuItem* FindItem(Window& w, USHORT id) {
-    auto it = std::find_if(w.menuItems.begin(), w.menuItems.end(), [&](const ProgramMenuItem& i) { return i.id == id; });
+    auto it =
+        std::find_if(w.menuItems.begin(), w.menuItems.end(), [&](const ProgramMenuItem& i) { return i.id == id; });
     return it == w.menuItems.end() ? nullptr : &*it;
 }
 

@@ -46,10 +46,8 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON3UP:
     case WM_BUTTON3DBLCLK: return OnMouse(hwnd, msg, mp1);
     case WM_CONTEXTMENU:
-    case WM_MOUSEWHEEL: return MRFROMLONG(TRUE);  // the menu is modal: nothing reaches the windows below
-    case WM_CHAR:
-        OnKey(mp1, mp2);
-        return MRFROMLONG(TRUE);  // every key is the menu's while it is open
+    case WM_MOUSEWHEEL: return MRFROMLONG(TRUE);             // the menu is modal: nothing reaches the windows below
+    case WM_CHAR: OnKey(mp1, mp2); return MRFROMLONG(TRUE);  // every key is the menu's while it is open
     case WM_TIMER:
         if (LONGFROMMP(mp1) == kHoverTimer) {
             WinStopTimer(0, hwnd, kHoverTimer);

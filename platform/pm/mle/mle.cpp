@@ -65,7 +65,8 @@ void Focus(MleState& s, bool gained) {
 
 MRESULT OpenMenu(MleState& s, LONG x, LONG y) {
     bool selected = s.text.SelectionMin() != s.text.SelectionMax();
-    OpenContextMenu(s.hwnd, x, y, ContextMenuOptions{selected, selected && !s.readOnly, !s.readOnly, s.text.Length() > 0});
+    OpenContextMenu(s.hwnd, x, y,
+                    ContextMenuOptions{selected, selected && !s.readOnly, !s.readOnly, s.text.Length() > 0});
     return MRFROMLONG(TRUE);
 }
 
@@ -116,7 +117,8 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         break;
     default:
-        if ((msg >= MLM_SETTEXTLIMIT && msg <= MLM_EXPORTTEXT) || msg == MLM_SETTERMINALMODE || msg == WM_SETWINDOWPARAMS || msg == WM_QUERYWINDOWPARAMS)
+        if ((msg >= MLM_SETTEXTLIMIT && msg <= MLM_EXPORTTEXT) || msg == MLM_SETTERMINALMODE ||
+            msg == WM_SETWINDOWPARAMS || msg == WM_QUERYWINDOWPARAMS)
             return OnMleMessage(*s, msg, mp1, mp2);
         break;
     }

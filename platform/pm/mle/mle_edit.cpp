@@ -28,7 +28,8 @@ bool SameThumb(const Thumb& a, const Thumb& b) {
 // compare at each edit: its bar is drawn again anyway.
 void InvalidateMovedThumbs(MleState& s, const ViewBefore& before) {
     RECTL vertical = VerticalBar(s), horizontal = HorizontalBar(s);
-    if (!IsEmpty(vertical) && !SameThumb(before.vertical, VerticalThumb(s))) WinInvalidateRect(s.hwnd, &vertical, FALSE);
+    if (!IsEmpty(vertical) && !SameThumb(before.vertical, VerticalThumb(s)))
+        WinInvalidateRect(s.hwnd, &vertical, FALSE);
     if (!IsEmpty(horizontal)) WinInvalidateRect(s.hwnd, &horizontal, FALSE);
 }
 

@@ -14,7 +14,6 @@ namespace pm::mle {
 
 namespace {
 
-
 // Puts the cursor at pos, extending the selection when asked, and shows it
 // (also when it was there already but scrolled out of view).
 void MoveTo(MleState& s, std::size_t pos, bool extend) {

@@ -56,9 +56,7 @@ bool MeasureFont(MleState& s) {
     return true;
 }
 
-RECTL ClientRect(const MleState& s) {
-    return RECTL{0, 0, s.window->cx, s.window->cy};
-}
+RECTL ClientRect(const MleState& s) { return RECTL{0, 0, s.window->cx, s.window->cy}; }
 
 RECTL TextArea(const MleState& s) {
     RECTL client = ClientRect(s);

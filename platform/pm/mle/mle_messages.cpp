@@ -53,7 +53,8 @@ MRESULT SetParams(MleState& s, const WNDPARAMS* wp) {
     if (!(wp->fsStatus & WPM_TEXT)) return MRFROMLONG(TRUE);
     std::string_view text;
     if (wp->pszText)
-        text = (wp->fsStatus & WPM_CCHTEXT) ? std::string_view(wp->pszText, wp->cchText) : std::string_view(wp->pszText);
+        text =
+            (wp->fsStatus & WPM_CCHTEXT) ? std::string_view(wp->pszText, wp->cchText) : std::string_view(wp->pszText);
     SetWholeText(s, text);
     return MRFROMLONG(TRUE);
 }
@@ -128,9 +129,7 @@ MRESULT OnMleMessage(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(was);
     }
     case MLM_QUERYREADONLY: return MRFROMLONG(s.readOnly);
-    case MLM_COPY:
-        CopySelection(s);
-        return MRFROMLONG(ULONG(t.SelectionMax() - t.SelectionMin()));
+    case MLM_COPY: CopySelection(s); return MRFROMLONG(ULONG(t.SelectionMax() - t.SelectionMin()));
     case MLM_SELECTALL: SetSelection(s, 0, t.Length(), false); return MRFROMLONG(TRUE);
     case MLM_QUERYFIRSTCHAR: return MRFROMLONG(ULONG(t.LineStart(s.firstLine)));
     case MLM_SETFIRSTCHAR: ScrollTo(s, t.LineFromChar(Position(mp1)), s.xOffset); return MRFROMLONG(TRUE);

@@ -114,7 +114,8 @@ MRESULT OnMouse(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
             s.pointer = POINTL{x, y};
             ExtendDrag(s);
             bool outside = !Inside(TextArea(s), x, y);
-            if (outside && !s.autoscrolling) s.autoscrolling = WinStartTimer(0, s.hwnd, kAutoscrollTimer, kAutoscrollMs) != 0;
+            if (outside && !s.autoscrolling)
+                s.autoscrolling = WinStartTimer(0, s.hwnd, kAutoscrollTimer, kAutoscrollMs) != 0;
             if (!outside) StopAutoscroll(s);
             return MRFROMLONG(TRUE);
         }

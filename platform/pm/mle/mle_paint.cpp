@@ -24,7 +24,8 @@ struct Colours {
 };
 
 Colours ColoursOf(const MleState& s) {
-    return Colours{WindowColour(s.hwnd, PP_FOREGROUNDCOLOR, 0x000000), WindowColour(s.hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF),
+    return Colours{WindowColour(s.hwnd, PP_FOREGROUNDCOLOR, 0x000000),
+                   WindowColour(s.hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF),
                    WindowColour(s.hwnd, PP_HILITEFOREGROUNDCOLOR, 0xFFFFFF),
                    WindowColour(s.hwnd, PP_HILITEBACKGROUNDCOLOR, 0x3874D8)};
 }
@@ -33,7 +34,7 @@ Colours ColoursOf(const MleState& s) {
 // the selection's highlight over both.
 struct Look {
     gpi::Colour foreground, background;
-    bool filled;                 // the background differs from the control's
+    bool filled;  // the background differs from the control's
     bool underlined;
     const gpi::Font* font;
 };

@@ -22,32 +22,32 @@ enum class Drag { None, Text, VerticalThumb, HorizontalThumb };
 enum class Unit { Char, Word, Line };
 
 struct MleState {
-    HWND hwnd = 0;                // the control
-    Window* window = nullptr;     // its window record: lives exactly as long as this state
-    TextModel text;               // bytes, lines, limit and selection
-    bool readOnly = false;        // the user may not change the text (programs still may)
-    bool focused = false;         // has the keyboard focus: the caret shows
-    host::WindowId textInput = 0; // host window whose text input (input method) we switched on, 0 none
+    HWND hwnd = 0;                                // the control
+    Window* window = nullptr;                     // its window record: lives exactly as long as this state
+    TextModel text;                               // bytes, lines, limit and selection
+    bool readOnly = false;                        // the user may not change the text (programs still may)
+    bool focused = false;                         // has the keyboard focus: the caret shows
+    host::WindowId textInput = 0;                 // host window whose text input (input method) we switched on, 0 none
     std::unique_ptr<OutputInterpreter> terminal;  // set in terminal mode: what inserts go through
 
-    std::size_t firstLine = 0;    // the line at the top of the view
-    int xOffset = 0;              // pixels the view is scrolled to the right
-    int goalX = -1;               // x that Up/Down/PgUp/PgDn aim for, -1 for the cursor's own
+    std::size_t firstLine = 0;  // the line at the top of the view
+    int xOffset = 0;            // pixels the view is scrolled to the right
+    int goalX = -1;             // x that Up/Down/PgUp/PgDn aim for, -1 for the cursor's own
 
-    const gpi::Font* font = nullptr;  // the font measured below (fonts live for the process)
-    int lineHeight = 1;           // pixels from one baseline to the next
-    int ascender = 0;             // pixels from a line's top to its baseline
-    int averageWidth = 1;         // average character advance
-    int tabWidth = 8;             // distance of tab stops: 8 average widths
+    const gpi::Font* font = nullptr;       // the font measured below (fonts live for the process)
+    int lineHeight = 1;                    // pixels from one baseline to the next
+    int ascender = 0;                      // pixels from a line's top to its baseline
+    int averageWidth = 1;                  // average character advance
+    int tabWidth = 8;                      // distance of tab stops: 8 average widths
     const gpi::Font* styledFonts[4] = {};  // font by kAttrBold | kAttrItalic (0: font), found on first use
 
-    Drag drag = Drag::None;       // what button 1 moves
-    Unit dragUnit = Unit::Char;   // granularity of a text drag
-    std::size_t dragFrom = 0;     // word or line a double/triple click selected: its start...
-    std::size_t dragTo = 0;       // ...and end, kept whole while the drag grows
-    int thumbGrab = 0;            // thumb drags: pointer distance from the thumb's start
-    POINTL pointer{0, 0};         // last pointer position during a text drag
-    bool autoscrolling = false;   // the autoscroll timer runs
+    Drag drag = Drag::None;      // what button 1 moves
+    Unit dragUnit = Unit::Char;  // granularity of a text drag
+    std::size_t dragFrom = 0;    // word or line a double/triple click selected: its start...
+    std::size_t dragTo = 0;      // ...and end, kept whole while the drag grows
+    int thumbGrab = 0;           // thumb drags: pointer distance from the thumb's start
+    POINTL pointer{0, 0};        // last pointer position during a text drag
+    bool autoscrolling = false;  // the autoscroll timer runs
 };
 
 MleState* StateOf(HWND hwnd);
@@ -60,16 +60,16 @@ constexpr int kCaretWidth = 2;      // pixels
 // Picks up the window's font when it changed; true when it did.
 bool MeasureFont(MleState& s);
 RECTL ClientRect(const MleState& s);
-RECTL TextArea(const MleState& s);       // where lines are drawn
-RECTL VerticalBar(const MleState& s);    // empty without MLS_VSCROLL
-RECTL HorizontalBar(const MleState& s);  // empty without MLS_HSCROLL
-std::size_t PageLines(const MleState& s);       // whole lines that fit, at least 1
+RECTL TextArea(const MleState& s);                         // where lines are drawn
+RECTL VerticalBar(const MleState& s);                      // empty without MLS_VSCROLL
+RECTL HorizontalBar(const MleState& s);                    // empty without MLS_HSCROLL
+std::size_t PageLines(const MleState& s);                  // whole lines that fit, at least 1
 std::size_t PageLinesFor(const MleState& s, LONG height);  // same for another window height
 std::size_t MaxFirstLine(const MleState& s);
-bool ShowsEnd(const MleState& s);               // the last line is in view
+bool ShowsEnd(const MleState& s);  // the last line is in view
 // Width of a line's characters in pixels, cached in the model.
 int LineWidth(const MleState& s, std::size_t line);
-int ContentWidth(const MleState& s);            // widest line, plus room for the caret
+int ContentWidth(const MleState& s);  // widest line, plus room for the caret
 int MaxXOffset(const MleState& s);
 int NextTabStop(const MleState& s, int x);
 // x of a position in its line, from the line's start (view offset not applied).
@@ -98,8 +98,8 @@ void InvalidateLines(MleState& s, std::size_t from, std::size_t to);  // inclusi
 void InvalidateBars(MleState& s);
 // The scroll bar thumbs: track (along the bar) and the thumb within it.
 struct Thumb {
-    RECTL track{0, 0, 0, 0};  // the whole bar
-    bool shown = false;       // something to scroll
+    RECTL track{0, 0, 0, 0};     // the whole bar
+    bool shown = false;          // something to scroll
     LONG start = 0, length = 0;  // along the bar: from the top (vertical) or left (horizontal)
 };
 Thumb VerticalThumb(const MleState& s);
@@ -142,12 +142,12 @@ std::size_t NextChar(const MleState& s, std::size_t pos);
 // ---- message handlers ------------------------------------------------------
 MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // mle.cpp
 MRESULT OnMleMessage(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2);  // mle_messages.cpp
-void Paint(MleState& s);                                         // mle_paint.cpp
-MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2);             // mle_keys.cpp
-MRESULT OnMouse(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2);  // mle_mouse.cpp
-void OnAutoscrollTimer(MleState& s);                             // mle_mouse.cpp
+void Paint(MleState& s);                                               // mle_paint.cpp
+MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2);                   // mle_keys.cpp
+MRESULT OnMouse(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2);       // mle_mouse.cpp
+void OnAutoscrollTimer(MleState& s);                                   // mle_mouse.cpp
 // Host text input (the input method) on while focused and editable.
-void UpdateTextInput(MleState& s);                               // mle_keys.cpp
+void UpdateTextInput(MleState& s);                   // mle_keys.cpp
 constexpr ULONG kAutoscrollTimer = TID_USERMAX + 1;  // timer id of the drag autoscroll
 
 }  // namespace pm::mle

@@ -30,10 +30,10 @@ std::uint32_t PaletteColour(unsigned index);
 class OutputInterpreter {
 public:
     struct Change {
-        std::size_t eraseBytes = 0;  // bytes of the line before the insertion point that go first
-        std::string_view text;       // then this goes in; valid until the next Interpret
+        std::size_t eraseBytes = 0;     // bytes of the line before the insertion point that go first
+        std::string_view text;          // then this goes in; valid until the next Interpret
         std::span<const AttrRun> runs;  // text's attributes, the first from 0; empty with the text
-        bool bell = false;           // a BEL came
+        bool bell = false;              // a BEL came
     };
 
     // lineBefore: the line's bytes from its start up to the insertion point,
@@ -60,13 +60,13 @@ private:
     std::size_t ExtendedColour(std::size_t i, std::uint32_t* colour) const;  // params used, from i
 
     State state_ = State::Ground;
-    TextAttr attr_;                // what text printed now is drawn with
-    bool replaceLine_ = false;     // a CR came: the next character replaces the line
+    TextAttr attr_;             // what text printed now is drawn with
+    bool replaceLine_ = false;  // a CR came: the next character replaces the line
     // The CSI being read.
-    std::array<int, kMaxParams> params_{};  // the first paramCount_ set; -1 where one was left out
+    std::array<int, kMaxParams> params_{};     // the first paramCount_ set; -1 where one was left out
     std::array<bool, kMaxParams> subParam_{};  // joined to the one before by ':'
     std::size_t paramCount_ = 0;
-    bool csiIgnored_ = false;      // private marker, intermediate or a malformed byte: consumed only
+    bool csiIgnored_ = false;  // private marker, intermediate or a malformed byte: consumed only
     // The chunk being interpreted.
     std::string shown_;            // text to insert
     std::vector<AttrRun> runs_;    // its attributes

@@ -90,7 +90,7 @@ std::size_t TextModel::LineEnd(std::size_t line) const {
 std::size_t TextModel::LineContentEnd(std::size_t line) const {
     if (line + 1 >= LineCount()) return Length();  // the last line has no ending
     std::size_t entry = firstLine_ + line;
-    std::size_t end = starts_[entry + 1] - 1;      // its line feed
+    std::size_t end = starts_[entry + 1] - 1;  // its line feed
     if (end > starts_[entry] && bytes_[end - 1] == '\r') --end;
     return end - head_;
 }
@@ -194,8 +194,10 @@ void TextModel::ReplaceRuns(std::size_t at, std::size_t removed, std::size_t ins
     TextAttr before = at > head_ ? runs_[RunEntryOf(at - 1)].attr : textBehind ? behind : TextAttr{};
     // Runs starting in the gap go; those behind move with their text.
     auto from = runs_.begin() + std::ptrdiff_t(firstRun_);
-    auto lo = std::lower_bound(from, runs_.end(), at, [](const Run& run, std::size_t offset) { return run.offset < offset; });
-    auto hi = std::upper_bound(lo, runs_.end(), end, [](std::size_t offset, const Run& run) { return offset < run.offset; });
+    auto lo =
+        std::lower_bound(from, runs_.end(), at, [](const Run& run, std::size_t offset) { return run.offset < offset; });
+    auto hi =
+        std::upper_bound(lo, runs_.end(), end, [](std::size_t offset, const Run& run) { return offset < run.offset; });
     std::size_t entry = std::size_t(lo - runs_.begin());
     runs_.erase(lo, hi);
     for (std::size_t k = entry; k < runs_.size(); ++k) runs_[k].offset = runs_[k].offset - removed + inserted;
@@ -294,7 +296,9 @@ void TextModel::Replace(std::size_t pos, std::size_t removed, std::string_view t
     } else {
         ReplaceRuns(at, removed, text.size(), runs);
         // Lines starting inside the removed bytes go; the lines behind move.
-        auto gone = [&](auto& v) { v.erase(v.begin() + std::ptrdiff_t(first + 1), v.begin() + std::ptrdiff_t(last + 1)); };
+        auto gone = [&](auto& v) {
+            v.erase(v.begin() + std::ptrdiff_t(first + 1), v.begin() + std::ptrdiff_t(last + 1));
+        };
         gone(starts_);
         gone(widths_);
         std::ptrdiff_t shift = std::ptrdiff_t(text.size()) - std::ptrdiff_t(removed);

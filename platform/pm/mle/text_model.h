@@ -36,8 +36,8 @@ struct Edit {
     std::size_t position = 0;
     std::size_t removed = 0;
     std::size_t inserted = 0;
-    std::size_t firstLine = 0;   // first line whose content changed
-    bool linesChanged = false;   // lines were added or removed
+    std::size_t firstLine = 0;  // first line whose content changed
+    bool linesChanged = false;  // lines were added or removed
 };
 
 // Where a position that was at `pos` before the edit is afterwards.  A
@@ -111,8 +111,9 @@ private:
     // line starts.  Deleting from the front only moves head_ and firstLine_,
     // so trimming a full pane costs nothing per byte or line kept; the dead
     // front is dropped once it outgrows the text (see DropDeadFront).
-    void Replace(std::size_t pos, std::size_t removed, std::string_view text, std::span<const AttrRun> runs, Edit* edit);
-    void Append(std::string_view text);          // behind the text, no bytes removed
+    void Replace(std::size_t pos, std::size_t removed, std::string_view text, std::span<const AttrRun> runs,
+                 Edit* edit);
+    void Append(std::string_view text);  // behind the text, no bytes removed
     // The runs of text going in at offset `at` of bytes_ in place of
     // `removed` bytes; called before the bytes change.
     void AppendRuns(std::size_t at, std::span<const AttrRun> runs);
@@ -128,20 +129,20 @@ private:
     // end (and past it) is on the last line.
     std::size_t EntryOf(std::size_t offset) const;
 
-    std::string bytes_;                 // a dead front of head_ bytes, then the text
-    std::size_t head_ = 0;              // where the text starts in bytes_
-    std::vector<std::size_t> starts_;   // offset in bytes_ of each line's first byte; starts_[firstLine_] == head_
-    mutable std::vector<int> widths_;   // one measurement slot per entry of starts_, -1 unknown
-    std::size_t firstLine_ = 0;         // entry of starts_ and widths_ of line 0; those before are dead
+    std::string bytes_;                // a dead front of head_ bytes, then the text
+    std::size_t head_ = 0;             // where the text starts in bytes_
+    std::vector<std::size_t> starts_;  // offset in bytes_ of each line's first byte; starts_[firstLine_] == head_
+    mutable std::vector<int> widths_;  // one measurement slot per entry of starts_, -1 unknown
+    std::size_t firstLine_ = 0;        // entry of starts_ and widths_ of line 0; those before are dead
     struct Run {
-        std::size_t offset;             // in bytes_, like starts_
+        std::size_t offset;  // in bytes_, like starts_
         TextAttr attr;
     };
-    std::vector<Run> runs_;             // by offset; none live: all in the control's own colours
-    std::size_t firstRun_ = 0;          // entry of runs_ of the run holding the text's first byte (at head_)
-    std::size_t limit_ = kNoLimit;      // growth stops here
-    std::size_t anchor_ = 0;            // where the selection started
-    std::size_t cursor_ = 0;            // where it ends: the caret
+    std::vector<Run> runs_;         // by offset; none live: all in the control's own colours
+    std::size_t firstRun_ = 0;      // entry of runs_ of the run holding the text's first byte (at head_)
+    std::size_t limit_ = kNoLimit;  // growth stops here
+    std::size_t anchor_ = 0;        // where the selection started
+    std::size_t cursor_ = 0;        // where it ends: the caret
 };
 
 }  // namespace pm::mle
