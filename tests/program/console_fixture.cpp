@@ -85,7 +85,7 @@ std::string Console::ReadInput() {
     return got;
 }
 
-void Console::Key(unsigned vk, unsigned character, bool up, bool shift, bool repeat) {
+void Console::Key(unsigned vk, unsigned character, bool up, bool shift, bool repeat, bool ctrl) {
     host::Event e;
     e.kind = host::Event::KeyEvent;
     e.window = pm::Find(hwndFrame)->hostWindow;
@@ -94,6 +94,7 @@ void Console::Key(unsigned vk, unsigned character, bool up, bool shift, bool rep
     e.key.up = up;
     e.key.shift = shift;
     e.key.repeat = repeat;
+    e.key.ctrl = ctrl;
     host::headless::Inject(e);
 }
 

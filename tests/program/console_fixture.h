@@ -35,7 +35,7 @@ public:
     // What has arrived on the command's standard input so far.
     std::string ReadInput();
     // Host input, as the user's keyboard gives it.
-    void Key(unsigned vk, unsigned character, bool up, bool shift = false, bool repeat = false);
+    void Key(unsigned vk, unsigned character, bool up, bool shift = false, bool repeat = false, bool ctrl = false);
     void Type(const std::string& utf8);
 
     HWND hwndFrame = 0;

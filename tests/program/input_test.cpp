@@ -36,16 +36,8 @@ public:
         return buf;
     }
     void Press(unsigned vk, unsigned character = 0, bool ctrl = false, bool shift = false) {
-        host::Event e;
-        e.kind = host::Event::KeyEvent;
-        e.window = pm::Find(hwndFrame)->hostWindow;
-        e.key.vk = vk;
-        e.key.character = character;
-        e.key.ctrl = ctrl;
-        e.key.shift = shift;
-        host::headless::Inject(e);
-        e.key.up = true;
-        host::headless::Inject(e);
+        Key(vk, character, false, shift, false, ctrl);
+        Key(vk, character, true, shift, false, ctrl);
     }
     void Up() { Press(VK_UP); }
     void Down() { Press(VK_DOWN); }
