@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-APIRET dos_error_from_errno(int err) {
+APIRET dos::ErrorFromErrno(int err) {
     switch (err) {
     case 0: return NO_ERROR;
     case EBADF: return ERROR_INVALID_HANDLE;

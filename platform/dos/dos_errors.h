@@ -3,5 +3,9 @@
 
 #include "platform/api/dos.h"
 
+namespace dos {
+
 // The ERROR_ code that tells the caller what errno value err means.
-APIRET dos_error_from_errno(int err);
+APIRET ErrorFromErrno(int err);
+
+}  // namespace dos

@@ -10,10 +10,10 @@
 #include "platform/dos/dos_errors.h"
 
 namespace {
-constexpr HFILE fresh_handle = 0xFFFFFFFF;
+constexpr HFILE kFreshHandle = 0xFFFFFFFF;
 // Fresh numbers start above the standard handles, so that a closed standard
 // handle is not silently taken by an unrelated duplicate.
-constexpr int lowest_fresh_number = 3;
+constexpr int kLowestFreshNumber = 3;
 }  // namespace
 
 APIRET DosDupHandle(HFILE hf, PHFILE phfNew) {
@@ -22,9 +22,9 @@ APIRET DosDupHandle(HFILE hf, PHFILE phfNew) {
     if (hf > INT_MAX) return ERROR_INVALID_HANDLE;
     int from = static_cast<int>(hf);
 
-    if (*phfNew == fresh_handle) {
-        int copy = fcntl(from, F_DUPFD_CLOEXEC, lowest_fresh_number);
-        if (copy < 0) return dos_error_from_errno(errno);
+    if (*phfNew == kFreshHandle) {
+        int copy = fcntl(from, F_DUPFD_CLOEXEC, kLowestFreshNumber);
+        if (copy < 0) return dos::ErrorFromErrno(errno);
         *phfNew = static_cast<HFILE>(copy);
         return NO_ERROR;
     }
@@ -35,11 +35,11 @@ APIRET DosDupHandle(HFILE hf, PHFILE phfNew) {
     // programs, so it must not be close-on-exec.
     if (from == to) {
         int flags = fcntl(from, F_GETFD);
-        if (flags < 0 || fcntl(from, F_SETFD, flags & ~FD_CLOEXEC) < 0) return dos_error_from_errno(errno);
+        if (flags < 0 || fcntl(from, F_SETFD, flags & ~FD_CLOEXEC) < 0) return dos::ErrorFromErrno(errno);
         return NO_ERROR;
     }
     while (dup2(from, to) < 0) {
-        if (errno != EINTR && errno != EBUSY) return dos_error_from_errno(errno);
+        if (errno != EINTR && errno != EBUSY) return dos::ErrorFromErrno(errno);
     }
     return NO_ERROR;
 }
@@ -49,6 +49,6 @@ APIRET DosClose(HFILE hf) {
     if (hf > INT_MAX) return ERROR_INVALID_HANDLE;
     // On Linux the descriptor is gone even when close reports EINTR, so a
     // retry could close a number another thread has just been given.
-    if (close(static_cast<int>(hf)) != 0 && errno != EINTR) return dos_error_from_errno(errno);
+    if (close(static_cast<int>(hf)) != 0 && errno != EINTR) return dos::ErrorFromErrno(errno);
     return NO_ERROR;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<std::string> arguments_of_this_process() {
+std::vector<std::string> ArgumentsOfThisProcess() {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
     std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<std::string> arguments;
@@ -27,7 +27,7 @@ std::vector<std::string> arguments_of_this_process() {
     return arguments;
 }
 
-std::string command_line_block(const std::vector<std::string>& arguments) {
+std::string CommandLineBlock(const std::vector<std::string>& arguments) {
     std::string block = arguments.empty() ? std::string() : arguments.front();
     block.push_back('\0');
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -39,11 +39,11 @@ std::string command_line_block(const std::vector<std::string>& arguments) {
 }
 
 struct ProcessBlocks {
-    ProcessBlocks() : command_line(command_line_block(arguments_of_this_process())) {
+    ProcessBlocks() : commandLine(CommandLineBlock(ArgumentsOfThisProcess())) {
         pib.pib_ulpid = static_cast<ULONG>(getpid());
         pib.pib_ulppid = static_cast<ULONG>(getppid());
         pib.pib_hmte = 0;
-        pib.pib_pchcmd = command_line.data();
+        pib.pib_pchcmd = commandLine.data();
         pib.pib_pchenv = nullptr;
         pib.pib_flstatus = 0;
         pib.pib_ultype = 3;  // a window system program
@@ -51,28 +51,28 @@ struct ProcessBlocks {
     ProcessBlocks(const ProcessBlocks&) = delete;
     ProcessBlocks& operator=(const ProcessBlocks&) = delete;
 
-    std::string command_line;  // name, zero, arguments joined by blanks, zero
-    PIB pib{};                 // its pib_pchcmd points into command_line
+    std::string commandLine;  // name, zero, arguments joined by blanks, zero
+    PIB pib{};                // its pib_pchcmd points into command_line
 };
 
-ProcessBlocks& process_blocks() {
+ProcessBlocks& TheProcessBlocks() {
     static ProcessBlocks blocks;  // built on first use; thread-safe by the language
     return blocks;
 }
 
-ULONG ordinal_of_this_thread() {
-    static std::atomic<ULONG> last_ordinal{1};
+ULONG OrdinalOfThisThread() {
+    static std::atomic<ULONG> lastOrdinal{1};
     if (gettid() == getpid()) return 1;
-    return ++last_ordinal;
+    return ++lastOrdinal;
 }
 
 }  // namespace
 
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
     if (pptib != nullptr) {
-        thread_local TIB tib{ordinal_of_this_thread(), nullptr, nullptr};
+        thread_local TIB tib{OrdinalOfThisThread(), nullptr, nullptr};
         *pptib = &tib;
     }
-    if (pppib != nullptr) *pppib = &process_blocks().pib;
+    if (pppib != nullptr) *pppib = &TheProcessBlocks().pib;
     return NO_ERROR;
 }

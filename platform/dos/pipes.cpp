@@ -14,7 +14,7 @@ APIRET DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb) {
     if (calls::Record("DosCreatePipe", {cb})) return ERROR_NOT_ENOUGH_MEMORY;
     int ends[2];
     // Close-on-exec: a started program gets only the handles moved onto 0-2.
-    if (pipe2(ends, O_CLOEXEC) != 0) return dos_error_from_errno(errno);
+    if (pipe2(ends, O_CLOEXEC) != 0) return dos::ErrorFromErrno(errno);
     // Started with a standard handle closed, the pipe would take its number,
     // and making the pipes the standard handles would then close an end.
     for (int& end : ends) {
@@ -24,7 +24,7 @@ APIRET DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb) {
             int error = errno;
             close(ends[0]);
             close(ends[1]);
-            return dos_error_from_errno(error);
+            return dos::ErrorFromErrno(error);
         }
         close(end);
         end = moved;
@@ -49,8 +49,8 @@ APIRET DosSetNPHState(HFILE hf, ULONG state) {
     if (hf > INT_MAX) return ERROR_INVALID_HANDLE;
     int fd = static_cast<int>(hf);
     int flags = fcntl(fd, F_GETFL);
-    if (flags < 0) return dos_error_from_errno(errno);
+    if (flags < 0) return dos::ErrorFromErrno(errno);
     int wanted = (state & NP_NOWAIT) ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-    if (wanted != flags && fcntl(fd, F_SETFL, wanted) < 0) return dos_error_from_errno(errno);
+    if (wanted != flags && fcntl(fd, F_SETFL, wanted) < 0) return dos::ErrorFromErrno(errno);
     return NO_ERROR;
 }

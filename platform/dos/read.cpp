@@ -6,7 +6,7 @@
 // than this thread could go to sleep and be woken in turn; during a flood
 // that sleep and wake-up on every pipeful is most of what a read costs.  So
 // the next read of that pipe first looks, without sleeping, for up to
-// FULL_PIPE_LOOK, and sleeps only when nothing came.  Output that trickles
+// kFullPipeLook, and sleeps only when nothing came.  Output that trickles
 // never fills the pipe and never looks.
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -25,18 +25,18 @@
 namespace {
 
 // Read progress of the low handle numbers, where a program's pipes are.
-constexpr int CFD_TRACKED = 256;
+constexpr int kTrackedHandles = 256;
 struct TrackedReads {
     std::atomic<unsigned long long> started{0};    // calls begun
     std::atomic<unsigned long long> completed{0};  // calls returned
     std::atomic<unsigned long long> returned{0};   // bytes returned
 };
-TrackedReads trackedReads[CFD_TRACKED];
+TrackedReads trackedReads[kTrackedHandles];
 
 // Counts one call from its start to its return.
 class ReadCounted {
 public:
-    explicit ReadCounted(int fd) : reads(fd >= 0 && fd < CFD_TRACKED ? &trackedReads[fd] : nullptr) {
+    explicit ReadCounted(int fd) : reads(fd >= 0 && fd < kTrackedHandles ? &trackedReads[fd] : nullptr) {
         if (reads) reads->started.fetch_add(1, std::memory_order_acq_rel);
     }
     ~ReadCounted() {
@@ -52,16 +52,16 @@ private:
     TrackedReads* reads;  // nullptr: not tracked
 };
 
-constexpr std::chrono::microseconds FULL_PIPE_LOOK{50};
+constexpr std::chrono::microseconds kFullPipeLook{50};
 
 // The descriptor whose last read on this thread emptied a full pipe.
 thread_local int fdFullPipe = -1;
 
 // The smallest capacity a pipe can have: one page.
-constexpr ssize_t CB_SMALLEST_PIPE = 4096;
+constexpr ssize_t kSmallestPipe = 4096;
 
 bool TookWholePipe(int fd, ssize_t cbGot) {
-    if (cbGot < CB_SMALLEST_PIPE) return false;
+    if (cbGot < kSmallestPipe) return false;
     int cbCapacity = fcntl(fd, F_GETPIPE_SZ);  // fails for what is not a pipe
     return cbCapacity > 0 && cbGot >= cbCapacity;
 }
@@ -77,7 +77,7 @@ void SpinHint() {
 // sleeping.
 ssize_t ReadSoon(int fd, void* buffer, size_t cb) {
     iovec into{buffer, cb};
-    const auto until = std::chrono::steady_clock::now() + FULL_PIPE_LOOK;
+    const auto until = std::chrono::steady_clock::now() + kFullPipeLook;
     for (;;) {
         ssize_t got = preadv2(fd, &into, 1, -1, RWF_NOWAIT);
         if (got >= 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -104,14 +104,14 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
         got = ReadSoon(fd, pBuffer, cbRead);
         if (got < 0 && errno != EAGAIN) {
             fdFullPipe = -1;
-            return dos_error_from_errno(errno);
+            return dos::ErrorFromErrno(errno);
         }
     }
     while (got < 0) {
         got = read(fd, pBuffer, cbRead);
         if (got < 0 && errno != EINTR) {
             fdFullPipe = -1;
-            return dos_error_from_errno(errno);  // EAGAIN in non-blocking mode: ERROR_NO_DATA
+            return dos::ErrorFromErrno(errno);  // EAGAIN in non-blocking mode: ERROR_NO_DATA
         }
     }
     // 0 is the end of the data: the writer has closed.
@@ -122,7 +122,7 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
 }
 
 dos::ReadProgress dos::QueryReadProgress(int fd) {
-    if (fd < 0 || fd >= CFD_TRACKED) return ReadProgress{};
+    if (fd < 0 || fd >= kTrackedHandles) return ReadProgress{};
     ReadProgress progress;
     // Completed first: the bytes of every call counted there are in returned.
     progress.completed = trackedReads[fd].completed.load(std::memory_order_acquire);

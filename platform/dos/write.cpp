@@ -18,31 +18,31 @@ namespace {
 class SigpipeHeldBack {
 public:
     SigpipeHeldBack() {
-        sigemptyset(&sigpipe_only_);
-        sigaddset(&sigpipe_only_, SIGPIPE);
+        sigemptyset(&sigpipeOnly);
+        sigaddset(&sigpipeOnly, SIGPIPE);
         sigset_t pending;
         sigemptyset(&pending);
         sigpending(&pending);
         // A SIGPIPE pending before the write is someone else's and stays.
-        pending_before_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &sigpipe_only_, &saved_mask_);
+        pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &sigpipeOnly, &savedMask);
     }
     SigpipeHeldBack(const SigpipeHeldBack&) = delete;
     SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
 
     // Called after a write failed with EPIPE, which raised SIGPIPE for this thread.
-    void discard_raised_signal() {
-        if (pending_before_) return;
-        const timespec no_wait{0, 0};
-        while (sigtimedwait(&sigpipe_only_, nullptr, &no_wait) < 0 && errno == EINTR) {}
+    void DiscardRaisedSignal() {
+        if (pendingBefore) return;
+        const timespec noWait{0, 0};
+        while (sigtimedwait(&sigpipeOnly, nullptr, &noWait) < 0 && errno == EINTR) {}
     }
 
-    ~SigpipeHeldBack() { pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr); }
+    ~SigpipeHeldBack() { pthread_sigmask(SIG_SETMASK, &savedMask, nullptr); }
 
 private:
-    sigset_t sigpipe_only_;  // the set {SIGPIPE}
-    sigset_t saved_mask_;    // this thread's signal mask before the write
-    bool pending_before_;    // SIGPIPE was already pending when we started
+    sigset_t sigpipeOnly;  // the set {SIGPIPE}
+    sigset_t savedMask;    // this thread's signal mask before the write
+    bool pendingBefore;    // SIGPIPE was already pending when we started
 };
 
 }  // namespace
@@ -54,7 +54,7 @@ APIRET DosWrite(HFILE hf, const void* pBuffer, ULONG cbWrite, PULONG pcbActual) 
     const int fd = static_cast<int>(hf);
     const char* bytes = static_cast<const char*>(pBuffer);
 
-    SigpipeHeldBack held_back;
+    SigpipeHeldBack heldBack;
     ULONG written = 0;
     APIRET result = NO_ERROR;
     while (written < cbWrite) {
@@ -73,8 +73,8 @@ APIRET DosWrite(HFILE hf, const void* pBuffer, ULONG cbWrite, PULONG pcbActual) 
             result = written > 0 ? NO_ERROR : ERROR_NO_DATA;
             break;
         }
-        if (errno == EPIPE) held_back.discard_raised_signal();
-        result = dos_error_from_errno(errno);
+        if (errno == EPIPE) heldBack.DiscardRaisedSignal();
+        result = dos::ErrorFromErrno(errno);
         break;
     }
     *pcbActual = written;
