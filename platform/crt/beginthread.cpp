@@ -23,9 +23,9 @@ namespace {
 #endif
 
 #ifdef CRT_SANITIZED
-constexpr std::size_t least_stack_size = 256 * 1024;  // sanitizers' frames are much larger
+constexpr std::size_t kLeastStackSize = 256 * 1024;  // sanitizers' frames are much larger
 #else
-constexpr std::size_t least_stack_size = 0;
+constexpr std::size_t kLeastStackSize = 0;
 #endif
 
 struct ThreadStart {
@@ -33,19 +33,19 @@ struct ThreadStart {
     void* arg;             // and its argument
 };
 
-void* run_thread(void* raw_start) {
-    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw_start));
+void* RunThread(void* rawStart) {
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(rawStart));
     start->start(start->arg);
     return nullptr;
 }
 
-std::size_t stack_size_for(unsigned asked) {
+std::size_t StackSizeFor(unsigned asked) {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::size_t size = (static_cast<std::size_t>(asked) + page - 1) / page * page;
-    return std::max({size, static_cast<std::size_t>(PTHREAD_STACK_MIN), least_stack_size});
+    return std::max({size, static_cast<std::size_t>(PTHREAD_STACK_MIN), kLeastStackSize});
 }
 
-std::atomic<unsigned> last_thread_id{0};
+std::atomic<unsigned> lastThreadId{0};
 
 }  // namespace
 
@@ -56,26 +56,26 @@ int _beginthread(void (*start)(void*), void* /*stack_bottom*/, unsigned stack_si
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return -1;
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    if (pthread_attr_setstacksize(&attributes, stack_size_for(stack_size)) != 0) {
+    if (pthread_attr_setstacksize(&attributes, StackSizeFor(stack_size)) != 0) {
         pthread_attr_destroy(&attributes);
         return -1;
     }
 
     // The new thread inherits the mask in force when it is created: these
     // signals are for the main thread, which turns them into a close.
-    sigset_t for_main_thread, saved;
-    sigemptyset(&for_main_thread);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&for_main_thread, signal_number);
-    pthread_sigmask(SIG_BLOCK, &for_main_thread, &saved);
+    sigset_t forMainThread, saved;
+    sigemptyset(&forMainThread);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&forMainThread, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &forMainThread, &saved);
 
-    auto* thread_start = new ThreadStart{start, arg};
+    auto* threadStart = new ThreadStart{start, arg};
     pthread_t thread;
-    const int error = pthread_create(&thread, &attributes, run_thread, thread_start);
+    const int error = pthread_create(&thread, &attributes, RunThread, threadStart);
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     pthread_attr_destroy(&attributes);
     if (error != 0) {
-        delete thread_start;
+        delete threadStart;
         return -1;
     }
-    return static_cast<int>((last_thread_id++) % 0x7FFFFFFFu) + 1;  // positive, also after wrapping
+    return static_cast<int>((lastThreadId++) % 0x7FFFFFFFu) + 1;  // positive, also after wrapping
 }

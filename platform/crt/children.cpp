@@ -13,15 +13,17 @@
 #include <mutex>
 #include <utility>
 
+namespace crt {
+
 namespace {
 
 // Ends of children nobody knew when they were collected, kept for a while
 // in case the started command is among them (it may end before the
 // command processor that reports it has been waited for).
-constexpr std::size_t CENDS_KEPT = 256;
+constexpr std::size_t kEndsKept = 256;
 // With no child at all, the reaper looks again this often (children
-// started elsewhere than through crt_spawn_and_wait do not wake it).
-constexpr auto NO_CHILD_LOOK = std::chrono::milliseconds(200);
+// started elsewhere than through SpawnAndWait do not wake it).
+constexpr auto kNoChildLook = std::chrono::milliseconds(200);
 
 struct Waited {
     bool done = false;  // it has ended
@@ -33,14 +35,14 @@ struct Children {
     std::condition_variable changed;                     // a child started, or a waited one ended
     bool reaping = false;                                // the reaper thread runs
     void (*onCommandEnd)(pid_t, ChildEnd) = nullptr;     // told of the started command's end
-    std::map<pid_t, Waited*> waited;                     // children crt_spawn_and_wait waits for
+    std::map<pid_t, Waited*> waited;                     // children SpawnAndWait waits for
     pid_t command = 0;                                   // the started command, 0 none
     std::deque<std::pair<pid_t, ChildEnd>> unknownEnds;  // collected before anyone knew them, oldest first
     WaitService service;                                 // what a waiting thread does meanwhile
 };
 
 // Never destroyed: the reaper runs until the process ends.
-Children& children() {
+Children& TheChildren() {
     static auto* c = new Children;
     return *c;
 }
@@ -70,18 +72,18 @@ bool Collected(Children& c, pid_t pid, ChildEnd end, bool* waited) {
         return true;
     }
     c.unknownEnds.emplace_back(pid, end);
-    if (c.unknownEnds.size() > CENDS_KEPT) c.unknownEnds.pop_front();
+    if (c.unknownEnds.size() > kEndsKept) c.unknownEnds.pop_front();
     return false;
 }
 
 void* Reap(void*) {
-    Children& c = children();
+    Children& c = TheChildren();
     for (;;) {
         siginfo_t info{};
         if (waitid(P_ALL, 0, &info, WEXITED) != 0) {
             if (errno == EINTR) continue;
             std::unique_lock l(c.lock);
-            c.changed.wait_for(l, NO_CHILD_LOOK);
+            c.changed.wait_for(l, kNoChildLook);
             continue;
         }
         const ChildEnd end = EndFrom(info);
@@ -102,8 +104,8 @@ void* Reap(void*) {
 
 }  // namespace
 
-void crt_start_reaping(void (*onCommandEnd)(pid_t, ChildEnd)) {
-    Children& c = children();
+void StartReaping(void (*onCommandEnd)(pid_t, ChildEnd)) {
+    Children& c = TheChildren();
     std::lock_guard l(c.lock);
     c.onCommandEnd = onCommandEnd;
     if (c.reaping) return;
@@ -111,7 +113,7 @@ void crt_start_reaping(void (*onCommandEnd)(pid_t, ChildEnd)) {
     // The signals a program turns into a close are for its main thread.
     sigset_t blocked, saved;
     sigemptyset(&blocked);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&blocked, signal_number);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&blocked, signalNumber);
     pthread_sigmask(SIG_BLOCK, &blocked, &saved);
     pthread_t thread;
     pthread_attr_t attributes;
@@ -122,14 +124,14 @@ void crt_start_reaping(void (*onCommandEnd)(pid_t, ChildEnd)) {
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
-bool crt_reaping() {
-    Children& c = children();
+bool IsReaping() {
+    Children& c = TheChildren();
     std::lock_guard l(c.lock);
     return c.reaping;
 }
 
-bool crt_spawn_and_wait(const std::function<pid_t()>& spawn, ChildEnd* end) {
-    Children& c = children();
+bool SpawnAndWait(const std::function<pid_t()>& spawn, ChildEnd* end) {
+    Children& c = TheChildren();
     Waited waited;
     std::unique_lock l(c.lock);
     const pid_t pid = spawn();
@@ -161,14 +163,14 @@ bool crt_spawn_and_wait(const std::function<pid_t()>& spawn, ChildEnd* end) {
     return true;
 }
 
-void crt_set_wait_service(WaitService service) {
-    Children& c = children();
+void SetWaitService(WaitService service) {
+    Children& c = TheChildren();
     std::lock_guard l(c.lock);
     c.service = service;
 }
 
-void crt_set_started_command(pid_t pid) {
-    Children& c = children();
+void SetStartedCommand(pid_t pid) {
+    Children& c = TheChildren();
     bool ended = false;
     ChildEnd end;
     void (*tell)(pid_t, ChildEnd);
@@ -188,8 +190,10 @@ void crt_set_started_command(pid_t pid) {
     if (ended && tell) tell(pid, end);
 }
 
-pid_t crt_started_command() {
-    Children& c = children();
+pid_t StartedCommand() {
+    Children& c = TheChildren();
     std::lock_guard l(c.lock);
     return c.command;
 }
+
+}  // namespace crt

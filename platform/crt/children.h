@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace crt {
+
 // How a child ended.
 struct ChildEnd {
     bool signalled = false;  // killed by a signal
@@ -16,17 +18,17 @@ struct ChildEnd {
 };
 
 // Starts reaping, once.  onCommandEnd is called on the reaping thread when
-// the started command (crt_set_started_command) ends.
-void crt_start_reaping(void (*onCommandEnd)(pid_t pid, ChildEnd end));
-bool crt_reaping();
+// the started command (SetStartedCommand) ends.
+void StartReaping(void (*onCommandEnd)(pid_t pid, ChildEnd end));
+bool IsReaping();
 
 // Runs spawn (which returns the child's pid, or -1) so that the reaper
 // cannot collect the child before it is known, then waits until it ends.
 // False when spawn failed, or the wait service gave up the wait (the child
 // is then hung up and left to the reaper).
-bool crt_spawn_and_wait(const std::function<pid_t()>& spawn, ChildEnd* end);
+bool SpawnAndWait(const std::function<pid_t()>& spawn, ChildEnd* end);
 
-// A thread with other work than waiting: while crt_spawn_and_wait waits on
+// A thread with other work than waiting: while SpawnAndWait waits on
 // a thread that servesThisThread() accepts, it calls serveOne() until the
 // child has ended, and wake() is called (from any thread) when it has.  A
 // serveOne() that returns false gives the wait up.
@@ -35,9 +37,11 @@ struct WaitService {
     bool (*serveOne)() = nullptr;
     void (*wake)() = nullptr;
 };
-void crt_set_wait_service(WaitService service);
+void SetWaitService(WaitService service);
 
 // The command whose end is told: the first program the last system()'s
 // command processor started without waiting.  0 forgets it.
-void crt_set_started_command(pid_t pid);
-pid_t crt_started_command();
+void SetStartedCommand(pid_t pid);
+pid_t StartedCommand();
+
+}  // namespace crt

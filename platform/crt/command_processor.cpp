@@ -5,21 +5,23 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace crt {
+
 namespace {
-constexpr const char* processor_file_name = "cmd.exe";
+constexpr const char* kProcessorFileName = "cmd.exe";
 }
 
-bool is_existing_non_directory(const std::string& path) {
+bool IsExistingNonDirectory(const std::string& path) {
     struct stat info;
     return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-std::optional<CommandProcessor> find_command_processor() {
-    if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && is_existing_non_directory(comspec))
+std::optional<CommandProcessor> FindCommandProcessor() {
+    if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && IsExistingNonDirectory(comspec))
         return CommandProcessor{comspec, comspec};
 
-    if (is_existing_non_directory(processor_file_name))
-        return CommandProcessor{std::string("./") + processor_file_name, processor_file_name};
+    if (IsExistingNonDirectory(kProcessorFileName))
+        return CommandProcessor{std::string("./") + kProcessorFileName, kProcessorFileName};
 
     const char* path = std::getenv("PATH");
     if (path == nullptr) return std::nullopt;
@@ -29,9 +31,11 @@ std::optional<CommandProcessor> find_command_processor() {
         std::string_view directory = rest.substr(0, colon);
         std::string candidate = directory.empty() ? std::string(".") : std::string(directory);
         candidate += '/';
-        candidate += processor_file_name;
-        if (is_existing_non_directory(candidate)) return CommandProcessor{candidate, processor_file_name};
+        candidate += kProcessorFileName;
+        if (IsExistingNonDirectory(candidate)) return CommandProcessor{candidate, kProcessorFileName};
         if (colon == std::string_view::npos) return std::nullopt;
         rest.remove_prefix(colon + 1);
     }
 }
+
+}  // namespace crt

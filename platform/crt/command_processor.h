@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace crt {
+
 struct CommandProcessor {
     std::string path;   // what to execute
     std::string argv0;  // the name it is given as argument 0
@@ -11,6 +13,8 @@ struct CommandProcessor {
 
 // COMSPEC when it names an existing file that is not a directory, else
 // cmd.exe in the current directory, else cmd.exe along PATH.
-std::optional<CommandProcessor> find_command_processor();
+std::optional<CommandProcessor> FindCommandProcessor();
 
-bool is_existing_non_directory(const std::string& path);
+bool IsExistingNonDirectory(const std::string& path);
+
+}  // namespace crt

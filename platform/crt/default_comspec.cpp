@@ -6,7 +6,9 @@
 
 #include "platform/crt/command_processor.h"
 
-void point_comspec_at_bundled_processor() {
+namespace crt {
+
+void PointComspecAtBundledProcessor() {
     if (std::getenv("COMSPEC") != nullptr) return;
     std::error_code failed;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
@@ -20,9 +22,11 @@ void point_comspec_at_bundled_processor() {
         (directory / ".." / "libexec" / program.filename() / "cmdproc").lexically_normal(),
     };
     for (const auto& candidate : candidates) {
-        if (is_existing_non_directory(candidate.string())) {
+        if (IsExistingNonDirectory(candidate.string())) {
             setenv("COMSPEC", candidate.c_str(), 0);
             return;
         }
     }
 }
+
+}  // namespace crt

@@ -5,29 +5,31 @@
 #include <mutex>
 #include <vector>
 
+namespace crt {
+
 namespace {
 
-constinit std::mutex started_groups_lock;  // guards started_groups()
+constinit std::mutex startedGroupsLock;  // guards StartedGroups()
 
 // Never destroyed: the atexit handler may run after static destructors.
-std::vector<pid_t>& started_groups() {
+std::vector<pid_t>& StartedGroups() {
     static auto* groups = new std::vector<pid_t>;
     return *groups;
 }
 
 }  // namespace
 
-void crt_remember_started_group(pid_t process_group) {
-    if (process_group <= 1) return;  // kill(-1) or kill(0) would hit far more than a command
-    std::lock_guard lock(started_groups_lock);
-    started_groups().push_back(process_group);
+void RememberStartedGroup(pid_t processGroup) {
+    if (processGroup <= 1) return;  // kill(-1) or kill(0) would hit far more than a command
+    std::lock_guard lock(startedGroupsLock);
+    StartedGroups().push_back(processGroup);
 }
 
-void crt_hang_up_started_commands() {
+void HangUpStartedCommands() {
     std::vector<pid_t> groups;
     {
-        std::lock_guard lock(started_groups_lock);
-        groups.swap(started_groups());
+        std::lock_guard lock(startedGroupsLock);
+        groups.swap(StartedGroups());
     }
     for (pid_t group : groups) {
         // A group that has already ended gives ESRCH, which is fine.
@@ -35,3 +37,5 @@ void crt_hang_up_started_commands() {
         kill(-group, SIGCONT);
     }
 }
+
+}  // namespace crt

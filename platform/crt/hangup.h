@@ -6,10 +6,14 @@
 
 #include <sys/types.h>
 
+namespace crt {
+
 // Remembers a process group reported by the command processor.
-void crt_remember_started_group(pid_t process_group);
+void RememberStartedGroup(pid_t processGroup);
 
 // Sends SIGHUP, then SIGCONT (so a stopped group sees it), to every
 // remembered group, and forgets them.  Registered with atexit(), so they are
 // hung up when the program ends.
-void crt_hang_up_started_commands();
+void HangUpStartedCommands();
+
+}  // namespace crt

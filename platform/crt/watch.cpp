@@ -15,8 +15,8 @@ namespace {
 
 // A reader that makes no progress for this long, without waiting in a
 // read, is not waited for any more (it may have ended).
-constexpr auto STALLED_READER = std::chrono::seconds(2);
-constexpr auto READER_LOOK = std::chrono::milliseconds(2);
+constexpr auto kStalledReader = std::chrono::seconds(2);
+constexpr auto kReaderLook = std::chrono::milliseconds(2);
 
 struct Notify {
     HWND hwnd = 0;  // gets the message
@@ -37,21 +37,21 @@ void AwaitReader(int fd) {
     int cbHeld = 0;
     if (ioctl(fd, FIONREAD, &cbHeld) != 0) cbHeld = 0;
     const unsigned long long target = seen.returned + static_cast<unsigned long long>(cbHeld);
-    auto giveUp = std::chrono::steady_clock::now() + STALLED_READER;
+    auto giveUp = std::chrono::steady_clock::now() + kStalledReader;
     for (;;) {
         dos::ReadProgress now = dos::QueryReadProgress(fd);
         if (now.returned >= target && now.started > now.completed) return;
         if (!SameProgress(now, seen)) {
             seen = now;
-            giveUp = std::chrono::steady_clock::now() + STALLED_READER;
+            giveUp = std::chrono::steady_clock::now() + kStalledReader;
         } else if (std::chrono::steady_clock::now() >= giveUp) {
             return;
         }
-        std::this_thread::sleep_for(READER_LOOK);
+        std::this_thread::sleep_for(kReaderLook);
     }
 }
 
-void Tell(pid_t pid, ChildEnd end) {
+void Tell(pid_t pid, crt::ChildEnd end) {
     const Notify to = notify;
     std::thread([to, pid, end] {
         AwaitReader(to.fd);
@@ -59,7 +59,7 @@ void Tell(pid_t pid, ChildEnd end) {
         // A full queue takes it a moment later, as it does the output.
         while (!WinPostMsg(to.hwnd, to.msg, MPFROMLONG(ULONG(pid)), mp2)) {
             if (!WinIsWindow(0, to.hwnd)) return;
-            std::this_thread::sleep_for(READER_LOOK);
+            std::this_thread::sleep_for(kReaderLook);
         }
     }).detach();
 }
@@ -96,14 +96,14 @@ APIRET DosWatchChildren(HWND hwndNotify, ULONG msgNotify, HFILE hfOutput) {
     if (WinIsWindow(0, hwndNotify)) {
         hwndServed = hwndNotify;
         servedThread = std::this_thread::get_id();
-        crt_set_wait_service(WaitService{ServesThisThread, ServeOne, WakeServed});
+        crt::SetWaitService(crt::WaitService{ServesThisThread, ServeOne, WakeServed});
     }
-    crt_start_reaping(Tell);
-    return crt_reaping() ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+    crt::StartReaping(Tell);
+    return crt::IsReaping() ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 APIRET DosQueryStartedPid(PPID ppid) {
     if (!ppid) return ERROR_INVALID_PARAMETER;
-    *ppid = PID(crt_started_command());
+    *ppid = PID(crt::StartedCommand());
     return NO_ERROR;
 }

@@ -226,7 +226,7 @@ protected:
 TEST_F(StartedThroughSystem, IsHungUpWhenTheProgramHangsUpItsCommands) {
     start_and_read("exec sleep 1000 $OUT>&-");
     ASSERT_GT(command_, 1);
-    crt_hang_up_started_commands();
+    crt::HangUpStartedCommands();
     const auto status = command_ending();
     ASSERT_TRUE(status) << "the command did not end on hang-up";
     ASSERT_TRUE(WIFSIGNALED(*status));
