@@ -42,7 +42,7 @@ void SetUpConsoleOnce() {
     std::atexit(RemoveScratch);
     setenv("USER_INI", (scratchDir + "/user.ini").c_str(), 1);
     setenv("PM_HOST", "headless", 1);
-    prf::reset_profile_for_tests();
+    prf::ResetProfileForTests();
     FUZZ_CHECK(DosCreatePipe(&hfOutRead, &hfOutWrite, 16384) == NO_ERROR);
     FUZZ_CHECK(DosCreatePipe(&hfInRead, &hfInWrite, 16384) == NO_ERROR);
     FUZZ_CHECK(WinInitialize(0) != 0);

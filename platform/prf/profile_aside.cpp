@@ -11,7 +11,7 @@
 namespace prf {
 namespace {
 
-std::string timestamp_now() {
+std::string TimestampNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -21,7 +21,7 @@ std::string timestamp_now() {
 }
 
 // rename() that fails with EEXIST instead of replacing the target.
-int rename_without_replacing(const std::string& from, const std::string& to) {
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
     // The file system cannot rename without replacing: a hard link claims the
@@ -32,11 +32,11 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string move_profile_aside(const std::string& path, std::string& why) {
-    const std::string stem = path + ".corrupt-" + timestamp_now();
+std::string MoveProfileAside(const std::string& path, std::string& why) {
+    const std::string stem = path + ".corrupt-" + TimestampNow();
     for (int attempt = 1; attempt < 1000; ++attempt) {
         std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
-        if (rename_without_replacing(path, aside) == 0) return aside;
+        if (RenameWithoutReplacing(path, aside) == 0) return aside;
         if (errno != EEXIST) {
             why = "cannot move " + path + " aside: " + std::strerror(errno);
             return {};

@@ -11,6 +11,6 @@ namespace prf {
 // needs to go along: SQLite has dealt with a hot journal before it finds
 // the file damaged, and a fresh file is not replayed from a stale one.
 // Returns the new name, or an empty string and why it failed.
-std::string move_profile_aside(const std::string& path, std::string& why);
+std::string MoveProfileAside(const std::string& path, std::string& why);
 
 }  // namespace prf

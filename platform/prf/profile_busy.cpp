@@ -14,9 +14,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a lock may hold the file still before we stop waiting for it.
-constexpr auto still_limit = std::chrono::seconds(3);
+constexpr auto kStillLimit = std::chrono::seconds(3);
 // However busy the others keep the file, one call waits no longer than this.
-constexpr auto ceiling = std::chrono::seconds(20);
+constexpr auto kCeiling = std::chrono::seconds(20);
 
 // What tells that someone committed: each commit rewrites the database file.
 struct FileMark {
@@ -40,14 +40,14 @@ FileMark MarkOf(const std::string& path) {
 
 // What one connection remembers of its current wait.
 struct Wait {
-    Clock::time_point began;       // when the call began to wait
-    Clock::time_point last_moved;  // when the file was last seen to change (or began)
-    FileMark seen;                 // the file as last looked at
+    Clock::time_point began;      // when the call began to wait
+    Clock::time_point lastMoved;  // when the file was last seen to change (or began)
+    FileMark seen;                // the file as last looked at
 };
 
 int OnBusy(void* context, int attempt) {
     auto& store = *static_cast<ProfileStore*>(context);
-    if (store.locked_out) return 0;
+    if (store.lockedOut) return 0;
     static thread_local Wait wait;
     const Clock::time_point now = Clock::now();
     const FileMark mark = MarkOf(store.path);
@@ -55,9 +55,9 @@ int OnBusy(void* context, int attempt) {
         wait = Wait{now, now, mark};
     } else if (!(mark == wait.seen)) {
         wait.seen = mark;
-        wait.last_moved = now;
+        wait.lastMoved = now;
     }
-    if (now - wait.last_moved > still_limit || now - wait.began > ceiling) return 0;
+    if (now - wait.lastMoved > kStillLimit || now - wait.began > kCeiling) return 0;
     // Short naps first: a writer holds the lock for milliseconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 20 ? 1 : 10));
     return 1;

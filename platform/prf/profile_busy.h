@@ -12,7 +12,7 @@ struct ProfileStore;
 // that goes on, up to a generous ceiling; under a lock that moves nothing for
 // a few seconds (another program's long transaction), not longer than that.
 // Once a wait has been given up, calls do not wait at all until one gets
-// through (store.locked_out).
+// through (store.lockedOut).
 void WaitForOthersLocks(sqlite3* db, ProfileStore& store);
 
 }  // namespace prf

@@ -6,6 +6,6 @@ namespace prf {
 // Closes the process's profile connection and forgets its path and any
 // complaint made, so the next call opens the profile anew from the
 // environment, as a new process would.
-void reset_profile_for_tests();
+void ResetProfileForTests();
 
 }  // namespace prf

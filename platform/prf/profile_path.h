@@ -7,11 +7,11 @@ namespace prf {
 
 // $USER_INI when set, else $XDG_CONFIG_HOME/pm/user.ini, else
 // $HOME/.config/pm/user.ini.  Empty when not even a home directory is known.
-std::string profile_path_from_environment();
+std::string ProfilePathFromEnvironment();
 
 // Makes the missing directories above path (0700) and an empty file at path
 // (0600) when there is none; an existing file or directory keeps its mode.
 // On failure returns false and says why.
-bool make_profile_file(const std::string& path, std::string& why);
+bool MakeProfileFile(const std::string& path, std::string& why);
 
 }  // namespace prf

@@ -14,28 +14,28 @@
 namespace prf {
 namespace {
 
-constexpr const char* schema =
+constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS profile ("
     " app TEXT NOT NULL, key TEXT NOT NULL, value BLOB NOT NULL,"
     " PRIMARY KEY (app, key))";
 
-constexpr const char* statement_text[] = {
+constexpr const char* kStatementText[] = {
     "SELECT value FROM profile WHERE app = ?1 AND key = ?2",
     "SELECT length(value) FROM profile WHERE app = ?1 AND key = ?2",
     "INSERT OR REPLACE INTO profile (app, key, value) VALUES (?1, ?2, ?3)",
     "DELETE FROM profile WHERE app = ?1 AND key = ?2",
     "DELETE FROM profile WHERE app = ?1",
 };
-static_assert(std::size(statement_text) == static_cast<std::size_t>(Statement::count));
+static_assert(std::size(kStatementText) == static_cast<std::size_t>(Statement::Count));
 
-bool is_damage(int result) {
+bool IsDamage(int result) {
     const int primary = result & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 // One write(2) per line, so lines from several threads or processes sharing
 // stderr do not interleave.
-void write_line_to_stderr(const std::string& text) {
+void WriteLineToStderr(const std::string& text) {
     const std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
     for (std::size_t done = 0; done < line.size();) {
         const ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
@@ -47,7 +47,7 @@ void write_line_to_stderr(const std::string& text) {
 
 // quick_check reads every page, which is cheap for a profile; the header
 // alone would miss a file damaged further in.
-int check_pages(sqlite3* db, bool& healthy) {
+int CheckPages(sqlite3* db, bool& healthy) {
     sqlite3_stmt* check = nullptr;
     int result = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr);
     healthy = false;
@@ -65,59 +65,59 @@ int check_pages(sqlite3* db, bool& healthy) {
 
 }  // namespace
 
-ProfileStore& the_profile() {
+ProfileStore& TheProfile() {
     // Never destroyed: a thread may still call while the process exits.
     static ProfileStore* store = new ProfileStore;
     return *store;
 }
 
-std::mutex& profile_mutex() {
+std::mutex& ProfileMutex() {
     static std::mutex* mutex = new std::mutex;
     return *mutex;
 }
 
-void ProfileStore::complain(const std::string& line) {
+void ProfileStore::Complain(const std::string& line) {
     if (complained) return;
     complained = true;
-    write_line_to_stderr(line);
+    WriteLineToStderr(line);
 }
 
-bool ProfileStore::open() {
+bool ProfileStore::Open() {
     if (db) return true;
-    if (path.empty()) path = profile_path_from_environment();
+    if (path.empty()) path = ProfilePathFromEnvironment();
     if (path.empty()) {
-        complain("user profile: nowhere to keep it: neither USER_INI nor HOME is set");
+        Complain("user profile: nowhere to keep it: neither USER_INI nor HOME is set");
         return false;
     }
     // More than one round only when the file was damaged or replaced under us.
     for (int round = 0; round < 3; ++round) {
         std::string why;
-        if (!make_profile_file(path, why)) {
-            complain("user profile: " + why);
+        if (!MakeProfileFile(path, why)) {
+            Complain("user profile: " + why);
             return false;
         }
-        switch (connect(why)) {
-        case Connect::ready: return true;
-        case Connect::damaged:
-            if (!replace_damaged()) return false;
+        switch (Connect(why)) {
+        case Connection::Ready: return true;
+        case Connection::Damaged:
+            if (!ReplaceDamaged()) return false;
             break;
-        case Connect::vanished: break;
-        case Connect::failed: complain("user profile: " + why); return false;
+        case Connection::Vanished: break;
+        case Connection::Failed: Complain("user profile: " + why); return false;
         }
     }
-    complain("user profile: cannot open " + path + ": it keeps being replaced");
+    Complain("user profile: cannot open " + path + ": it keeps being replaced");
     return false;
 }
 
-ProfileStore::Connect ProfileStore::connect(std::string& why) {
+ProfileStore::Connection ProfileStore::Connect(std::string& why) {
     // No SQLITE_OPEN_CREATE: the file exists already (made 0600); should it
     // vanish meanwhile, the next round makes it again.
     int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         const bool vanished = access(path.c_str(), F_OK) != 0 && errno == ENOENT;
         why = "cannot open " + path + ": " + sqlite3_errstr(result);
-        close();
-        return vanished ? Connect::vanished : Connect::failed;
+        Close();
+        return vanished ? Connection::Vanished : Connection::Failed;
     }
     sqlite3_extended_result_codes(db, 1);
     // Several programs may write at once, each holding the lock for
@@ -130,27 +130,27 @@ ProfileStore::Connect ProfileStore::connect(std::string& why) {
     }
 
     bool healthy = false;
-    result = check_pages(db, healthy);
-    if (result == SQLITE_OK && healthy) result = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
-    if (is_damage(result) || (result == SQLITE_OK && !healthy)) return Connect::damaged;
+    result = CheckPages(db, healthy);
+    if (result == SQLITE_OK && healthy) result = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    if (IsDamage(result) || (result == SQLITE_OK && !healthy)) return Connection::Damaged;
     if ((result & 0xff) == SQLITE_READONLY) {
         // Still worth keeping: entries already there can be read.
-        complain("user profile: cannot write " + path + ": " + sqlite3_errstr(result));
-        return Connect::ready;
+        Complain("user profile: cannot write " + path + ": " + sqlite3_errstr(result));
+        return Connection::Ready;
     }
     if (result != SQLITE_OK) {
-        if ((result & 0xff) == SQLITE_BUSY) locked_out = true;
+        if ((result & 0xff) == SQLITE_BUSY) lockedOut = true;
         why = "cannot open " + path + ": " + sqlite3_errstr(result);
-        close();
-        return Connect::failed;
+        Close();
+        return Connection::Failed;
     }
-    return Connect::ready;
+    return Connection::Ready;
 }
 
-sqlite3_stmt* ProfileStore::statement(Statement which, int* error) {
+sqlite3_stmt* ProfileStore::Prepared(Statement which, int* error) {
     sqlite3_stmt*& cached = statements[static_cast<int>(which)];
     if (!cached) {
-        *error = sqlite3_prepare_v3(db, statement_text[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT, &cached,
+        *error = sqlite3_prepare_v3(db, kStatementText[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT, &cached,
                                     nullptr);
         if (*error != SQLITE_OK) {
             sqlite3_finalize(cached);
@@ -160,43 +160,43 @@ sqlite3_stmt* ProfileStore::statement(Statement which, int* error) {
     return cached;
 }
 
-Outcome ProfileStore::judge(int result, const char* doing) {
+Outcome ProfileStore::Judge(int result, const char* doing) {
     switch (result & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
-    case SQLITE_DONE: locked_out = false; return Outcome::yes;
+    case SQLITE_DONE: lockedOut = false; return Outcome::Yes;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return Outcome::damaged;
+    case SQLITE_NOTADB: return Outcome::Damaged;
     case SQLITE_BUSY:
         // A program closing with a dozen writes is not held for one
         // wait each: the calls after this one do not wait at all.
-        locked_out = true;
+        lockedOut = true;
         [[fallthrough]];
     default:
-        complain(std::string("user profile: cannot ") + doing + " " + path + ": " + sqlite3_errstr(result));
-        return Outcome::no;
+        Complain(std::string("user profile: cannot ") + doing + " " + path + ": " + sqlite3_errstr(result));
+        return Outcome::No;
     }
 }
 
-bool ProfileStore::replace_damaged() {
-    const dev_t damaged_device = device;
-    const ino_t damaged_inode = inode;
-    close();
+bool ProfileStore::ReplaceDamaged() {
+    const dev_t damagedDevice = device;
+    const ino_t damagedInode = inode;
+    Close();
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return true;  // gone: the next open makes a fresh one
-    if (status.st_dev != damaged_device || status.st_ino != damaged_inode) return true;  // replaced by another process
+    if (status.st_dev != damagedDevice || status.st_ino != damagedInode) return true;  // replaced by another process
     std::string why;
-    const std::string aside = move_profile_aside(path, why);
+    const std::string aside = MoveProfileAside(path, why);
     if (aside.empty()) {
-        complain("user profile: " + path + " is not a database and " + why);
+        Complain("user profile: " + path + " is not a database and " + why);
         return false;
     }
-    write_line_to_stderr("user profile: " + path + " was not a database; moved it to " + aside +
-                         " and started a fresh one");
+    WriteLineToStderr("user profile: " + path + " was not a database; moved it to " + aside +
+                      " and started a fresh one");
     return true;
 }
 
-void ProfileStore::close() {
+void ProfileStore::Close() {
     for (sqlite3_stmt*& cached : statements) {
         sqlite3_finalize(cached);
         cached = nullptr;
@@ -207,10 +207,10 @@ void ProfileStore::close() {
     inode = 0;
 }
 
-void reset_profile_for_tests() {
-    std::lock_guard lock(profile_mutex());
-    ProfileStore& store = the_profile();
-    store.close();
+void ResetProfileForTests() {
+    std::lock_guard lock(ProfileMutex());
+    ProfileStore& store = TheProfile();
+    store.Close();
     store.path.clear();
     store.complained = false;
 }

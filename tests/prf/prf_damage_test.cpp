@@ -52,7 +52,7 @@ void overwrite_with_text(const std::string& profile) {
 
 void damage_a_page(const std::string& profile) {
     for (int i = 0; i < 100; ++i) put("OLD", "KEY" + std::to_string(i), std::string(300, 'o'));
-    prf::reset_profile_for_tests();
+    prf::ResetProfileForTests();
     std::fstream file(profile, std::ios::binary | std::ios::in | std::ios::out);
     file.seekp(4096 + 16);  // a page after the header, past its first bytes
     file << std::string(2000, '\x5a');
@@ -63,7 +63,7 @@ class DamagedProfile : public ProfileTest, public ::testing::WithParamInterface<
 TEST_P(DamagedProfile, IsMovedAsideWithOneLineAndAFreshOneWorks) {
     std::vector<std::string> kept;  // the damaged bytes of each round
     for (int round = 0; round < 2; ++round) {
-        prf::reset_profile_for_tests();
+        prf::ResetProfileForTests();
         if (GetParam().while_open) {
             ASSERT_TRUE(put("APP", "BEFORE", "value"));
         }
@@ -124,7 +124,7 @@ TEST_P(UnusableProfile, CallsFailQuietlyUntilTheObstacleGoes) {
     if (how.user_ini) setenv("USER_INI", resolve(how.user_ini).c_str(), 1);
     else unsetenv("USER_INI");
     if (how.xdg_config_home) setenv("XDG_CONFIG_HOME", resolve(how.xdg_config_home).c_str(), 1);
-    prf::reset_profile_for_tests();
+    prf::ResetProfileForTests();
 
     StderrCapture captured(dir + "/stderr.txt");
     for (int call = 0; call < 3; ++call) {
@@ -155,9 +155,9 @@ TEST_F(ProfileTest, ReadOnlyProfileKeepsItsEntriesAndRefusesWrites) {
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
     profile = home + "/user.ini";
     setenv("USER_INI", profile.c_str(), 1);
-    prf::reset_profile_for_tests();
+    prf::ResetProfileForTests();
     ASSERT_TRUE(put("APP", "KEY", "stored"));
-    prf::reset_profile_for_tests();
+    prf::ResetProfileForTests();
     const bool as_root = geteuid() == 0;
     if (as_root) {
         ASSERT_EQ(chmod(dir.c_str(), 0711), 0);

@@ -27,7 +27,7 @@ TEST_F(Entries, ValuesComeBackByteForByteAfterReopening) {
     ASSERT_TRUE(put("APP", "REPLACED", "x"));
     for (const auto& [key, value] : entries) ASSERT_TRUE(put("APP", key, value)) << key;
 
-    prf::reset_profile_for_tests();  // read from the file, not from a cache
+    prf::ResetProfileForTests();  // read from the file, not from a cache
     for (const auto& [key, value] : entries) {
         EXPECT_EQ(get("APP", key), value) << key;
         ULONG size = 12345;

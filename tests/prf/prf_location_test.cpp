@@ -35,7 +35,7 @@ TEST_P(ProfileLocation, ProfileIsMadeThereForItsOwnerOnly) {
     set("HOME", "@/home");
     const mode_t saved_umask = umask(022);  // would leave 0644 and 0755 if the modes were not set
 
-    prf::reset_profile_for_tests();
+    prf::ResetProfileForTests();
     const BOOL written = put("APP", "KEY", "value");
     umask(saved_umask);
     ASSERT_TRUE(written);
@@ -49,7 +49,7 @@ TEST_P(ProfileLocation, ProfileIsMadeThereForItsOwnerOnly) {
         if (!entry.is_directory()) files.insert(entry.path().string());
     EXPECT_EQ(files, std::set<std::string>{expected}) << "the profile and nothing else, no journal left behind";
 
-    prf::reset_profile_for_tests();
+    prf::ResetProfileForTests();
     EXPECT_EQ(get("APP", "KEY"), "value");
 }
 

@@ -105,11 +105,11 @@ protected:
         }
         profile = dir + "/user.ini";
         setenv("USER_INI", profile.c_str(), 1);
-        prf::reset_profile_for_tests();
+        prf::ResetProfileForTests();
     }
 
     void TearDown() override {
-        prf::reset_profile_for_tests();
+        prf::ResetProfileForTests();
         for (const Saved& variable : saved_) {
             if (variable.value) setenv(variable.name, variable.value->c_str(), 1);
             else unsetenv(variable.name);

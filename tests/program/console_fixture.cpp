@@ -46,7 +46,7 @@ void Console::SetUp() {
     ASSERT_NE(mkdtemp(dir), nullptr);
     profilePath = std::string(dir) + "/user.ini";
     setenv("USER_INI", profilePath.c_str(), 1);
-    prf::reset_profile_for_tests();
+    prf::ResetProfileForTests();
     // One pair of pipes for the whole run: the handles are the process's,
     // set before any reader exists and never changed while one runs.
     if (!hfOutWrite) {

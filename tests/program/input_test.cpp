@@ -289,7 +289,7 @@ TEST(HistoryStore, TheLeastRecentlyUsedCommandsAreForgotten) {
     char dir[] = "/tmp/mervolat-history-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     setenv("USER_INI", (std::string(dir) + "/user.ini").c_str(), 1);
-    prf::reset_profile_for_tests();
+    prf::ResetProfileForTests();
     const char entry[] = "\0a\n";
     for (int i = 0; i <= HISTORY_COMMANDS_MAX; ++i) {
         WriteHistoryEntry(("command " + std::to_string(i)).c_str(), entry, sizeof entry - 1);
