@@ -18,18 +18,18 @@ public:
     ChildLaunch& operator=(const ChildLaunch&) = delete;
 
     // The child leads a new session (and so a new process group).
-    void in_own_session();
+    void InOwnSession();
     // The child gets fd under the same number, not close-on-exec.
-    void pass_on(int fd);
+    void PassOn(int fd);
     // The child's fd is /dev/null, open for writing.
-    void write_to_null(int fd);
+    void WriteToNull(int fd);
 
     // Executes argv[0] with argv.  Returns the child's pid, or -1 with
     // *error set when it could not be started.
-    pid_t launch(const std::vector<std::string>& argv, int* error);
+    pid_t Launch(const std::vector<std::string>& argv, int* error);
 
 private:
-    posix_spawn_file_actions_t actions_;  // handle changes in the child
-    posix_spawnattr_t attributes_;        // signals and session of the child
-    short flags_;                         // POSIX_SPAWN_ flags in use
+    posix_spawn_file_actions_t actions;  // handle changes in the child
+    posix_spawnattr_t attributes;        // signals and session of the child
+    short flags;                         // POSIX_SPAWN_ flags in use
 };

@@ -7,15 +7,15 @@
 class ChildLaunch;
 
 // /bin/sh -c -- text, waited for: its exit status (128 + signal when killed).
-int run_and_wait(const std::string& text);
+int RunAndWait(const std::string& text);
 
 // /bin/sh -c -- text in a session of its own, not waited for.
-int start_detached(const std::string& text);
+int StartDetached(const std::string& text);
 
 // An interactive shell in a session of its own, not waited for.
-int start_interactive_shell();
+int StartInteractiveShell();
 
 // Starts command (its argv, first the path) as start does: a new session,
 // line-buffered output where stdbuf can arrange it, unbuffered Python,
 // TERM=dumb, and its process group reported.
-int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& launch);
+int StartInOwnSession(const std::vector<std::string>& command, ChildLaunch& launch);

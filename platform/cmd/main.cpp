@@ -14,17 +14,17 @@ int main(int argc, char** argv) {
     // A report reader that has gone must not kill us; children get the
     // default handling back when they are started.
     signal(SIGPIPE, SIG_IGN);
-    take_report_handle();
+    TakeReportHandle();
 
-    const auto request = parse_request(argc, argv);
+    const auto request = ParseRequest(argc, argv);
     if (!request) {
         std::fputs("usage: cmdproc /c COMMAND  (start COMMAND: without waiting; start alone: a shell)\n", stderr);
         return 2;
     }
     switch (request->kind) {
-    case RequestKind::run: return run_and_wait(request->text);
-    case RequestKind::start: return start_detached(request->text);
-    case RequestKind::shell: return start_interactive_shell();
+    case RequestKind::Run: return RunAndWait(request->text);
+    case RequestKind::Start: return StartDetached(request->text);
+    case RequestKind::Shell: return StartInteractiveShell();
     }
     return 2;
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-bool is_executable_file(const std::string& path);
+bool IsExecutableFile(const std::string& path);
 
 // The first executable file called name in a directory of PATH.
-std::optional<std::string> find_on_path(const std::string& name);
+std::optional<std::string> FindOnPath(const std::string& name);

@@ -8,10 +8,10 @@
 #include <string>
 
 namespace {
-int report_fd = -1;  // the pipe to the program that ran us, or -1
+int reportFd = -1;  // the pipe to the program that ran us, or -1
 }
 
-void take_report_handle() {
+void TakeReportHandle() {
     const char* value = std::getenv("CMDPROC_REPORT_FD");
     if (value == nullptr) return;
     char* end = nullptr;
@@ -21,12 +21,12 @@ void take_report_handle() {
     // would take it from the commands.
     bool usable = errno == 0 && end != value && *end == '\0' && fd > STDERR_FILENO && fd < 1 << 20 &&
                   fcntl(static_cast<int>(fd), F_GETFD) >= 0;
-    if (usable && fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) == 0) report_fd = static_cast<int>(fd);
+    if (usable && fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) == 0) reportFd = static_cast<int>(fd);
     unsetenv("CMDPROC_REPORT_FD");
 }
 
-void report_started_group(pid_t process_group) {
-    if (report_fd < 0) return;
-    const std::string line = std::to_string(process_group) + "\n";
-    while (write(report_fd, line.data(), line.size()) < 0 && errno == EINTR) {}
+void ReportStartedGroup(pid_t processGroup) {
+    if (reportFd < 0) return;
+    const std::string line = std::to_string(processGroup) + "\n";
+    while (write(reportFd, line.data(), line.size()) < 0 && errno == EINTR) {}
 }

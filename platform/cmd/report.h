@@ -8,6 +8,6 @@
 
 // Takes the handle out of the environment and makes it close-on-exec, so
 // neither commands nor nested processors see it.  Call first.
-void take_report_handle();
+void TakeReportHandle();
 
-void report_started_group(pid_t process_group);
+void ReportStartedGroup(pid_t processGroup);

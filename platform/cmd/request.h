@@ -5,9 +5,9 @@
 #include <string>
 
 enum class RequestKind {
-    run,    // run the text through /bin/sh and wait for it
-    start,  // run the text through /bin/sh without waiting
-    shell,  // start an interactive shell without waiting
+    Run,    // run the text through /bin/sh and wait for it
+    Start,  // run the text through /bin/sh without waiting
+    Shell,  // start an interactive shell without waiting
 };
 
 struct Request {
@@ -17,4 +17,4 @@ struct Request {
 
 // The arguments joined by single blanks must start with "/c " (or be "/c");
 // the letter may be upper case.  Anything else is not understood.
-std::optional<Request> parse_request(int argc, char** argv);
+std::optional<Request> ParseRequest(int argc, char** argv);

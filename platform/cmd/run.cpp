@@ -7,10 +7,10 @@
 #include "platform/cmd/child_launch.h"
 #include "platform/cmd/commands.h"
 
-int run_and_wait(const std::string& text) {
+int RunAndWait(const std::string& text) {
     ChildLaunch launch;
     int error = 0;
-    pid_t child = launch.launch({"/bin/sh", "-c", "--", text}, &error);
+    pid_t child = launch.Launch({"/bin/sh", "-c", "--", text}, &error);
     if (child < 0) {
         std::fprintf(stderr, "cmdproc: cannot start /bin/sh: %s\n", std::strerror(error));
         return 127;

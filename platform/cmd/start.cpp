@@ -21,7 +21,7 @@ namespace {
 // A sanitized build starts programs of the same build, whose address
 // sanitizer refuses to start after stdbuf's preloaded library unless told
 // that it may.
-void let_sanitized_programs_follow_stdbuf() {
+void LetSanitizedProgramsFollowStdbuf() {
 #ifdef CMDPROC_ADDRESS_SANITIZED
     std::string options = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
     options += options.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
@@ -31,7 +31,7 @@ void let_sanitized_programs_follow_stdbuf() {
 
 }  // namespace
 
-int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& launch) {
+int StartInOwnSession(const std::vector<std::string>& command, ChildLaunch& launch) {
     // Output goes to a pipe, where C programs and Python would otherwise
     // hold it back in full buffers until they exit; and no terminal is
     // there to take cursor control.  Colours are drawn, though, in 24 bits:
@@ -41,22 +41,22 @@ int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& l
     setenv("TERM", "dumb", 1);
     setenv("COLORTERM", "truecolor", 1);
     std::vector<std::string> argv;
-    if (auto stdbuf = find_on_path("stdbuf")) {
+    if (auto stdbuf = FindOnPath("stdbuf")) {
         argv = {*stdbuf, "-oL", "-eL"};
-        let_sanitized_programs_follow_stdbuf();
+        LetSanitizedProgramsFollowStdbuf();
     }
     argv.insert(argv.end(), command.begin(), command.end());
 
     // Its own session: the command is hung up by its window, not by the
     // terminal the program happened to be launched from.
-    launch.in_own_session();
+    launch.InOwnSession();
     int error = 0;
-    pid_t child = launch.launch(argv, &error);
+    pid_t child = launch.Launch(argv, &error);
     if (child < 0) {
         std::fprintf(stderr, "cmdproc: cannot start %s: %s\n", argv.front().c_str(), std::strerror(error));
         return 1;
     }
-    report_started_group(child);  // a session leader's pid is its process group
+    ReportStartedGroup(child);  // a session leader's pid is its process group
     return 0;
 }
 
@@ -68,8 +68,8 @@ int start_in_own_session(const std::vector<std::string>& command, ChildLaunch& l
 // A trap (not an ignored signal) is reset in what the shell starts.
 constexpr const char* kInterruptTrap = "trap 's=$?; if [ $s -ge 128 ]; then trap - INT; kill -INT $$; fi' INT; ";
 
-int start_detached(const std::string& text) {
+int StartDetached(const std::string& text) {
     ChildLaunch launch;
     // "--": a text that begins with "-" is the command, not options.
-    return start_in_own_session({"/bin/sh", "-c", "--", kInterruptTrap + text}, launch);
+    return StartInOwnSession({"/bin/sh", "-c", "--", kInterruptTrap + text}, launch);
 }
