@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ParseDialogTemplate(data, size, read)) return 0;
     FUZZ_CHECK(!read.roots.empty());
     for (const DialogItem& root : read.roots) CheckItem(root);
-    const auto written = rc::write_dialog_template(read);
+    const auto written = rc::WriteDialogTemplate(read);
     if (!written) return 0;  // it would pass 64 KB once strings it shared are stored apart
     DialogTemplate again;
     FUZZ_CHECK(ParseDialogTemplate(written->data(), written->size(), again));
     FUZZ_CHECK(again == read);
-    FUZZ_CHECK(rc::write_dialog_template(again) == written);
+    FUZZ_CHECK(rc::WriteDialogTemplate(again) == written);
     return 0;
 }

@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     rc::CompiledScript compiled;
     try {
-        compiled = rc::compile_script(script, {scratchDir + "/include"});
+        compiled = rc::CompileScript(script, {scratchDir + "/include"});
     } catch (const rc::CompileError& error) {
-        FUZZ_CHECK(!error.where().file.empty());
+        FUZZ_CHECK(!error.Where().file.empty());
         return 0;
     }
     for (const rc::CompiledResource& resource : compiled.resources) {
@@ -72,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(DecodePointer(resource.bytes.data(), resource.bytes.size(), icon));
         }
     }
-    FUZZ_CHECK(!rc::generate_source(compiled, "fuzz.rc").empty());
+    FUZZ_CHECK(!rc::GenerateSource(compiled, "fuzz.rc").empty());
     return 0;
 }

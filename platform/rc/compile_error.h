@@ -16,20 +16,20 @@ struct SourceLocation {
 class CompileError : public std::runtime_error {
 public:
     CompileError(const SourceLocation& where, const std::string& message)
-        : std::runtime_error(format(where, message)), where_(where), message_(message) {}
+        : std::runtime_error(Format(where, message)), place(where), bareMessage(message) {}
 
-    const SourceLocation& where() const { return where_; }
-    const std::string& message() const { return message_; }
+    const SourceLocation& Where() const { return place; }
+    const std::string& Message() const { return bareMessage; }
 
 private:
-    static std::string format(const SourceLocation& where, const std::string& message) {
+    static std::string Format(const SourceLocation& where, const std::string& message) {
         std::string text = where.file;
         if (where.line > 0) text += ":" + std::to_string(where.line);
         return text + ": error: " + message;
     }
 
-    SourceLocation where_;  // the place the message is about
-    std::string message_;   // the message without the place
+    SourceLocation place;     // the place the message is about
+    std::string bareMessage;  // the message without the place
 };
 
 }  // namespace rc

@@ -30,15 +30,15 @@ struct CompiledScript {
 // then in includeDirs; #include <x> only in includeDirs and is skipped when
 // not found there (a system header holds no names for a script).  Throws
 // CompileError naming the file and line of the first error.
-CompiledScript compile_script(const std::string& path, const std::vector<std::string>& includeDirs);
+CompiledScript CompileScript(const std::string& path, const std::vector<std::string>& includeDirs);
 
 // The C++ source that defines the resources' bytes and registers them with
 // RegisterResources from a static initializer.  scriptName goes in a comment.
-std::string generate_source(const CompiledScript& script, const std::string& scriptName);
+std::string GenerateSource(const CompiledScript& script, const std::string& scriptName);
 
 // The compiled form of a template (dialog_format.h); nothing when it would
 // pass the 64 KB the format can address.  Fields must already fit their sizes.
-std::optional<std::vector<unsigned char>> write_dialog_template(const DialogTemplate& dialog);
+std::optional<std::vector<unsigned char>> WriteDialogTemplate(const DialogTemplate& dialog);
 
 // An icon as its source file describes it.
 struct IconImage {
@@ -53,9 +53,9 @@ struct IconImage {
 //   colour K RRGGBB     up to 16 lines: a one-character key and its colour
 //   pixels              then 32 rows of 32 keys, top row first; '.' is transparent
 // Throws CompileError naming the line at fault.
-IconImage read_icon_source(const std::string& path);
+IconImage ReadIconSource(const std::string& path);
 
 // The compiled pointer (pointer_format.h), hot spot at the bottom left.
-std::vector<unsigned char> encode_pointer(const IconImage& image);
+std::vector<unsigned char> EncodePointer(const IconImage& image);
 
 }  // namespace rc

@@ -21,67 +21,67 @@ struct PendingData {
 
 class TemplateWriter {
 public:
-    std::optional<std::vector<unsigned char>> write(const DialogTemplate& dialog) {
-        out_.clear();
-        append_u16(out_, 0);  // cbTemplate, known at the end
-        append_u16(out_, dialog.type);
-        append_u16(out_, dialog.codepage);
-        append_u16(out_, static_cast<uint16_t>(kHeaderSize));
-        append_u16(out_, dialog.status);
-        append_u16(out_, dialog.focusItem);
-        append_u16(out_, 0);  // no presentation parameters
-        for (const DialogItem& root : dialog.roots) write_item(root);
+    std::optional<std::vector<unsigned char>> Write(const DialogTemplate& dialog) {
+        out.clear();
+        AppendU16(out, 0);  // cbTemplate, known at the end
+        AppendU16(out, dialog.type);
+        AppendU16(out, dialog.codepage);
+        AppendU16(out, static_cast<uint16_t>(kHeaderSize));
+        AppendU16(out, dialog.status);
+        AppendU16(out, dialog.focusItem);
+        AppendU16(out, 0);  // no presentation parameters
+        for (const DialogItem& root : dialog.roots) WriteItem(root);
 
         // Equal strings are stored once: the empty texts of most windows share one zero.
         std::map<std::vector<unsigned char>, size_t> stored;
-        for (const PendingData& data : pending_) {
-            auto [it, inserted] = stored.try_emplace(data.bytes, out_.size());
-            if (inserted) out_.insert(out_.end(), data.bytes.begin(), data.bytes.end());
+        for (const PendingData& data : pending) {
+            auto [it, inserted] = stored.try_emplace(data.bytes, out.size());
+            if (inserted) out.insert(out.end(), data.bytes.begin(), data.bytes.end());
             if (it->second > kMaxTemplateSize) return std::nullopt;
-            store_u16(out_, data.fieldOffset, static_cast<uint16_t>(it->second));
+            StoreU16(out, data.fieldOffset, static_cast<uint16_t>(it->second));
         }
-        if (out_.size() > kMaxTemplateSize) return std::nullopt;
-        store_u16(out_, kCbTemplate, static_cast<uint16_t>(out_.size()));
-        return out_;
+        if (out.size() > kMaxTemplateSize) return std::nullopt;
+        StoreU16(out, kCbTemplate, static_cast<uint16_t>(out.size()));
+        return out;
     }
 
 private:
-    void write_item(const DialogItem& item) {
-        const size_t at = out_.size();
-        append_u16(out_, 0);  // item status
-        append_u16(out_, static_cast<uint16_t>(item.children.size()));
-        append_u16(out_, static_cast<uint16_t>(item.className.size()));
-        append_u16(out_, 0);  // offClassName, known at the end
-        append_u16(out_, static_cast<uint16_t>(item.text.size()));
-        append_u16(out_, 0);  // offText
-        append_u32(out_, item.style);
-        append_u16(out_, static_cast<uint16_t>(item.x));
-        append_u16(out_, static_cast<uint16_t>(item.y));
-        append_u16(out_, static_cast<uint16_t>(item.cx));
-        append_u16(out_, static_cast<uint16_t>(item.cy));
-        append_u16(out_, static_cast<uint16_t>(item.id));
-        append_u16(out_, kNone);  // no presentation parameters
-        append_u16(out_, kNone);  // offCtlData, unless there is some
-        pending_.push_back({at + kOffClassName, terminated(item.className)});
-        pending_.push_back({at + kOffText, terminated(item.text)});
-        if (!item.ctlData.empty()) pending_.push_back({at + kOffCtlData, item.ctlData});
-        for (const DialogItem& child : item.children) write_item(child);
+    void WriteItem(const DialogItem& item) {
+        const size_t at = out.size();
+        AppendU16(out, 0);  // item status
+        AppendU16(out, static_cast<uint16_t>(item.children.size()));
+        AppendU16(out, static_cast<uint16_t>(item.className.size()));
+        AppendU16(out, 0);  // offClassName, known at the end
+        AppendU16(out, static_cast<uint16_t>(item.text.size()));
+        AppendU16(out, 0);  // offText
+        AppendU32(out, item.style);
+        AppendU16(out, static_cast<uint16_t>(item.x));
+        AppendU16(out, static_cast<uint16_t>(item.y));
+        AppendU16(out, static_cast<uint16_t>(item.cx));
+        AppendU16(out, static_cast<uint16_t>(item.cy));
+        AppendU16(out, static_cast<uint16_t>(item.id));
+        AppendU16(out, kNone);  // no presentation parameters
+        AppendU16(out, kNone);  // offCtlData, unless there is some
+        pending.push_back({at + kOffClassName, Terminated(item.className)});
+        pending.push_back({at + kOffText, Terminated(item.text)});
+        if (!item.ctlData.empty()) pending.push_back({at + kOffCtlData, item.ctlData});
+        for (const DialogItem& child : item.children) WriteItem(child);
     }
 
-    static std::vector<unsigned char> terminated(const std::string& s) {
+    static std::vector<unsigned char> Terminated(const std::string& s) {
         std::vector<unsigned char> bytes(s.begin(), s.end());
         bytes.push_back(0);
         return bytes;
     }
 
-    std::vector<unsigned char> out_;    // the template so far
-    std::vector<PendingData> pending_;  // data to place after the items
+    std::vector<unsigned char> out;    // the template so far
+    std::vector<PendingData> pending;  // data to place after the items
 };
 
 }  // namespace
 
-std::optional<std::vector<unsigned char>> write_dialog_template(const DialogTemplate& dialog) {
-    return TemplateWriter().write(dialog);
+std::optional<std::vector<unsigned char>> WriteDialogTemplate(const DialogTemplate& dialog) {
+    return TemplateWriter().Write(dialog);
 }
 
 }  // namespace rc

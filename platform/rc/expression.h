@@ -25,11 +25,11 @@ class Definitions {
 public:
     // A second definition with a different body makes the name unusable: a
     // script cannot say which one it means.
-    void define(const std::string& name, const std::string& body, const SourceLocation& where, bool functionLike);
+    void Define(const std::string& name, const std::string& body, const SourceLocation& where, bool functionLike);
 
     // The value of name; throws CompileError at use when the name is unknown
     // or its definition does not evaluate.
-    Value value_of(const std::string& name, const SourceLocation& use);
+    Value ValueOf(const std::string& name, const SourceLocation& use);
 
 private:
     enum class State { Unevaluated, Evaluating, Evaluated };
@@ -42,11 +42,11 @@ private:
         State state = State::Unevaluated;
         Value value;  // once evaluated
     };
-    std::map<std::string, Definition> table_;  // by name
+    std::map<std::string, Definition> table;  // by name
 };
 
 // Evaluates the expression starting at tokens[pos] and leaves pos at the
 // first token after it.  end names the place to blame when the tokens run out.
-Value evaluate_expression(const std::vector<Token>& tokens, size_t& pos, Definitions& names, const SourceLocation& end);
+Value EvaluateExpression(const std::vector<Token>& tokens, size_t& pos, Definitions& names, const SourceLocation& end);
 
 }  // namespace rc

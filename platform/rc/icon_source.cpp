@@ -12,14 +12,14 @@ namespace {
 constexpr int kIconSide = 32;  // window icons are 32 x 32
 constexpr char kTransparentKey = '.';
 
-std::string trimmed(const std::string& line) {
+std::string Trimmed(const std::string& line) {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};
     const size_t last = line.find_last_not_of(" \t\r");
     return line.substr(first, last - first + 1);
 }
 
-bool parse_rgb(const std::string& hex, uint32_t& rgb) {
+bool ParseRgb(const std::string& hex, uint32_t& rgb) {
     if (hex.size() != 6) return false;
     rgb = 0;
     for (char c : hex) {
@@ -35,7 +35,7 @@ bool parse_rgb(const std::string& hex, uint32_t& rgb) {
 
 }  // namespace
 
-IconImage read_icon_source(const std::string& path) {
+IconImage ReadIconSource(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw CompileError({path, 0}, "cannot read the icon file");
 
@@ -48,7 +48,7 @@ IconImage read_icon_source(const std::string& path) {
     std::string line;
     while (std::getline(in, line)) {
         const SourceLocation where{path, ++lineNumber};
-        const std::string text = trimmed(line.substr(0, line.find('#')));  // '#' is never a key
+        const std::string text = Trimmed(line.substr(0, line.find('#')));  // '#' is never a key
         if (text.empty()) continue;
 
         if (!inPixels) {
@@ -65,7 +65,7 @@ IconImage read_icon_source(const std::string& path) {
             if (key.size() != 1 || key[0] == kTransparentKey || key[0] == '#')
                 throw CompileError(where, "a colour key is one character other than '.' and '#'");
             uint32_t rgb = 0;
-            if (!parse_rgb(hex, rgb)) throw CompileError(where, "colour '" + hex + "' is not six hex digits RRGGBB");
+            if (!ParseRgb(hex, rgb)) throw CompileError(where, "colour '" + hex + "' is not six hex digits RRGGBB");
             if (indexOfKey.count(key[0]) != 0) throw CompileError(where, "key '" + key + "' is used twice");
             if (indexOfKey.size() == image.palette.size()) throw CompileError(where, "more than 16 colours");
             const int index = static_cast<int>(indexOfKey.size());

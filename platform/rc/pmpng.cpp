@@ -22,35 +22,35 @@
 
 namespace {
 
-int usage() {
+int Usage() {
     std::fprintf(stderr,
                  "usage: pmpng [-I DIR]... [--pointer ID] [--size N] -o OUT.png|OUT.svg [--depfile OUT.d] SCRIPT.rc\n");
     return 2;
 }
 
-int failed(const std::string& why) {
+int Failed(const std::string& why) {
     std::fprintf(stderr, "pmpng: %s\n", why.c_str());
     return 1;
 }
 
-bool parse_id(const std::string& text, ULONG& id) {
+bool ParseId(const std::string& text, ULONG& id) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 5) return false;
     id = static_cast<ULONG>(std::stoul(text));
     return id <= 0xFFFF;
 }
 
-bool parse_size(const std::string& text, int& size) {
+bool ParseSize(const std::string& text, int& size) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 4) return false;
     size = std::stoi(text);
     return size > 0;
 }
 
-bool ends_with(const std::string& text, const std::string& end) {
+bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The pointer asked for, or the only one; null (with why) otherwise.
-const rc::CompiledResource* choose_pointer(const rc::CompiledScript& script, bool anyId, ULONG id, std::string& why) {
+const rc::CompiledResource* ChoosePointer(const rc::CompiledScript& script, bool anyId, ULONG id, std::string& why) {
     const rc::CompiledResource* chosen = nullptr;
     int pointers = 0;
     for (const rc::CompiledResource& resource : script.resources) {
@@ -84,58 +84,58 @@ int main(int argc, char** argv) {
         };
         std::string text;
         if (arg == "-I") {
-            if (!value(text)) return usage();
+            if (!value(text)) return Usage();
             includeDirs.push_back(text);
         } else if (arg.rfind("-I", 0) == 0) {
             includeDirs.push_back(arg.substr(2));
         } else if (arg == "--pointer") {
-            if (!value(text) || !parse_id(text, id)) return usage();
+            if (!value(text) || !ParseId(text, id)) return Usage();
             anyId = false;
         } else if (arg == "--size") {
-            if (!value(text) || !parse_size(text, size)) return usage();
+            if (!value(text) || !ParseSize(text, size)) return Usage();
         } else if (arg == "-o") {
-            if (!value(output)) return usage();
+            if (!value(output)) return Usage();
         } else if (arg == "--depfile") {
-            if (!value(depfile)) return usage();
+            if (!value(depfile)) return Usage();
         } else if (!arg.empty() && arg[0] == '-') {
-            return usage();
+            return Usage();
         } else if (script.empty()) {
             script = arg;
         } else {
-            return usage();
+            return Usage();
         }
     }
-    if (script.empty() || output.empty()) return usage();
-    const bool svg = ends_with(output, ".svg");
-    if (svg && size != 0) return failed("--size is for PNG output; an SVG scales by itself");
+    if (script.empty() || output.empty()) return Usage();
+    const bool svg = EndsWith(output, ".svg");
+    if (svg && size != 0) return Failed("--size is for PNG output; an SVG scales by itself");
 
     rc::CompiledScript compiled;
     try {
-        compiled = rc::compile_script(script, includeDirs);
+        compiled = rc::CompileScript(script, includeDirs);
     } catch (const rc::CompileError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     std::string why;
-    const rc::CompiledResource* pointer = choose_pointer(compiled, anyId, id, why);
-    if (pointer == nullptr) return failed(script + ": " + why);
+    const rc::CompiledResource* pointer = ChoosePointer(compiled, anyId, id, why);
+    if (pointer == nullptr) return Failed(script + ": " + why);
     Icon icon;
     if (!DecodePointer(pointer->bytes.data(), pointer->bytes.size(), icon))
-        return failed(script + ": pointer " + std::to_string(pointer->id) + " does not decode");
+        return Failed(script + ": pointer " + std::to_string(pointer->id) + " does not decode");
     if (size != 0) icon = rc::FitIcon(icon, size);
     std::string image;
     if (svg) {
-        image = rc::encode_svg(icon);
+        image = rc::EncodeSvg(icon);
     } else {
-        const std::vector<unsigned char> png = rc::encode_png(icon);
+        const std::vector<unsigned char> png = rc::EncodePng(icon);
         image.assign(png.begin(), png.end());
     }
-    if (image.empty()) return failed(script + ": pointer " + std::to_string(pointer->id) + " has no pixels");
+    if (image.empty()) return Failed(script + ": pointer " + std::to_string(pointer->id) + " has no pixels");
 
-    if (!rc::WriteFileWhole(output, image)) return failed("cannot write " + output);
+    if (!rc::WriteFileWhole(output, image)) return Failed("cannot write " + output);
     if (!depfile.empty()) {
         if (!rc::WriteFileWhole(depfile, rc::DependencyRule(output, compiled.files)))
-            return failed("cannot write " + depfile);
+            return Failed("cannot write " + depfile);
     }
     return 0;
 }

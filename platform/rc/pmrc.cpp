@@ -13,7 +13,7 @@
 
 namespace {
 
-int usage() {
+int Usage() {
     std::fprintf(stderr, "usage: pmrc [-I DIR]... -o OUT.cpp [--depfile OUT.d] SCRIPT.rc\n");
     return 2;
 }
@@ -32,27 +32,27 @@ int main(int argc, char** argv) {
         };
         if (arg == "-I") {
             std::string dir;
-            if (!value(dir)) return usage();
+            if (!value(dir)) return Usage();
             includeDirs.push_back(dir);
         } else if (arg.rfind("-I", 0) == 0) {
             includeDirs.push_back(arg.substr(2));
         } else if (arg == "-o") {
-            if (!value(output)) return usage();
+            if (!value(output)) return Usage();
         } else if (arg == "--depfile") {
-            if (!value(depfile)) return usage();
+            if (!value(depfile)) return Usage();
         } else if (!arg.empty() && arg[0] == '-') {
-            return usage();
+            return Usage();
         } else if (script.empty()) {
             script = arg;
         } else {
-            return usage();
+            return Usage();
         }
     }
-    if (script.empty() || output.empty()) return usage();
+    if (script.empty() || output.empty()) return Usage();
 
     try {
-        const rc::CompiledScript compiled = rc::compile_script(script, includeDirs);
-        if (!rc::WriteFileWhole(output, rc::generate_source(compiled, script))) {
+        const rc::CompiledScript compiled = rc::CompileScript(script, includeDirs);
+        if (!rc::WriteFileWhole(output, rc::GenerateSource(compiled, script))) {
             std::fprintf(stderr, "pmrc: cannot write %s\n", output.c_str());
             return 1;
         }

@@ -20,7 +20,7 @@ constexpr unsigned char kFilterNone = 0;
 constexpr size_t kStoredBlockMax = 0xFFFF;  // a stored block's length is 16 bits
 
 // CRC-32 of ISO 3309 (reflected polynomial 0xEDB88320), as PNG chunks use.
-const std::array<uint32_t, 256>& crc_table() {
+const std::array<uint32_t, 256>& CrcTable() {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> entries{};
         for (uint32_t n = 0; n < 256; ++n) {
@@ -33,14 +33,14 @@ const std::array<uint32_t, 256>& crc_table() {
     return table;
 }
 
-uint32_t crc32(const unsigned char* data, size_t size) {
+uint32_t Crc32(const unsigned char* data, size_t size) {
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) c = crc_table()[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    for (size_t i = 0; i < size; ++i) c = CrcTable()[(c ^ data[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
 // Adler-32, the zlib stream's check of the uncompressed bytes.
-uint32_t adler32(const std::vector<unsigned char>& data) {
+uint32_t Adler32(const std::vector<unsigned char>& data) {
     constexpr uint32_t kModulus = 65521;
     uint32_t a = 1, b = 0;
     for (unsigned char byte : data) {
@@ -50,26 +50,26 @@ uint32_t adler32(const std::vector<unsigned char>& data) {
     return b << 16 | a;
 }
 
-void append_u32_big_endian(std::vector<unsigned char>& out, uint32_t value) {
+void AppendU32BigEndian(std::vector<unsigned char>& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift & 0xFF));
 }
 
-void append_u16_little_endian(std::vector<unsigned char>& out, uint16_t value) {
+void AppendU16LittleEndian(std::vector<unsigned char>& out, uint16_t value) {
     out.push_back(static_cast<unsigned char>(value & 0xFF));
     out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
 // length, type, data, and the CRC of type and data.
-void append_chunk(std::vector<unsigned char>& out, std::string_view type, const std::vector<unsigned char>& data) {
-    append_u32_big_endian(out, static_cast<uint32_t>(data.size()));
+void AppendChunk(std::vector<unsigned char>& out, std::string_view type, const std::vector<unsigned char>& data) {
+    AppendU32BigEndian(out, static_cast<uint32_t>(data.size()));
     const size_t typeStart = out.size();
     out.insert(out.end(), type.begin(), type.end());
     out.insert(out.end(), data.begin(), data.end());
-    append_u32_big_endian(out, crc32(out.data() + typeStart, out.size() - typeStart));
+    AppendU32BigEndian(out, Crc32(out.data() + typeStart, out.size() - typeStart));
 }
 
 // The rows as PNG filters them: a filter byte, then R, G, B, A per pixel.
-std::vector<unsigned char> scanlines(const Icon& icon) {
+std::vector<unsigned char> Scanlines(const Icon& icon) {
     std::vector<unsigned char> rows;
     rows.reserve(static_cast<size_t>(icon.cy) * (1 + 4 * static_cast<size_t>(icon.cx)));
     for (int y = 0; y < icon.cy; ++y) {
@@ -87,7 +87,7 @@ std::vector<unsigned char> scanlines(const Icon& icon) {
 }
 
 // A zlib stream (RFC 1950) whose deflate data (RFC 1951) is stored blocks.
-std::vector<unsigned char> zlib_stored(const std::vector<unsigned char>& data) {
+std::vector<unsigned char> ZlibStored(const std::vector<unsigned char>& data) {
     std::vector<unsigned char> out;
     out.reserve(data.size() + data.size() / kStoredBlockMax * 5 + 11);
     // CMF 0x78: deflate with a 32 KB window; FLG 0x01 makes CMF*256+FLG a
@@ -99,24 +99,24 @@ std::vector<unsigned char> zlib_stored(const std::vector<unsigned char>& data) {
         const size_t length = std::min(kStoredBlockMax, data.size() - offset);
         const bool last = offset + length == data.size();
         out.push_back(last ? 0x01 : 0x00);  // BFINAL, then BTYPE 00 (stored); the rest of the byte is padding
-        append_u16_little_endian(out, static_cast<uint16_t>(length));
-        append_u16_little_endian(out, static_cast<uint16_t>(~length & 0xFFFF));
+        AppendU16LittleEndian(out, static_cast<uint16_t>(length));
+        AppendU16LittleEndian(out, static_cast<uint16_t>(~length & 0xFFFF));
         out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(offset),
                    data.begin() + static_cast<std::ptrdiff_t>(offset + length));
         offset += length;
     } while (offset < data.size());
-    append_u32_big_endian(out, adler32(data));
+    AppendU32BigEndian(out, Adler32(data));
     return out;
 }
 
 }  // namespace
 
-std::vector<unsigned char> encode_png(const Icon& icon) {
+std::vector<unsigned char> EncodePng(const Icon& icon) {
     if (icon.cx <= 0 || icon.cy <= 0 || icon.argb.size() != static_cast<size_t>(icon.cx) * static_cast<size_t>(icon.cy))
         return {};
     std::vector<unsigned char> header;
-    append_u32_big_endian(header, static_cast<uint32_t>(icon.cx));
-    append_u32_big_endian(header, static_cast<uint32_t>(icon.cy));
+    AppendU32BigEndian(header, static_cast<uint32_t>(icon.cx));
+    AppendU32BigEndian(header, static_cast<uint32_t>(icon.cy));
     header.push_back(kBitDepth);
     header.push_back(kColourTypeRgba);
     header.push_back(0);  // compression method: deflate
@@ -124,9 +124,9 @@ std::vector<unsigned char> encode_png(const Icon& icon) {
     header.push_back(0);  // not interlaced
 
     std::vector<unsigned char> png(std::begin(kSignature), std::end(kSignature));
-    append_chunk(png, "IHDR", header);
-    append_chunk(png, "IDAT", zlib_stored(scanlines(icon)));
-    append_chunk(png, "IEND", {});
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "IDAT", ZlibStored(Scanlines(icon)));
+    AppendChunk(png, "IEND", {});
     return png;
 }
 

@@ -15,6 +15,6 @@ namespace rc {
 // The complete PNG file for the icon: signature, IHDR, IDAT, IEND.
 // Transparent pixels (alpha 0) stay transparent.  An icon with no pixels,
 // or fewer or more than cx * cy, gives an empty vector.
-std::vector<unsigned char> encode_png(const Icon& icon);
+std::vector<unsigned char> EncodePng(const Icon& icon);
 
 }  // namespace rc

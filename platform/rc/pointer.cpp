@@ -8,9 +8,9 @@ namespace {
 
 using namespace pointer_format;
 
-bool bit_at(const unsigned char* row, size_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
+bool BitAt(const unsigned char* row, size_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
 
-unsigned nibble_at(const unsigned char* row, size_t x) { return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F; }
+unsigned NibbleAt(const unsigned char* row, size_t x) { return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F; }
 
 }  // namespace
 
@@ -19,12 +19,12 @@ bool DecodePointer(const unsigned char* data, size_t size, Icon& out) {
     const rc::LittleEndianReader bytes(data, size);
     if (size < kHeaderSize || data[0] != 'C' || data[1] != 'I') return false;
     uint16_t cx = 0, cy = 0, bitCount = 0, xHotspot = 0, yHotspot = 0;
-    if (!bytes.u16(kCx, cx) || !bytes.u16(kCy, cy) || !bytes.u16(kBitCountField, bitCount) ||
-        !bytes.u16(kXHotspot, xHotspot) || !bytes.u16(kYHotspot, yHotspot))
+    if (!bytes.U16(kCx, cx) || !bytes.U16(kCy, cy) || !bytes.U16(kBitCountField, bitCount) ||
+        !bytes.U16(kXHotspot, xHotspot) || !bytes.U16(kYHotspot, yHotspot))
         return false;
     if (bitCount != kBitCount || cx == 0 || cy == 0 || xHotspot >= cx || yHotspot >= cy) return false;
     // The exact size bounds everything below, including the pixel vector.
-    if (size != total_size(cx, cy)) return false;
+    if (size != TotalSize(cx, cy)) return false;
 
     uint32_t palette[kPaletteEntries];
     for (size_t i = 0; i < kPaletteEntries; ++i) {
@@ -32,8 +32,8 @@ bool DecodePointer(const unsigned char* data, size_t size, Icon& out) {
         palette[i] = 0xFF000000u | static_cast<uint32_t>(bgr[2]) << 16 | static_cast<uint32_t>(bgr[1]) << 8 | bgr[0];
     }
 
-    const size_t maskRow = mask_row_bytes(cx);
-    const size_t colourRow = colour_row_bytes(cx);
+    const size_t maskRow = MaskRowBytes(cx);
+    const size_t colourRow = ColourRowBytes(cx);
     // The XOR mask between the two is not read: where AND is 1 the pixel is
     // transparent whatever XOR says, and where AND is 0 XOR plays no part.
     const unsigned char* andMask = data + kMasksOffset;
@@ -49,7 +49,7 @@ bool DecodePointer(const unsigned char* data, size_t size, Icon& out) {
         const unsigned char* andRow = andMask + stored * maskRow;
         const unsigned char* pixelRow = colours + stored * colourRow;
         for (size_t x = 0; x < cx; ++x)
-            result.argb[top * cx + x] = bit_at(andRow, x) ? 0u : palette[nibble_at(pixelRow, x)];
+            result.argb[top * cx + x] = BitAt(andRow, x) ? 0u : palette[NibbleAt(pixelRow, x)];
     }
     out = std::move(result);
     return true;

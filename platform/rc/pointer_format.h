@@ -42,10 +42,10 @@ constexpr size_t kBitCountField = 6;
 constexpr size_t kXHotspot = 8;
 constexpr size_t kYHotspot = 10;
 
-constexpr size_t mask_row_bytes(size_t cx) { return (cx + 31) / 32 * 4; }
-constexpr size_t colour_row_bytes(size_t cx) { return (cx * kBitCount + 31) / 32 * 4; }
-constexpr size_t total_size(size_t cx, size_t cy) {
-    return kMasksOffset + 2 * mask_row_bytes(cx) * cy + colour_row_bytes(cx) * cy;
+constexpr size_t MaskRowBytes(size_t cx) { return (cx + 31) / 32 * 4; }
+constexpr size_t ColourRowBytes(size_t cx) { return (cx * kBitCount + 31) / 32 * 4; }
+constexpr size_t TotalSize(size_t cx, size_t cy) {
+    return kMasksOffset + 2 * MaskRowBytes(cx) * cy + ColourRowBytes(cx) * cy;
 }
 
 }  // namespace pointer_format

@@ -7,24 +7,24 @@ namespace rc {
 
 using namespace pointer_format;
 
-std::vector<unsigned char> encode_pointer(const IconImage& image) {
+std::vector<unsigned char> EncodePointer(const IconImage& image) {
     const size_t cx = static_cast<size_t>(image.cx), cy = static_cast<size_t>(image.cy);
     std::vector<unsigned char> out;
-    out.reserve(total_size(cx, cy));
+    out.reserve(TotalSize(cx, cy));
     out.push_back('C');
     out.push_back('I');
-    append_u16(out, static_cast<uint16_t>(cx));
-    append_u16(out, static_cast<uint16_t>(cy));
-    append_u16(out, kBitCount);
-    append_u16(out, 0);  // hot spot: an icon has no use for one
-    append_u16(out, 0);
+    AppendU16(out, static_cast<uint16_t>(cx));
+    AppendU16(out, static_cast<uint16_t>(cy));
+    AppendU16(out, kBitCount);
+    AppendU16(out, 0);  // hot spot: an icon has no use for one
+    AppendU16(out, 0);
     for (uint32_t rgb : image.palette) {
         out.push_back(static_cast<unsigned char>(rgb & 0xFF));
         out.push_back(static_cast<unsigned char>(rgb >> 8 & 0xFF));
         out.push_back(static_cast<unsigned char>(rgb >> 16 & 0xFF));
     }
 
-    const size_t maskRow = mask_row_bytes(cx), colourRow = colour_row_bytes(cx);
+    const size_t maskRow = MaskRowBytes(cx), colourRow = ColourRowBytes(cx);
     std::vector<unsigned char> andMask(maskRow * cy, 0), xorMask(maskRow * cy, 0), colours(colourRow * cy, 0);
     for (size_t top = 0; top < cy; ++top) {
         const size_t stored = cy - 1 - top;  // bottom row first

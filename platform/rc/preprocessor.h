@@ -20,6 +20,6 @@ struct PreprocessedScript {
 // Only #include and #define are read from headers; their other lines (C++
 // declarations, #pragma once, conditionals) are skipped, and each header is
 // read once.  In the script itself any other directive is an error.
-PreprocessedScript preprocess(const std::string& path, const std::vector<std::string>& includeDirs);
+PreprocessedScript Preprocess(const std::string& path, const std::vector<std::string>& includeDirs);
 
 }  // namespace rc

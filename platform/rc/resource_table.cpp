@@ -18,7 +18,7 @@ struct ResourceRegistry {
     std::vector<RegisteredTable> tables;  // in the order registered
 };
 
-ResourceRegistry& registry() {
+ResourceRegistry& Registry() {
     static ResourceRegistry instance;
     return instance;
 }
@@ -27,13 +27,13 @@ ResourceRegistry& registry() {
 
 void RegisterResources(const ResourceEntry* entries, size_t count) {
     if (entries == nullptr || count == 0) return;
-    ResourceRegistry& r = registry();
+    ResourceRegistry& r = Registry();
     std::lock_guard<std::mutex> hold(r.lock);
     r.tables.push_back({entries, count});
 }
 
 const ResourceEntry* FindResource(ULONG type, ULONG id) {
-    ResourceRegistry& r = registry();
+    ResourceRegistry& r = Registry();
     std::lock_guard<std::mutex> hold(r.lock);
     for (auto table = r.tables.rbegin(); table != r.tables.rend(); ++table) {
         for (size_t i = 0; i < table->count; ++i) {

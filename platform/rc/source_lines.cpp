@@ -12,7 +12,7 @@ namespace rc {
 
 namespace {
 
-std::vector<SourceLine> join_continuations(const std::string& content) {
+std::vector<SourceLine> JoinContinuations(const std::string& content) {
     std::vector<SourceLine> lines;
     std::string current;
     int physical = 1;
@@ -40,8 +40,8 @@ enum class Scan { Code, String, Character, BlockComment };
 
 }  // namespace
 
-std::vector<SourceLine> split_source_lines(const std::string& content, const std::string& path) {
-    std::vector<SourceLine> lines = join_continuations(content);
+std::vector<SourceLine> SplitSourceLines(const std::string& content, const std::string& path) {
+    std::vector<SourceLine> lines = JoinContinuations(content);
     Scan scan = Scan::Code;
     int commentLine = 0;  // where the open block comment started
     for (SourceLine& logical : lines) {
@@ -81,12 +81,12 @@ std::vector<SourceLine> split_source_lines(const std::string& content, const std
     return lines;
 }
 
-std::vector<SourceLine> read_source_lines(const std::string& path) {
+std::vector<SourceLine> ReadSourceLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw CompileError({path, 0}, "cannot read the file");
     std::ostringstream content;
     content << in.rdbuf();
-    return split_source_lines(content.str(), path);
+    return SplitSourceLines(content.str(), path);
 }
 
 }  // namespace rc

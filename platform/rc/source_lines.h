@@ -14,9 +14,9 @@ struct SourceLine {
 
 // Throws CompileError when the file cannot be read or a block comment is
 // left open.
-std::vector<SourceLine> read_source_lines(const std::string& path);
+std::vector<SourceLine> ReadSourceLines(const std::string& path);
 
 // The same for text already in memory; path only names it in errors.
-std::vector<SourceLine> split_source_lines(const std::string& content, const std::string& path);
+std::vector<SourceLine> SplitSourceLines(const std::string& content, const std::string& path);
 
 }  // namespace rc

@@ -9,7 +9,7 @@
 
 namespace rc {
 
-std::string encode_svg(const Icon& icon) {
+std::string EncodeSvg(const Icon& icon) {
     if (icon.cx <= 0 || icon.cy <= 0 || icon.argb.size() != static_cast<size_t>(icon.cx) * static_cast<size_t>(icon.cy))
         return {};
     // Path data per colour, in the order of first appearance from the top

@@ -13,6 +13,6 @@ namespace rc {
 // smooth), transparent pixels left out and partly transparent ones given
 // their opacity.  An icon with no pixels, or fewer or more than cx * cy,
 // gives an empty string.
-std::string encode_svg(const Icon& icon);
+std::string EncodeSvg(const Icon& icon);
 
 }  // namespace rc

@@ -8,10 +8,10 @@ namespace rc {
 
 namespace {
 
-bool starts_name(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool continues_name(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool StartsName(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool ContinuesName(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-uint64_t parse_number(std::string_view literal, const SourceLocation& where) {
+uint64_t ParseNumber(std::string_view literal, const SourceLocation& where) {
     size_t end = literal.size();
     while (end > 0 &&
            (literal[end - 1] == 'u' || literal[end - 1] == 'U' || literal[end - 1] == 'l' || literal[end - 1] == 'L'))
@@ -44,7 +44,7 @@ uint64_t parse_number(std::string_view literal, const SourceLocation& where) {
 
 }  // namespace
 
-std::vector<Token> tokenize(const std::string& text, const SourceLocation& where) {
+std::vector<Token> Tokenize(const std::string& text, const SourceLocation& where) {
     static constexpr std::string_view kPunctuation = "|&+-()<>,*:;{}=";
     std::vector<Token> tokens;
     size_t i = 0;
@@ -52,16 +52,16 @@ std::vector<Token> tokenize(const std::string& text, const SourceLocation& where
         const char c = text[i];
         if (std::isspace(static_cast<unsigned char>(c))) {
             ++i;
-        } else if (starts_name(c)) {
+        } else if (StartsName(c)) {
             size_t end = i;
-            while (end < text.size() && continues_name(text[end])) ++end;
+            while (end < text.size() && ContinuesName(text[end])) ++end;
             tokens.push_back({Token::Kind::Name, text.substr(i, end - i), 0, where});
             i = end;
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             size_t end = i;
-            while (end < text.size() && continues_name(text[end])) ++end;
+            while (end < text.size() && ContinuesName(text[end])) ++end;
             const std::string literal = text.substr(i, end - i);
-            tokens.push_back({Token::Kind::Number, literal, parse_number(literal, where), where});
+            tokens.push_back({Token::Kind::Number, literal, ParseNumber(literal, where), where});
             i = end;
         } else if (c == '"') {
             std::string bytes;

@@ -20,6 +20,6 @@ struct Token {
 // Splits one line into tokens.  Numbers are C integer literals (decimal,
 // 0x hex, 0 octal, u/l suffixes); strings take the escapes \\ \" \n \t.
 // Throws CompileError at where for anything else it cannot read.
-std::vector<Token> tokenize(const std::string& text, const SourceLocation& where);
+std::vector<Token> Tokenize(const std::string& text, const SourceLocation& where);
 
 }  // namespace rc

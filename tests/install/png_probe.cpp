@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
                            g = static_cast<uint32_t>(y) & 0xFF, b = static_cast<uint32_t>(x ^ y) & 0xFF;
             image.argb.push_back(a << 24 | r << 16 | g << 8 | b);
         }
-    const std::vector<unsigned char> png = rc::encode_png(image);
+    const std::vector<unsigned char> png = rc::EncodePng(image);
     std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return png.empty() || !out.flush() ? 1 : 0;

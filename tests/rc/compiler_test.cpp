@@ -50,7 +50,7 @@ protected:
     // The error compiling script.rc gives, with the directory taken off.
     std::string error_of(const std::string& script) {
         try {
-            rc::compile_script(write("script.rc", script), {(dir_ / "include").string()});
+            rc::CompileScript(write("script.rc", script), {(dir_ / "include").string()});
         } catch (const rc::CompileError& error) {
             std::string text = error.what();
             for (size_t at; (at = text.find(dir_.string() + "/")) != std::string::npos;)
@@ -90,7 +90,7 @@ TEST_F(ScriptFiles, TakesValuesFromHeaderDefinitions) {
                                      "END\n");
     rc::CompiledScript compiled;
     try {
-        compiled = rc::compile_script(script, {(dir_ / "include").string()});
+        compiled = rc::CompileScript(script, {(dir_ / "include").string()});
     } catch (const rc::CompileError& error) {
         FAIL() << error.what();
     }

@@ -79,7 +79,7 @@ DialogTemplate sample_template() {
 
 TEST(DialogTemplate, CompiledTreeReadsBackUnchanged) {
     const DialogTemplate original = sample_template();
-    const auto bytes = rc::write_dialog_template(original);
+    const auto bytes = rc::WriteDialogTemplate(original);
     ASSERT_TRUE(bytes.has_value());
     DialogTemplate read;
     ASSERT_TRUE(ParseDialogTemplate(bytes->data(), bytes->size(), read));
@@ -89,12 +89,12 @@ TEST(DialogTemplate, CompiledTreeReadsBackUnchanged) {
 TEST(DialogTemplate, WriterRefusesTemplatesPast64K) {
     DialogTemplate t = sample_template();
     t.roots[1].text.assign(70000, 'x');
-    EXPECT_FALSE(rc::write_dialog_template(t).has_value());
+    EXPECT_FALSE(rc::WriteDialogTemplate(t).has_value());
 }
 
 // The sample compiled: header at 0, items at 14 + 30 * i in template order
 // (frame, client, MLE, entry field, MLE, second frame), strings from 194.
-std::vector<unsigned char> sample_bytes() { return *rc::write_dialog_template(sample_template()); }
+std::vector<unsigned char> sample_bytes() { return *rc::WriteDialogTemplate(sample_template()); }
 constexpr size_t item(size_t index) { return 14 + 30 * index; }
 constexpr size_t kChildren = 2, kCchClass = 4, kOffClass = 6, kCchText = 8, kOffText = 10, kOffPres = 26, kOffCtl = 28;
 

@@ -106,14 +106,14 @@ TEST(Pointer, CompiledIconSourceDecodesToItsPixels) {
     }
     rc::IconImage image;
     try {
-        image = rc::read_icon_source(path.string());
+        image = rc::ReadIconSource(path.string());
     } catch (const rc::CompileError& error) {
         std::filesystem::remove(path);
         FAIL() << error.what();
     }
     std::filesystem::remove(path);
 
-    const std::vector<unsigned char> bytes = rc::encode_pointer(image);
+    const std::vector<unsigned char> bytes = rc::EncodePointer(image);
     Icon icon;
     ASSERT_TRUE(DecodePointer(bytes.data(), bytes.size(), icon));
     ASSERT_EQ(icon.cx, 32);

@@ -17,7 +17,7 @@ bool WritePng(const std::string& path, const gpi::Surface& surface, int scale) {
         const std::uint32_t* row = surface.pixels.data() + std::size_t(y / scale) * std::size_t(surface.width);
         for (int x = 0; x < image.cx; ++x) image.argb.push_back(0xFF000000u | row[x / scale]);
     }
-    std::vector<unsigned char> png = rc::encode_png(image);
+    std::vector<unsigned char> png = rc::EncodePng(image);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return !png.empty() && bool(out);
