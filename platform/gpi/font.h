@@ -138,21 +138,21 @@ const Glyph& OtherGlyph(const Font* font, std::uint32_t codepoint);  // FontLock
 // at the first character beyond ASCII and held until the run is done.
 class GlyphLookup {
 public:
-    explicit GlyphLookup(const Font* font) : font_(font), hold_(FontLock(), std::defer_lock) {}
+    explicit GlyphLookup(const Font* lookIn) : font(lookIn), hold(FontLock(), std::defer_lock) {}
     const Glyph& operator()(std::uint32_t codepoint) {
-        if (codepoint < 128) return font_->ascii[codepoint];
+        if (codepoint < 128) return font->ascii[codepoint];
         Hold();
         // Text beyond ASCII repeats its characters: most finds end here, not in the map.
-        Recent& recent = recent_[codepoint % recent_.size()];
-        if (recent.codepoint != codepoint) recent = Recent{codepoint, &OtherGlyph(font_, codepoint)};
+        Recent& recent = recentGlyphs[codepoint % recentGlyphs.size()];
+        if (recent.codepoint != codepoint) recent = Recent{codepoint, &OtherGlyph(font, codepoint)};
         return *recent.glyph;
     }
 
     // FontLock(), for the shaper's lookups too.
     void Hold() {
-        if (hold_.owns_lock()) return;
-        hold_.lock();
-        recent_.fill(Recent{0, nullptr});
+        if (hold.owns_lock()) return;
+        hold.lock();
+        recentGlyphs.fill(Recent{0, nullptr});
     }
 
 private:
@@ -160,9 +160,9 @@ private:
         std::uint32_t codepoint;  // 0 when empty: ASCII never gets here
         const Glyph* glyph;
     };
-    const Font* font_;                   // the font looked in
-    std::unique_lock<std::mutex> hold_;  // FontLock(), once needed
-    std::array<Recent, 64> recent_;      // glyphs found lately, by code point modulo 64; filled when hold_ is taken
+    const Font* font;                     // the font looked in
+    std::unique_lock<std::mutex> hold;    // FontLock(), once needed
+    std::array<Recent, 64> recentGlyphs;  // glyphs found lately, by code point modulo 64; filled when hold is taken
 };
 
 // Renders one glyph of `face` (at its current size; a bitmap strike scaled

@@ -7,7 +7,7 @@
 namespace gpi {
 
 namespace {
-int CeilPixels(FT_Pos value26_6) { return int((value26_6 + 63) >> 6); }
+int CeilPixels(FT_Pos value26Dot6) { return int((value26Dot6 + 63) >> 6); }
 
 void SizeFace(FT_Face face, int pixelSize) {
     if (FT_IS_SCALABLE(face)) {

@@ -17,7 +17,7 @@ struct StyleWord {
     int weight;  // FC_WEIGHT_*, or -1 to leave it
     int slant;   // FC_SLANT_*, or -1 to leave it
 };
-constexpr StyleWord styleWords[] = {
+constexpr StyleWord kStyleWords[] = {
     {"bold", FC_WEIGHT_BOLD, -1},         {"italic", -1, FC_SLANT_ITALIC},  {"oblique", -1, FC_SLANT_OBLIQUE},
     {"light", FC_WEIGHT_LIGHT, -1},       {"medium", FC_WEIGHT_MEDIUM, -1}, {"semibold", FC_WEIGHT_SEMIBOLD, -1},
     {"demibold", FC_WEIGHT_DEMIBOLD, -1}, {"black", FC_WEIGHT_BLACK, -1},   {"regular", FC_WEIGHT_REGULAR, -1},
@@ -41,7 +41,7 @@ bool StripStyleWords(std::string_view face, std::string* family, int* weight, in
         if (blank == std::string_view::npos) break;
         std::string_view last = face.substr(blank + 1);
         const StyleWord* style = nullptr;
-        for (const StyleWord& candidate : styleWords)
+        for (const StyleWord& candidate : kStyleWords)
             if (SameIgnoringCase(last, candidate.word)) style = &candidate;
         if (!style) break;
         if (style->weight >= 0) *weight = style->weight;

@@ -6,7 +6,7 @@
 namespace gpi {
 
 namespace {
-constexpr int largestPoints = 200;
+constexpr int kLargestPoints = 200;
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -22,7 +22,7 @@ bool ParseFontName(std::string_view nameSize, FontRequest* request) {
     for (char c : nameSize.substr(0, dot)) {
         if (c < '0' || c > '9') return false;
         points = points * 10 + (c - '0');
-        if (points > largestPoints) return false;
+        if (points > kLargestPoints) return false;
     }
     if (points <= 0) return false;
     std::string_view face = TrimBlanks(nameSize.substr(dot + 1));

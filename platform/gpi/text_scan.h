@@ -13,8 +13,8 @@ inline bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte <
 // How many of the first `limit` bytes at `text` are printable ASCII (0x20..0x7E)
 // before the first that is not.  Eight bytes at a time.
 inline std::size_t PrintableAsciiPrefix(const char* text, std::size_t limit) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     std::size_t count = 0;
     // Sixteen at a time where the compiler has vectors (GCC and Clang do).
     typedef std::int8_t Bytes16 __attribute__((vector_size(16)));
@@ -31,9 +31,9 @@ inline std::size_t PrintableAsciiPrefix(const char* text, std::size_t limit) {
     while (count + 8 <= limit) {
         std::uint64_t word;
         std::memcpy(&word, text + count, 8);
-        std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;                           // some byte < 0x20
-        std::uint64_t del = ((word ^ (ones * 0x7F)) - ones) & ~(word ^ (ones * 0x7F)) & highs;  // some byte == 0x7F
-        if ((word & highs) | below20 | del) break;
+        std::uint64_t below20 = (word - kOnes * 0x20) & ~word & kHighs;                             // some byte < 0x20
+        std::uint64_t del = ((word ^ (kOnes * 0x7F)) - kOnes) & ~(word ^ (kOnes * 0x7F)) & kHighs;  // some byte == 0x7F
+        if ((word & kHighs) | below20 | del) break;
         count += 8;
     }
     while (count < limit && IsPrintableAscii(static_cast<unsigned char>(text[count]))) ++count;
