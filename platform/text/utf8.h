@@ -22,8 +22,8 @@ struct Char {
 // The character at text[0], of the `size` bytes there.  An incomplete
 // sequence at the very end counts as invalid bytes (an append may heal it).
 inline Char DecodeUtf8(const char* text, std::size_t size) {
-    constexpr Char invalidByte{0xFFFD, 1};
-    if (size == 0) return invalidByte;
+    constexpr Char kInvalidByte{0xFFFD, 1};
+    if (size == 0) return kInvalidByte;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     unsigned char lead = bytes[0];
     if (lead < 0x80) return Char{lead, 1};
@@ -41,12 +41,12 @@ inline Char DecodeUtf8(const char* text, std::size_t size) {
         if (lead == 0xF0) secondLow = 0x90;   // below: overlong
         if (lead == 0xF4) secondHigh = 0x8F;  // above: past U+10FFFF
     } else {
-        return invalidByte;  // a continuation byte, C0/C1 (always overlong) or F5..FF
+        return kInvalidByte;  // a continuation byte, C0/C1 (always overlong) or F5..FF
     }
-    if (size < length) return invalidByte;
-    if (bytes[1] < secondLow || bytes[1] > secondHigh) return invalidByte;
+    if (size < length) return kInvalidByte;
+    if (bytes[1] < secondLow || bytes[1] > secondHigh) return kInvalidByte;
     for (std::uint32_t i = 1; i < length; ++i) {
-        if ((bytes[i] & 0xC0) != 0x80) return invalidByte;
+        if ((bytes[i] & 0xC0) != 0x80) return kInvalidByte;
         codepoint = (codepoint << 6) | (bytes[i] & 0x3F);
     }
     return Char{codepoint, length};
