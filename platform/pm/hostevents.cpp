@@ -24,7 +24,7 @@ Window* FrameOf(host::WindowId id) {
     return nullptr;
 }
 
-void Queue_(Queue* q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+void QueueInput(Queue* q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     q->input.push_back(QMSG{hwnd, msg, mp1, mp2, Now(), {0, 0}, 0});
 }
 
@@ -47,7 +47,7 @@ void OnKey(Queue* q, Window* top, const host::Key& k) {
     if (!k.up && (k.character == 0x0D || k.character == 0x08 || k.character == 0x09 || k.character == 0x1B))
         flags |= KC_CHAR;
     ULONG mp1 = ULONG(flags) | (1u << 16) | ((k.scancode & 0xFF) << 24);
-    Queue_(q, top->hwnd, WM_CHAR, MPFROMLONG(mp1), MPFROM2SHORT(USHORT(k.character), USHORT(k.vk)));
+    QueueInput(q, top->hwnd, WM_CHAR, MPFROMLONG(mp1), MPFROM2SHORT(USHORT(k.character), USHORT(k.vk)));
 }
 
 void OnText(Queue* q, Window* top, const std::string& text) {
@@ -57,7 +57,7 @@ void OnText(Queue* q, Window* top, const std::string& text) {
         text::Char c = text::DecodeChar(rest);
         rest.remove_prefix(c.bytes);
         if (c.codepoint < 0x20 || c.codepoint == 0x7F) continue;
-        Queue_(q, top->hwnd, WM_CHAR, MPFROMLONG(KC_CHAR | (1u << 16)), MPFROMLONG(c.codepoint));
+        QueueInput(q, top->hwnd, WM_CHAR, MPFROMLONG(KC_CHAR | (1u << 16)), MPFROMLONG(c.codepoint));
     }
 }
 
@@ -83,14 +83,14 @@ void OnButton(Queue* q, Window* top, const host::Event& e) {
     static const ULONG dbl[4] = {0, WM_BUTTON1DBLCLK, WM_BUTTON2DBLCLK, WM_BUTTON3DBLCLK};
     if (e.button < 1 || e.button > 3) return;
     if (!e.down) {
-        Queue_(q, target, up[e.button], Point(p), mp2);
+        QueueInput(q, target, up[e.button], Point(p), mp2);
         return;
     }
     ULONG msg = down[e.button];
     if (e.clicks == 2) msg = dbl[e.button];
     if (e.clicks >= 3 && e.button == 1) msg = WM_BUTTON1TRIPLECLK;
-    Queue_(q, target, msg, Point(p), mp2);
-    if (e.button == 2) Queue_(q, target, WM_CONTEXTMENU, Point(p), mp2);
+    QueueInput(q, target, msg, Point(p), mp2);
+    if (e.button == 2) QueueInput(q, target, WM_CONTEXTMENU, Point(p), mp2);
 }
 
 void OnGeometry(Window* top) {
@@ -104,7 +104,7 @@ void OnGeometry(Window* top) {
 void Translate(Queue* q, const host::Event& e) {
     if (e.kind == host::Event::Terminate) {
         for (HWND h : TopLevelWindows())
-            if (Window* w = Find(h); w && w->queue == q) Queue_(q, h, WM_CLOSE, MPVOID, MPVOID);
+            if (Window* w = Find(h); w && w->queue == q) QueueInput(q, h, WM_CLOSE, MPVOID, MPVOID);
         return;
     }
     Window* top = FrameOf(e.window);
@@ -116,13 +116,14 @@ void Translate(Queue* q, const host::Event& e) {
     case host::Event::MouseMove: {
         POINTL p;
         HWND t = MouseTarget(top, e.x, e.y, &p);
-        Queue_(q, t, WM_MOUSEMOVE, Point(p), MPFROM2SHORT(HT_NORMAL, Modifiers(e.shift, e.ctrl, e.alt)));
+        QueueInput(q, t, WM_MOUSEMOVE, Point(p), MPFROM2SHORT(HT_NORMAL, Modifiers(e.shift, e.ctrl, e.alt)));
         break;
     }
     case host::Event::MouseWheel: {
         POINTL p;
         HWND t = WindowAt(top, e.x, e.y, &p);
-        Queue_(q, t, WM_MOUSEWHEEL, Point(p), MPFROM2SHORT(USHORT(SHORT(e.wheel)), Modifiers(e.shift, e.ctrl, e.alt)));
+        QueueInput(q, t, WM_MOUSEWHEEL, Point(p),
+                   MPFROM2SHORT(USHORT(SHORT(e.wheel)), Modifiers(e.shift, e.ctrl, e.alt)));
         break;
     }
     case host::Event::Moved:
@@ -138,7 +139,7 @@ void Translate(Queue* q, const host::Event& e) {
         break;
     case host::Event::FocusGained: ActivateFrame(top); break;
     case host::Event::FocusLost: DeactivateFrame(top); break;
-    case host::Event::CloseRequest: Queue_(q, top->hwnd, WM_CLOSE, MPVOID, MPVOID); break;
+    case host::Event::CloseRequest: QueueInput(q, top->hwnd, WM_CLOSE, MPVOID, MPVOID); break;
     default: break;
     }
 }

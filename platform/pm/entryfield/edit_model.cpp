@@ -19,27 +19,27 @@ std::string JoinLines(std::string_view pasted) {
 }
 
 std::string_view EditModel::SelectedText() const {
-    return std::string_view(text_).substr(SelectionStart(), SelectionEnd() - SelectionStart());
+    return std::string_view(line).substr(SelectionStart(), SelectionEnd() - SelectionStart());
 }
 
-std::size_t EditModel::Snap(std::size_t pos) const { return text::ClusterStart(text_, pos); }
+std::size_t EditModel::Snap(std::size_t pos) const { return text::ClusterStart(line, pos); }
 
 EditModel::Result EditModel::SetText(std::string_view text) {
-    const std::size_t fit = text::FitClusters(text, limit_);
-    Result r{text_ != text.substr(0, fit), fit < text.size()};
-    text_.assign(text.substr(0, fit));
-    cursor_ = anchor_ = text_.size();
+    const std::size_t fit = text::FitClusters(text, limit);
+    Result r{line != text.substr(0, fit), fit < text.size()};
+    line.assign(text.substr(0, fit));
+    cursor = anchor = line.size();
     return r;
 }
 
-void EditModel::Select(std::size_t anchor, std::size_t cursor) {
-    anchor_ = Snap(anchor);
-    cursor_ = Snap(cursor);
+void EditModel::Select(std::size_t newAnchor, std::size_t newCursor) {
+    anchor = Snap(newAnchor);
+    cursor = Snap(newCursor);
 }
 
 void EditModel::PlaceCursor(std::size_t pos, bool extend) {
-    cursor_ = Snap(pos);
-    if (!extend) anchor_ = cursor_;
+    cursor = Snap(pos);
+    if (!extend) anchor = cursor;
 }
 
 void EditModel::SelectWordAt(std::size_t pos) {
@@ -52,37 +52,37 @@ void EditModel::MoveCursor(Move move, bool extend) {
         PlaceCursor(move == Move::CharLeft ? SelectionStart() : SelectionEnd(), false);
         return;
     }
-    std::size_t to = cursor_;
+    std::size_t to = cursor;
     switch (move) {
-    case Move::CharLeft: to = text::PreviousCluster(text_, cursor_); break;
-    case Move::CharRight: to = text::NextCluster(text_, cursor_); break;
-    case Move::WordLeft: to = WordLeftOf(cursor_); break;
-    case Move::WordRight: to = WordRightOf(cursor_); break;
+    case Move::CharLeft: to = text::PreviousCluster(line, cursor); break;
+    case Move::CharRight: to = text::NextCluster(line, cursor); break;
+    case Move::WordLeft: to = WordLeftOf(cursor); break;
+    case Move::WordRight: to = WordRightOf(cursor); break;
     case Move::Home: to = 0; break;
-    case Move::End: to = text_.size(); break;
+    case Move::End: to = line.size(); break;
     }
     PlaceCursor(to, extend);
 }
 
-std::size_t EditModel::WordLeftOf(std::size_t pos) const { return text::WordLeft(text_, pos); }
+std::size_t EditModel::WordLeftOf(std::size_t pos) const { return text::WordLeft(line, pos); }
 
-std::size_t EditModel::WordRightOf(std::size_t pos) const { return text::WordRight(text_, pos); }
+std::size_t EditModel::WordRightOf(std::size_t pos) const { return text::WordRight(line, pos); }
 
-std::pair<std::size_t, std::size_t> EditModel::WordAt(std::size_t pos) const { return text::WordAround(text_, pos); }
+std::pair<std::size_t, std::size_t> EditModel::WordAt(std::size_t pos) const { return text::WordAround(line, pos); }
 
 EditModel::Result EditModel::Replace(std::size_t from, std::size_t to, std::string_view with) {
-    const std::size_t kept = text_.size() - (to - from);
-    const std::size_t room = kept < limit_ ? limit_ - kept : 0;
+    const std::size_t kept = line.size() - (to - from);
+    const std::size_t room = kept < limit ? limit - kept : 0;
     const std::size_t fit = text::FitClusters(with, room);
     Result r{false, fit < with.size()};
     if (fit == 0 && from == to) return r;
-    text_.replace(from, to - from, with.substr(0, fit));
+    line.replace(from, to - from, with.substr(0, fit));
     r.changed = true;
     // Inserted bytes can join a stray byte before them into one character;
     // the cursor then goes behind that character, never into it.
     std::size_t end = from + fit;
-    if (!text::IsClusterBoundary(text_, end)) end = text::NextCluster(text_, text::ClusterStart(text_, end));
-    cursor_ = anchor_ = end;
+    if (!text::IsClusterBoundary(line, end)) end = text::NextCluster(line, text::ClusterStart(line, end));
+    cursor = anchor = end;
     return r;
 }
 
@@ -90,8 +90,8 @@ EditModel::Result EditModel::Type(std::uint32_t codepoint) {
     std::string bytes;
     text::EncodeChar(bytes, codepoint);
     std::size_t from = SelectionStart(), to = SelectionEnd();
-    if (!HasSelection() && !insertMode_) to = text::NextCluster(text_, cursor_);
-    if (text_.size() - (to - from) + bytes.size() > limit_) return {false, true};
+    if (!HasSelection() && !insertMode) to = text::NextCluster(line, cursor);
+    if (line.size() - (to - from) + bytes.size() > limit) return {false, true};
     return Replace(from, to, bytes);
 }
 
@@ -104,21 +104,21 @@ EditModel::Result EditModel::DeleteSelection() {
 
 EditModel::Result EditModel::Backspace() {
     if (HasSelection()) return DeleteSelection();
-    if (cursor_ == 0) return {};
-    return Replace(text::PreviousCluster(text_, cursor_), cursor_, {});
+    if (cursor == 0) return {};
+    return Replace(text::PreviousCluster(line, cursor), cursor, {});
 }
 
 EditModel::Result EditModel::Delete() {
     if (HasSelection()) return DeleteSelection();
-    if (cursor_ == text_.size()) return {};
-    return Replace(cursor_, text::NextCluster(text_, cursor_), {});
+    if (cursor == line.size()) return {};
+    return Replace(cursor, text::NextCluster(line, cursor), {});
 }
 
 EditModel::Result EditModel::DeleteWordBack() {
     if (HasSelection()) return DeleteSelection();
-    const std::size_t from = WordLeftOf(cursor_);
-    if (from == cursor_) return {};
-    return Replace(from, cursor_, {});
+    const std::size_t from = WordLeftOf(cursor);
+    if (from == cursor) return {};
+    return Replace(from, cursor, {});
 }
 
 }  // namespace pm::entryfield

@@ -33,27 +33,27 @@ public:
         bool overflow = false;  // some or all of the new text did not fit the limit
     };
 
-    const std::string& Text() const { return text_; }
-    std::size_t Cursor() const { return cursor_; }
-    std::size_t Anchor() const { return anchor_; }
-    bool HasSelection() const { return cursor_ != anchor_; }
-    std::size_t SelectionStart() const { return cursor_ < anchor_ ? cursor_ : anchor_; }
-    std::size_t SelectionEnd() const { return cursor_ < anchor_ ? anchor_ : cursor_; }
+    const std::string& Text() const { return line; }
+    std::size_t Cursor() const { return cursor; }
+    std::size_t Anchor() const { return anchor; }
+    bool HasSelection() const { return cursor != anchor; }
+    std::size_t SelectionStart() const { return cursor < anchor ? cursor : anchor; }
+    std::size_t SelectionEnd() const { return cursor < anchor ? anchor : cursor; }
     std::string_view SelectedText() const;
 
-    bool InsertMode() const { return insertMode_; }
-    void SetInsertMode(bool insert) { insertMode_ = insert; }
+    bool InsertMode() const { return insertMode; }
+    void SetInsertMode(bool insert) { insertMode = insert; }
 
-    std::size_t Limit() const { return limit_; }
+    std::size_t Limit() const { return limit; }
     // A lower limit leaves longer text as it is; it only stops growth.
-    void SetLimit(std::size_t bytes) { limit_ = bytes; }
+    void SetLimit(std::size_t bytes) { limit = bytes; }
 
     // Replaces the whole text (cut at the limit), cursor at the end, no selection.
     Result SetText(std::string_view text);
 
     // Positions are snapped back to a character boundary and into the text.
-    void Select(std::size_t anchor, std::size_t cursor);
-    void SelectAll() { Select(0, text_.size()); }
+    void Select(std::size_t newAnchor, std::size_t newCursor);
+    void SelectAll() { Select(0, line.size()); }
     void SelectWordAt(std::size_t pos);
     void PlaceCursor(std::size_t pos, bool extend);
     // A move without extend from a selection first collapses it (Left/Right
@@ -80,11 +80,11 @@ private:
     Result Replace(std::size_t from, std::size_t to, std::string_view with);
     std::size_t Snap(std::size_t pos) const;
 
-    std::string text_;                   // the line, UTF-8 bytes
-    std::size_t cursor_ = 0;             // where typing goes; the moving end of the selection
-    std::size_t anchor_ = 0;             // the fixed end of the selection (== cursor_: none)
-    bool insertMode_ = true;             // false: typing overwrites
-    std::size_t limit_ = kDefaultLimit;  // most bytes the text may grow to
+    std::string line;                   // the line, UTF-8 bytes
+    std::size_t cursor = 0;             // where typing goes; the moving end of the selection
+    std::size_t anchor = 0;             // the fixed end of the selection (== cursor: none)
+    bool insertMode = true;             // false: typing overwrites
+    std::size_t limit = kDefaultLimit;  // most bytes the text may grow to
 };
 
 }  // namespace pm::entryfield

@@ -73,15 +73,15 @@ std::size_t MapPosition(std::size_t pos, const Edit& edit) {
     return pos - edit.removed + edit.inserted;
 }
 
-TextModel::TextModel() : starts_{0}, widths_{-1} {}
+TextModel::TextModel() : starts{0}, widths{-1} {}
 
 std::size_t TextModel::EntryOf(std::size_t offset) const {
     // The last start at or before offset.
-    auto after = std::upper_bound(starts_.begin() + std::ptrdiff_t(firstLine_), starts_.end(), offset);
-    return std::size_t(after - starts_.begin()) - 1;
+    auto after = std::upper_bound(starts.begin() + std::ptrdiff_t(firstLine), starts.end(), offset);
+    return std::size_t(after - starts.begin()) - 1;
 }
 
-std::size_t TextModel::LineFromChar(std::size_t pos) const { return EntryOf(head_ + Clamp(pos)) - firstLine_; }
+std::size_t TextModel::LineFromChar(std::size_t pos) const { return EntryOf(head + Clamp(pos)) - firstLine; }
 
 std::size_t TextModel::LineEnd(std::size_t line) const {
     return line + 1 < LineCount() ? LineStart(line + 1) : Length();
@@ -89,10 +89,10 @@ std::size_t TextModel::LineEnd(std::size_t line) const {
 
 std::size_t TextModel::LineContentEnd(std::size_t line) const {
     if (line + 1 >= LineCount()) return Length();  // the last line has no ending
-    std::size_t entry = firstLine_ + line;
-    std::size_t end = starts_[entry + 1] - 1;  // its line feed
-    if (end > starts_[entry] && bytes_[end - 1] == '\r') --end;
-    return end - head_;
+    std::size_t entry = firstLine + line;
+    std::size_t end = starts[entry + 1] - 1;  // its line feed
+    if (end > starts[entry] && bytes[end - 1] == '\r') --end;
+    return end - head;
 }
 
 std::string_view TextModel::LineContent(std::size_t line) const {
@@ -104,22 +104,22 @@ std::string_view TextModel::SelectedText() const {
     return Text().substr(SelectionMin(), SelectionMax() - SelectionMin());
 }
 
-void TextModel::Select(std::size_t anchor, std::size_t cursor) {
-    anchor_ = Clamp(anchor);
-    cursor_ = Clamp(cursor);
+void TextModel::Select(std::size_t newAnchor, std::size_t newCursor) {
+    anchor = Clamp(newAnchor);
+    cursor = Clamp(newCursor);
 }
 
 std::size_t TextModel::Overflow(std::size_t length) const {
     std::size_t after = Length() - (SelectionMax() - SelectionMin()) + length;
-    if (after <= limit_ || after <= Length()) return 0;
-    return after - limit_;
+    if (after <= limit || after <= Length()) return 0;
+    return after - limit;
 }
 
 bool TextModel::Insert(std::string_view text, std::span<const AttrRun> runs, Edit* edit) {
     if (Overflow(text.size()) != 0) return false;
     std::size_t at = SelectionMin();
     Replace(at, SelectionMax() - at, text, runs, edit);
-    anchor_ = cursor_ = at + text.size();
+    anchor = cursor = at + text.size();
     return true;
 }
 
@@ -128,56 +128,56 @@ std::size_t TextModel::Delete(std::size_t start, std::size_t count, Edit* edit) 
     count = std::min(count, Length() - start);
     Edit done;
     Replace(start, count, {}, {}, &done);
-    anchor_ = MapPosition(anchor_, done);
-    cursor_ = MapPosition(cursor_, done);
+    anchor = MapPosition(anchor, done);
+    cursor = MapPosition(cursor, done);
     if (edit) *edit = done;
     return count;
 }
 
 void TextModel::SetText(std::string_view text) {
-    bytes_.clear();
-    head_ = 0;
-    starts_.assign(1, 0);
-    widths_.assign(1, -1);
-    firstLine_ = 0;
-    runs_.clear();
-    firstRun_ = 0;
+    bytes.clear();
+    head = 0;
+    starts.assign(1, 0);
+    widths.assign(1, -1);
+    firstLine = 0;
+    storedRuns.clear();
+    firstRun = 0;
     Append(text);
-    anchor_ = cursor_ = 0;
+    anchor = cursor = 0;
 }
 
 std::size_t TextModel::RunEntryOf(std::size_t offset) const {
-    auto after = std::upper_bound(runs_.begin() + std::ptrdiff_t(firstRun_), runs_.end(), offset,
+    auto after = std::upper_bound(storedRuns.begin() + std::ptrdiff_t(firstRun), storedRuns.end(), offset,
                                   [](std::size_t at, const Run& run) { return at < run.offset; });
-    return std::size_t(after - runs_.begin()) - 1;
+    return std::size_t(after - storedRuns.begin()) - 1;
 }
 
 TextAttr TextModel::AttrAt(std::size_t pos) const {
     if (!HasRuns()) return TextAttr{};
-    return runs_[RunEntryOf(head_ + Clamp(pos))].attr;
+    return storedRuns[RunEntryOf(head + Clamp(pos))].attr;
 }
 
 std::size_t TextModel::AttrEnd(std::size_t pos) const {
     if (!HasRuns()) return Length();
-    std::size_t entry = RunEntryOf(head_ + Clamp(pos));
-    return entry + 1 < runs_.size() ? runs_[entry + 1].offset - head_ : Length();
+    std::size_t entry = RunEntryOf(head + Clamp(pos));
+    return entry + 1 < storedRuns.size() ? storedRuns[entry + 1].offset - head : Length();
 }
 
 void TextModel::AppendRuns(std::size_t at, std::span<const AttrRun> runs) {
     for (const AttrRun& run : runs) {
         if (!HasRuns()) {
             if (run.attr == TextAttr{}) continue;
-            runs_.push_back(Run{head_, TextAttr{}});
-            firstRun_ = runs_.size() - 1;
+            storedRuns.push_back(Run{head, TextAttr{}});
+            firstRun = storedRuns.size() - 1;
         }
         std::size_t offset = at + run.from;
-        if (runs_.back().attr == run.attr) continue;
-        if (runs_.back().offset == offset) {  // a run nothing was drawn with yet
-            runs_.back().attr = run.attr;
-            MergeRuns(runs_.size() >= 2 ? runs_.size() - 2 : 0, runs_.size());
+        if (storedRuns.back().attr == run.attr) continue;
+        if (storedRuns.back().offset == offset) {  // a run nothing was drawn with yet
+            storedRuns.back().attr = run.attr;
+            MergeRuns(storedRuns.size() >= 2 ? storedRuns.size() - 2 : 0, storedRuns.size());
             continue;
         }
-        runs_.push_back(Run{offset, run.attr});
+        storedRuns.push_back(Run{offset, run.attr});
     }
 }
 
@@ -185,40 +185,41 @@ void TextModel::ReplaceRuns(std::size_t at, std::size_t removed, std::size_t ins
     if (!HasRuns()) {
         bool plain = std::all_of(runs.begin(), runs.end(), [](const AttrRun& run) { return run.attr == TextAttr{}; });
         if (plain) return;
-        runs_.push_back(Run{head_, TextAttr{}});
-        firstRun_ = runs_.size() - 1;
+        storedRuns.push_back(Run{head, TextAttr{}});
+        firstRun = storedRuns.size() - 1;
     }
     std::size_t end = at + removed;
-    bool textBehind = end < bytes_.size();
-    TextAttr behind = runs_[RunEntryOf(end)].attr;
-    TextAttr before = at > head_ ? runs_[RunEntryOf(at - 1)].attr : textBehind ? behind : TextAttr{};
+    bool textBehind = end < bytes.size();
+    TextAttr behind = storedRuns[RunEntryOf(end)].attr;
+    TextAttr before = at > head ? storedRuns[RunEntryOf(at - 1)].attr : textBehind ? behind : TextAttr{};
     // Runs starting in the gap go; those behind move with their text.
-    auto from = runs_.begin() + std::ptrdiff_t(firstRun_);
-    auto lo =
-        std::lower_bound(from, runs_.end(), at, [](const Run& run, std::size_t offset) { return run.offset < offset; });
-    auto hi =
-        std::upper_bound(lo, runs_.end(), end, [](std::size_t offset, const Run& run) { return offset < run.offset; });
-    std::size_t entry = std::size_t(lo - runs_.begin());
-    runs_.erase(lo, hi);
-    for (std::size_t k = entry; k < runs_.size(); ++k) runs_[k].offset = runs_[k].offset - removed + inserted;
+    auto from = storedRuns.begin() + std::ptrdiff_t(firstRun);
+    auto lo = std::lower_bound(from, storedRuns.end(), at,
+                               [](const Run& run, std::size_t offset) { return run.offset < offset; });
+    auto hi = std::upper_bound(lo, storedRuns.end(), end,
+                               [](std::size_t offset, const Run& run) { return offset < run.offset; });
+    std::size_t entry = std::size_t(lo - storedRuns.begin());
+    storedRuns.erase(lo, hi);
+    for (std::size_t k = entry; k < storedRuns.size(); ++k)
+        storedRuns[k].offset = storedRuns[k].offset - removed + inserted;
     std::vector<Run> added;
     if (runs.empty()) added.push_back(Run{at, before});
     for (const AttrRun& run : runs) added.push_back(Run{at + run.from, run.attr});
     if (textBehind) added.push_back(Run{at + inserted, behind});
-    runs_.insert(runs_.begin() + std::ptrdiff_t(entry), added.begin(), added.end());
-    MergeRuns(entry > firstRun_ ? entry - 1 : firstRun_, entry + added.size() + 1);
+    storedRuns.insert(storedRuns.begin() + std::ptrdiff_t(entry), added.begin(), added.end());
+    MergeRuns(entry > firstRun ? entry - 1 : firstRun, entry + added.size() + 1);
 }
 
 void TextModel::MergeRuns(std::size_t from, std::size_t to) {
-    std::size_t first = std::max(from, firstRun_);
-    to = std::min(to, runs_.size());
+    std::size_t first = std::max(from, firstRun);
+    to = std::min(to, storedRuns.size());
     for (std::size_t k = first + 1; k < to;) {
-        if (runs_[k].offset == runs_[k - 1].offset) {  // the earlier one is empty
-            runs_.erase(runs_.begin() + std::ptrdiff_t(k - 1));
+        if (storedRuns[k].offset == storedRuns[k - 1].offset) {  // the earlier one is empty
+            storedRuns.erase(storedRuns.begin() + std::ptrdiff_t(k - 1));
             --to;
             if (k > first + 1) --k;
-        } else if (runs_[k].attr == runs_[k - 1].attr) {
-            runs_.erase(runs_.begin() + std::ptrdiff_t(k));
+        } else if (storedRuns[k].attr == storedRuns[k - 1].attr) {
+            storedRuns.erase(storedRuns.begin() + std::ptrdiff_t(k));
             --to;
         } else {
             ++k;
@@ -226,18 +227,18 @@ void TextModel::MergeRuns(std::size_t from, std::size_t to) {
     }
 }
 
-void TextModel::ForgetWidths() const { std::fill(widths_.begin(), widths_.end(), -1); }
+void TextModel::ForgetWidths() const { std::fill(widths.begin(), widths.end(), -1); }
 
 void TextModel::Append(std::string_view text) {
-    std::size_t at = bytes_.size();
-    widths_.back() = -1;  // the last line grows
-    bytes_.append(text);
+    std::size_t at = bytes.size();
+    widths.back() = -1;  // the last line grows
+    bytes.append(text);
     // The new starts go in by the batch: a push per line costs more than the scan.
     constexpr std::size_t kBatch = 256;
     std::size_t batch[kBatch];
     std::size_t inBatch = 0;
     auto flush = [&] {
-        starts_.insert(starts_.end(), batch, batch + inBatch);
+        starts.insert(starts.end(), batch, batch + inBatch);
         inBatch = 0;
     };
     ForEachLineFeed(text, [&](std::size_t i) {
@@ -245,51 +246,51 @@ void TextModel::Append(std::string_view text) {
         if (inBatch == kBatch) flush();
     });
     flush();
-    widths_.resize(starts_.size(), -1);
+    widths.resize(starts.size(), -1);
 }
 
 void TextModel::DeleteFront(std::size_t removed, std::size_t keptLine) {
-    std::size_t cut = head_ + removed;
-    firstLine_ = keptLine;  // the line of the first byte kept is line 0 now
-    starts_[firstLine_] = cut;
-    widths_[firstLine_] = -1;
-    head_ = cut;
+    std::size_t cut = head + removed;
+    firstLine = keptLine;  // the line of the first byte kept is line 0 now
+    starts[firstLine] = cut;
+    widths[firstLine] = -1;
+    head = cut;
     if (HasRuns()) {
         // The run holding the first byte kept goes on from there.
-        firstRun_ = RunEntryOf(cut);
-        runs_[firstRun_].offset = cut;
+        firstRun = RunEntryOf(cut);
+        storedRuns[firstRun].offset = cut;
     }
-    if (head_ >= Length()) DropDeadFront();
+    if (head >= Length()) DropDeadFront();
 }
 
 void TextModel::DropDeadFront() {
     // Called only once the dead front is at least as long as the text, so
     // moving the text costs no more than the trims that made that front.
-    bytes_.erase(0, head_);
-    starts_.erase(starts_.begin(), starts_.begin() + std::ptrdiff_t(firstLine_));
-    widths_.erase(widths_.begin(), widths_.begin() + std::ptrdiff_t(firstLine_));
-    for (std::size_t& start : starts_) start -= head_;
-    runs_.erase(runs_.begin(), runs_.begin() + std::ptrdiff_t(firstRun_));
-    for (Run& run : runs_) run.offset -= head_;
-    firstRun_ = 0;
-    head_ = 0;
-    firstLine_ = 0;
+    bytes.erase(0, head);
+    starts.erase(starts.begin(), starts.begin() + std::ptrdiff_t(firstLine));
+    widths.erase(widths.begin(), widths.begin() + std::ptrdiff_t(firstLine));
+    for (std::size_t& start : starts) start -= head;
+    storedRuns.erase(storedRuns.begin(), storedRuns.begin() + std::ptrdiff_t(firstRun));
+    for (Run& run : storedRuns) run.offset -= head;
+    firstRun = 0;
+    head = 0;
+    firstLine = 0;
 }
 
 void TextModel::Replace(std::size_t pos, std::size_t removed, std::string_view text, std::span<const AttrRun> runs,
                         Edit* edit) {
-    std::size_t oldFirstLine = firstLine_;
-    std::size_t at = head_ + pos;
+    std::size_t oldFirstLine = firstLine;
+    std::size_t at = head + pos;
     std::size_t first = EntryOf(at);
     std::size_t last = EntryOf(at + removed);  // line of the first byte kept behind the gap
     bool feedsAdded = false;
 
-    if (removed == 0 && at == bytes_.size()) {
+    if (removed == 0 && at == bytes.size()) {
         // Output appended at the end: the common case.
-        std::size_t entries = starts_.size();
+        std::size_t entries = starts.size();
         AppendRuns(at, runs);
         Append(text);
-        feedsAdded = starts_.size() != entries;
+        feedsAdded = starts.size() != entries;
     } else if (pos == 0 && text.empty()) {
         // Old output trimmed from the front.
         DeleteFront(removed, last);
@@ -299,25 +300,25 @@ void TextModel::Replace(std::size_t pos, std::size_t removed, std::string_view t
         auto gone = [&](auto& v) {
             v.erase(v.begin() + std::ptrdiff_t(first + 1), v.begin() + std::ptrdiff_t(last + 1));
         };
-        gone(starts_);
-        gone(widths_);
+        gone(starts);
+        gone(widths);
         std::ptrdiff_t shift = std::ptrdiff_t(text.size()) - std::ptrdiff_t(removed);
-        for (auto it = starts_.begin() + std::ptrdiff_t(first + 1); it != starts_.end(); ++it)
+        for (auto it = starts.begin() + std::ptrdiff_t(first + 1); it != starts.end(); ++it)
             *it = std::size_t(std::ptrdiff_t(*it) + shift);
 
         // Each line feed inserted starts a line.
         std::size_t feeds = 0;
         ForEachLineFeed(text, [&](std::size_t) { ++feeds; });
-        auto added = starts_.insert(starts_.begin() + std::ptrdiff_t(first + 1), feeds, 0);
+        auto added = starts.insert(starts.begin() + std::ptrdiff_t(first + 1), feeds, 0);
         ForEachLineFeed(text, [&](std::size_t i) { *added++ = at + i + 1; });
-        widths_.insert(widths_.begin() + std::ptrdiff_t(first + 1), feeds, -1);
-        widths_[first] = -1;
-        bytes_.replace(at, removed, text);
+        widths.insert(widths.begin() + std::ptrdiff_t(first + 1), feeds, -1);
+        widths[first] = -1;
+        bytes.replace(at, removed, text);
         feedsAdded = feeds != 0;
     }
     if (Length() == 0 && HasRuns()) {  // an empty text starts afresh in the control's colours
-        runs_.clear();
-        firstRun_ = 0;
+        storedRuns.clear();
+        firstRun = 0;
     }
     if (edit) *edit = Edit{pos, removed, text.size(), first - oldFirstLine, last > first || feedsAdded};
 }

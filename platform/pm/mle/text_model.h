@@ -51,32 +51,32 @@ public:
 
     TextModel();
 
-    std::string_view Text() const { return std::string_view(bytes_.data() + head_, Length()); }
-    std::size_t Length() const { return bytes_.size() - head_; }
+    std::string_view Text() const { return std::string_view(bytes.data() + head, Length()); }
+    std::size_t Length() const { return bytes.size() - head; }
     std::size_t Clamp(std::size_t pos) const { return pos < Length() ? pos : Length(); }
 
     // The limit only stops growth: a limit below the current length is
     // kept, and edits that do not lengthen the text still go in.
-    std::size_t Limit() const { return limit_; }
-    void SetLimit(std::size_t limit) { limit_ = limit; }
+    std::size_t Limit() const { return limit; }
+    void SetLimit(std::size_t newLimit) { limit = newLimit; }
 
-    std::size_t LineCount() const { return starts_.size() - firstLine_; }
+    std::size_t LineCount() const { return starts.size() - firstLine; }
     // The line a position is on; the end (and anything past it) is on the last line.
     std::size_t LineFromChar(std::size_t pos) const;
     // First byte of a line; line must be below LineCount().
-    std::size_t LineStart(std::size_t line) const { return starts_[firstLine_ + line] - head_; }
+    std::size_t LineStart(std::size_t line) const { return starts[firstLine + line] - head; }
     // Where the line's characters end: before its LF or CR LF.
     std::size_t LineContentEnd(std::size_t line) const;
     // Start of the next line, or the text's length for the last line.
     std::size_t LineEnd(std::size_t line) const;
     std::string_view LineContent(std::size_t line) const;
 
-    std::size_t Anchor() const { return anchor_; }
-    std::size_t Cursor() const { return cursor_; }
-    std::size_t SelectionMin() const { return anchor_ < cursor_ ? anchor_ : cursor_; }
-    std::size_t SelectionMax() const { return anchor_ < cursor_ ? cursor_ : anchor_; }
+    std::size_t Anchor() const { return anchor; }
+    std::size_t Cursor() const { return cursor; }
+    std::size_t SelectionMin() const { return anchor < cursor ? anchor : cursor; }
+    std::size_t SelectionMax() const { return anchor < cursor ? cursor : anchor; }
     std::string_view SelectedText() const;
-    void Select(std::size_t anchor, std::size_t cursor);
+    void Select(std::size_t newAnchor, std::size_t newCursor);
 
     // Bytes by which replacing the selection with `length` bytes would take
     // the text past its limit; 0 when it fits.
@@ -101,48 +101,48 @@ public:
     // pixels), -1 when unknown.  Every edit resets the slots of the lines
     // whose content it changed, so a cached value always belongs to the
     // line's current content.
-    int CachedWidth(std::size_t line) const { return widths_[firstLine_ + line]; }
-    void SetCachedWidth(std::size_t line, int width) const { widths_[firstLine_ + line] = width; }
+    int CachedWidth(std::size_t line) const { return widths[firstLine + line]; }
+    void SetCachedWidth(std::size_t line, int width) const { widths[firstLine + line] = width; }
     void ForgetWidths() const;
 
 private:
-    // The text is the bytes from head_ on; the lines are the entries from
-    // firstLine_ on, each the offset in bytes_ (not in the text) where its
-    // line starts.  Deleting from the front only moves head_ and firstLine_,
+    // The text is the bytes from head on; the lines are the entries from
+    // firstLine on, each the offset in bytes (not in the text) where its
+    // line starts.  Deleting from the front only moves head and firstLine,
     // so trimming a full pane costs nothing per byte or line kept; the dead
     // front is dropped once it outgrows the text (see DropDeadFront).
     void Replace(std::size_t pos, std::size_t removed, std::string_view text, std::span<const AttrRun> runs,
                  Edit* edit);
     void Append(std::string_view text);  // behind the text, no bytes removed
-    // The runs of text going in at offset `at` of bytes_ in place of
+    // The runs of text going in at offset `at` of bytes in place of
     // `removed` bytes; called before the bytes change.
     void AppendRuns(std::size_t at, std::span<const AttrRun> runs);
     void ReplaceRuns(std::size_t at, std::size_t removed, std::size_t inserted, std::span<const AttrRun> runs);
     void MergeRuns(std::size_t from, std::size_t to);  // entries: drops empty runs and repeats
-    bool HasRuns() const { return firstRun_ < runs_.size(); }
-    std::size_t RunEntryOf(std::size_t offset) const;  // the run holding byte `offset` of bytes_
+    bool HasRuns() const { return firstRun < storedRuns.size(); }
+    std::size_t RunEntryOf(std::size_t offset) const;  // the run holding byte `offset` of bytes
     // The first bytes, nothing inserted; keptLine is the entry of the line
     // holding the first byte kept.
     void DeleteFront(std::size_t removed, std::size_t keptLine);
     void DropDeadFront();
-    // The entry of starts_ of the line holding byte `offset` of bytes_; the
+    // The entry of starts of the line holding byte `offset` of bytes; the
     // end (and past it) is on the last line.
     std::size_t EntryOf(std::size_t offset) const;
 
-    std::string bytes_;                // a dead front of head_ bytes, then the text
-    std::size_t head_ = 0;             // where the text starts in bytes_
-    std::vector<std::size_t> starts_;  // offset in bytes_ of each line's first byte; starts_[firstLine_] == head_
-    mutable std::vector<int> widths_;  // one measurement slot per entry of starts_, -1 unknown
-    std::size_t firstLine_ = 0;        // entry of starts_ and widths_ of line 0; those before are dead
+    std::string bytes;                // a dead front of head bytes, then the text
+    std::size_t head = 0;             // where the text starts in bytes
+    std::vector<std::size_t> starts;  // offset in bytes of each line's first byte; starts[firstLine] == head
+    mutable std::vector<int> widths;  // one measurement slot per entry of starts, -1 unknown
+    std::size_t firstLine = 0;        // entry of starts and widths of line 0; those before are dead
     struct Run {
-        std::size_t offset;  // in bytes_, like starts_
+        std::size_t offset;  // in bytes, like starts
         TextAttr attr;
     };
-    std::vector<Run> runs_;         // by offset; none live: all in the control's own colours
-    std::size_t firstRun_ = 0;      // entry of runs_ of the run holding the text's first byte (at head_)
-    std::size_t limit_ = kNoLimit;  // growth stops here
-    std::size_t anchor_ = 0;        // where the selection started
-    std::size_t cursor_ = 0;        // where it ends: the caret
+    std::vector<Run> storedRuns;   // by offset; none live: all in the control's own colours
+    std::size_t firstRun = 0;      // entry of storedRuns of the run holding the text's first byte (at head)
+    std::size_t limit = kNoLimit;  // growth stops here
+    std::size_t anchor = 0;        // where the selection started
+    std::size_t cursor = 0;        // where it ends: the caret
 };
 
 }  // namespace pm::mle
