@@ -18,6 +18,10 @@ namespace {
 
 constexpr ULONG kFrameMs = 16;     // painting waits no longer than this under a flood
 constexpr ULONG kInputPollMs = 2;  // host events are looked at this often under a flood
+// Posts from another thread this close together are a stream (a flood of
+// output); waiting for the next one that long without sleeping spares the
+// poster the wake-up, which costs it more than the post itself.
+constexpr auto kStreamGap = std::chrono::microseconds(100);
 
 std::mutex queuesLock;  // guards queues
 // Never destroyed: another thread may still post while the process exits.
@@ -92,7 +96,12 @@ static BOOL PostToQueue(Queue* q, const QMSG& m) {
         bool counted = foreign && m.msg != WM_QUIT;
         if (counted && q->foreignPosted >= q->limit) return FALSE;
         q->posted.push_back(Posted{m, counted});
-        if (counted) ++q->foreignPosted;
+        if (counted) {
+            ++q->foreignPosted;
+            const auto now = std::chrono::steady_clock::now();
+            q->foreignPostGap = now - q->lastForeignPost;
+            q->lastForeignPost = now;
+        }
         wake = q->waiting;
     }
     if (wake) Host().WakeUp();
@@ -232,6 +241,24 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
     return false;
 }
 
+// While another thread streams posts, the next one is looked for without
+// sleeping for up to kStreamGap, host events beside it; true when a post came.
+static bool AwaitStream(Queue* q) {
+    std::chrono::steady_clock::time_point until;
+    {
+        std::lock_guard g(q->lock);
+        if (!q->posted.empty()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (q->foreignPostGap > kStreamGap || now - q->lastForeignPost > kStreamGap) return false;
+        until = q->lastForeignPost + kStreamGap;
+    }
+    do {
+        if (PumpHostEvents(q, 0) && !q->input.empty()) return true;
+        if (PostedWaiting(q)) return true;
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
     Queue* q = CurrentQueue();
     if (!q || !pqmsg) return FALSE;
@@ -241,6 +268,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
     for (;;) {
         Taken taken;
         if (NextMessage(q, pqmsg, true, &taken)) return pqmsg->msg != WM_QUIT;
+        if (AwaitStream(q)) continue;
         {
             std::lock_guard g(q->lock);
             if (!q->posted.empty()) continue;

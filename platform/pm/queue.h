@@ -1,6 +1,7 @@
 // Message queues: one per thread that makes one.  Shared by the files of pm/.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,8 @@ struct Queue {
     bool painting = false;          // a paint cycle is under way (more windows may follow)
     bool paintDeferred = false;     // the last look left painting for the next frame
     ULONG sliceStart = 0;           // when the current run of posted messages began
+    std::chrono::steady_clock::time_point lastForeignPost;  // when another thread last posted (under lock)
+    std::chrono::steady_clock::duration foreignPostGap{};   // the time between its last two posts (under lock)
 };
 
 // The calling thread's queue, nullptr when it has none.
