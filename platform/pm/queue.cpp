@@ -16,8 +16,11 @@ namespace pm {
 
 namespace {
 
-constexpr ULONG kFrameMs = 16;     // painting waits no longer than this under a flood
-constexpr ULONG kInputPollMs = 2;  // host events are looked at this often under a flood
+constexpr ULONG kFrameMs = 16;  // painting waits no longer than this under a flood
+// Host events are looked at this often under a flood: a key waits no longer
+// for its turn, and a look (a read of the display connection) costs about a
+// microsecond.
+constexpr auto kInputPoll = std::chrono::microseconds(200);
 // Posts from another thread this close together are a stream (a flood of
 // output); waiting for the next one that long without sleeping spares the
 // poster the wake-up, which costs it more than the post itself.
@@ -216,8 +219,8 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
         EndFrame(q, now);
         q->lastPaint = now;
     }
-    if (posted && LONG(now - q->sliceStart) >= LONG(kInputPollMs)) {
-        q->sliceStart = now;
+    if (posted && std::chrono::steady_clock::now() - q->lastInputLook >= kInputPoll) {
+        q->lastInputLook = std::chrono::steady_clock::now();
         if (PumpHostEvents(q, 0) && !q->input.empty()) return NextMessage(q, msg, paceFrames, taken);
     }
     if (TakePosted(q, msg, &taken->foreign)) {
@@ -263,7 +266,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
     Queue* q = CurrentQueue();
     if (!q || !pqmsg) return FALSE;
     // While posted messages stream, NextMessage looks at the host every
-    // kInputPollMs; a look per message would cost more than the messages.
+    // kInputPoll; a look per message would cost more than the messages.
     if (!PostedWaiting(q)) PumpHostEvents(q, 0);
     for (;;) {
         Taken taken;

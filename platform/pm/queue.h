@@ -39,7 +39,7 @@ struct Queue {
     ULONG lastPainted = 0;          // when a window was last given WM_PAINT: framebuffers idle since may go
     bool painting = false;          // a paint cycle is under way (more windows may follow)
     bool paintDeferred = false;     // the last look left painting for the next frame
-    ULONG sliceStart = 0;           // when the current run of posted messages began
+    std::chrono::steady_clock::time_point lastInputLook;    // when a stream of posts last let host events in
     std::chrono::steady_clock::time_point lastForeignPost;  // when another thread last posted (under lock)
     std::chrono::steady_clock::duration foreignPostGap{};   // the time between its last two posts (under lock)
 };
