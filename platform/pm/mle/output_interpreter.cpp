@@ -91,6 +91,7 @@ void OutputInterpreter::Interpret(std::string_view chunk, std::string_view lineB
             // A CSI (a colour change, most likely) read at once, as far as
             // its bytes are printable: what Step would do, byte by byte.
             if (chunk[i] == char(kEsc) && i + 2 < n && chunk[i + 1] == '[') {
+                if (ReadWholeCsi(chunk, &i)) continue;
                 StartCsi();
                 for (i += 2; i < n && state_ == State::Csi; ++i) {
                     unsigned char c = static_cast<unsigned char>(chunk[i]);
@@ -258,6 +259,37 @@ void OutputInterpreter::CsiByte(unsigned char c) {
         state_ = State::Ground;
         if (c != 0x7F) Print(std::string_view(reinterpret_cast<const char*>(&c), 1));
     }
+}
+
+// The CSI at *at (ESC [ already seen) when it is numbers and ';' up to its
+// final byte, all in this chunk: what colour changes are made of, read in
+// one go with the same outcome as byte by byte, and *at moved behind it.
+// False for anything else, which CsiByte is then given from the start.
+bool OutputInterpreter::ReadWholeCsi(std::string_view chunk, std::size_t* at) {
+    std::size_t i = *at + 2, n = chunk.size();
+    paramCount_ = 0;
+    bool ignored = false;
+    for (; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(chunk[i]);
+        if (c >= '0' && c <= '9') {
+            if (paramCount_ == 0) AddParam(false);
+            int& p = params_[paramCount_ - 1];
+            p = std::min(kMaxParamValue, (p < 0 ? 0 : p * 10) + (c - '0'));
+        } else if (c == ';') {
+            if (paramCount_ == 0) AddParam(false);
+            if (paramCount_ < kMaxParams) AddParam(false);
+            else ignored = true;
+        } else {
+            break;
+        }
+    }
+    if (i == n) return false;
+    unsigned char final = static_cast<unsigned char>(chunk[i]);
+    if (final < 0x40 || final >= 0x7F) return false;
+    *at = i + 1;
+    csiIgnored_ = ignored;
+    if (!ignored) DispatchCsi(final);
+    return true;
 }
 
 int OutputInterpreter::Param(std::size_t i, int fallback) const {

@@ -53,6 +53,7 @@ private:
     std::size_t LineStartInShown() const;  // npos: the line began before this chunk
     void StartCsi();
     void CsiByte(unsigned char c);
+    bool ReadWholeCsi(std::string_view chunk, std::size_t* at);
     void AddParam(bool sub);
     void DispatchCsi(unsigned char final);
     void SelectGraphicRendition();

@@ -1,0 +1,97 @@
+// The output interpreter on its own: a sequence read in one piece gives the
+// text and attributes that the same bytes give one at a time, whichever way
+// the interpreter reads them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/pm/mle/output_interpreter.h"
+
+namespace {
+
+using pm::mle::AttrRun;
+using pm::mle::kAttrBold;
+using pm::mle::kAttrUnderline;
+using pm::mle::kDefaultColour;
+using pm::mle::OutputInterpreter;
+using pm::mle::TextAttr;
+
+// The text shown and the attributes of each of its bytes.
+struct Shown {
+    std::string text;
+    std::vector<TextAttr> attrs;
+};
+
+// Feeds the chunks in order; none of them erases (no CR, no BS).
+Shown Interpret(const std::vector<std::string>& chunks) {
+    OutputInterpreter interpreter;
+    Shown shown;
+    for (const std::string& chunk : chunks) {
+        OutputInterpreter::Change change;
+        interpreter.Interpret(chunk, shown.text, &change);
+        EXPECT_EQ(change.eraseBytes, 0u);
+        for (std::size_t k = 0; k < change.runs.size(); ++k) {
+            const AttrRun& run = change.runs[k];
+            const std::size_t end = k + 1 < change.runs.size() ? change.runs[k + 1].from : change.text.size();
+            shown.attrs.insert(shown.attrs.end(), end - run.from, run.attr);
+        }
+        shown.text += change.text;
+    }
+    return shown;
+}
+
+std::vector<std::string> Bytes(const std::string& s) {
+    std::vector<std::string> bytes;
+    for (char c : s) bytes.emplace_back(1, c);
+    return bytes;
+}
+
+TextAttr Colours(std::uint32_t foreground, std::uint32_t background = kDefaultColour, std::uint8_t flags = 0) {
+    return TextAttr{foreground, background, flags};
+}
+
+struct CsiCase {
+    const char* name;
+    std::string output;  // ends with the character whose attributes are checked
+    std::string text;
+    TextAttr last;  // the last character's attributes
+};
+
+TEST(OutputInterpreter, ASequenceInOneChunkActsAsItsBytesOneByOne) {
+    const CsiCase cases[] = {
+        {"one colour", "a\x1b[31mb", "ab", Colours(pm::mle::PaletteColour(1))},
+        {"bold and colour, then a reset", "\x1b[1;32mx\x1b[0my", "xy", TextAttr{}},
+        {"bold and colour", "\x1b[1;32mx", "x", Colours(pm::mle::PaletteColour(2), kDefaultColour, kAttrBold)},
+        {"no parameter resets", "\x1b[4mu\x1b[mv", "uv", TextAttr{}},
+        {"an empty parameter is a reset", "\x1b[31m\x1b[;4mu", "u",
+         Colours(kDefaultColour, kDefaultColour, kAttrUnderline)},
+        {"256 colours", "\x1b[38;5;208mo", "o", Colours(pm::mle::PaletteColour(208))},
+        {"direct colour, background", "\x1b[48;2;1;2;3mo", "o", Colours(kDefaultColour, 0x010203)},
+        {"a huge number is clamped, not wrapped", "\x1b[99999999999931mo", "o", TextAttr{}},
+        {"too many parameters: the sequence is dropped",
+         "\x1b[31mr\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;32mg", "rg",
+         Colours(pm::mle::PaletteColour(1))},
+        {"sub-parameters", "\x1b[38:2:0:9:8:7mo", "o", Colours(0x090807)},
+        {"a private marker: consumed only", "\x1b[31m\x1b[?25lo", "o", Colours(pm::mle::PaletteColour(1))},
+        {"an intermediate: consumed only", "\x1b[31m\x1b[1 qo", "o", Colours(pm::mle::PaletteColour(1))},
+        {"other finals are consumed", "\x1b[2J\x1b[3;4Ho", "o", TextAttr{}},
+        {"a control inside ends nothing", "\x1b[3\n1mo", "\no", Colours(pm::mle::PaletteColour(1))},
+        {"a malformed byte shows", "\x1b[1\xC3o", "\xC3o", TextAttr{}},
+        {"ESC inside starts again", "\x1b[3\x1b[32mo", "o", Colours(pm::mle::PaletteColour(2))},
+    };
+    for (const CsiCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown whole = Interpret({c.output});
+        const Shown byByte = Interpret(Bytes(c.output));
+        EXPECT_EQ(whole.text, c.text);
+        EXPECT_EQ(byByte.text, c.text);
+        ASSERT_EQ(whole.attrs.size(), whole.text.size());
+        EXPECT_TRUE(whole.attrs == byByte.attrs);
+        if (!whole.attrs.empty()) {
+            EXPECT_TRUE(whole.attrs.back() == c.last);
+        }
+    }
+}
+
+}  // namespace
