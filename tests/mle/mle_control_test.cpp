@@ -496,6 +496,15 @@ TEST_F(Mle, ScrollsMoveTheShownRowsAndPaintOnlyTheNewOnes) {
                   MPFROMLONG(ULONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(ULONG(FirstLine() + 2))) + 3)));
              Append(Lines(130, 131));
          }},
+        {"a line wider than the pane: the horizontal thumb appears",
+         [&] { Append(std::string(kWidth / 2, 'w') + "\n"); }},
+        {"a wider one: the thumb shrinks", [&] { Append(std::string(kWidth, 'w') + "\n"); }},
+        {"the widest line deleted: the thumb grows",
+         [&] {
+             const LONG line = Send(mle, MLM_QUERYLINECOUNT) - 2;
+             const LONG start = Send(mle, MLM_CHARFROMLINE, MPFROMLONG(ULONG(line)));
+             Send(mle, MLM_DELETE, MPFROMLONG(ULONG(start)), MPFROMLONG(ULONG(kWidth + 1)));
+         }},
         {"lines trimmed at the limit while following",
          [&] {
              Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(ULONG(limit)));

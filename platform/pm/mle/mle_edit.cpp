@@ -19,18 +19,26 @@ struct ViewBefore {
 
 ViewBefore Remember(const MleState& s) { return {ShowsEnd(s), s.text.LineStart(s.firstLine), VerticalThumb(s)}; }
 
-bool SameThumb(const Thumb& a, const Thumb& b) {
-    return a.shown == b.shown && a.start == b.start && a.length == b.length && a.track.yTop == b.track.yTop &&
-           a.track.xRight == b.track.xRight;
-}
-
-// The horizontal thumb is worked out from every line's width, too dear to
-// compare at each edit: its bar is drawn again anyway.
+// A thumb that only slid along its track changes the rows between its old
+// and new place; anything else changes the whole bar.
 void InvalidateMovedThumbs(MleState& s, const ViewBefore& before) {
     RECTL vertical = VerticalBar(s), horizontal = HorizontalBar(s);
-    if (!IsEmpty(vertical) && !SameThumb(before.vertical, VerticalThumb(s)))
+    const Thumb now = VerticalThumb(s);
+    if (!IsEmpty(vertical) && !SameThumb(before.vertical, now)) {
+        const Thumb& was = before.vertical;
+        if (was.shown && now.shown && was.track.yBottom == now.track.yBottom && was.track.yTop == now.track.yTop &&
+            was.track.xLeft == now.track.xLeft && was.track.xRight == now.track.xRight) {
+            const LONG from = std::min(was.start, now.start);
+            const LONG to = std::max(was.start + was.length, now.start + now.length);
+            vertical.yBottom = std::max(vertical.yBottom, vertical.yTop - to);
+            vertical.yTop -= from;
+        }
         WinInvalidateRect(s.hwnd, &vertical, FALSE);
-    if (!IsEmpty(horizontal)) WinInvalidateRect(s.hwnd, &horizontal, FALSE);
+    }
+    if (IsEmpty(horizontal)) return;
+    s.horizontalThumbStale = true;
+    // Without a paint coming there is no later look: the bar is drawn again.
+    if (s.window->invalid.Empty()) WinInvalidateRect(s.hwnd, &horizontal, FALSE);
 }
 
 void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {

@@ -114,7 +114,7 @@ void DrawLine(MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colour
     }
 }
 
-void DrawBars(const MleState& s, gpi::PS& ps, const RECTL& paint) {
+void DrawBars(MleState& s, gpi::PS& ps, const RECTL& paint) {
     RECTL vertical = VerticalBar(s), horizontal = HorizontalBar(s);
     if (!IsEmpty(vertical) && !IsEmpty(Intersect(vertical, paint))) {
         gpi::FillRect(ps, vertical, kTrack);
@@ -128,6 +128,12 @@ void DrawBars(const MleState& s, gpi::PS& ps, const RECTL& paint) {
     if (!IsEmpty(horizontal) && !IsEmpty(Intersect(horizontal, paint))) {
         gpi::FillRect(ps, horizontal, kTrack);
         Thumb t = HorizontalThumb(s);
+        // Drawn in part, a thumb that moved leaves the rest of the bar behind.
+        RECTL drawn = Intersect(horizontal, paint);
+        if (!SameThumb(t, s.drawnHorizontal) && (drawn.xLeft != horizontal.xLeft || drawn.xRight != horizontal.xRight ||
+                                                 drawn.yBottom != horizontal.yBottom || drawn.yTop != horizontal.yTop))
+            WinInvalidateRect(s.hwnd, &horizontal, FALSE);
+        s.drawnHorizontal = t;
         if (t.shown)
             gpi::FillRect(ps,
                           RECTL{horizontal.xLeft + t.start, horizontal.yBottom + kThumbInset,
@@ -147,9 +153,18 @@ void DrawBorder(const MleState& s, gpi::PS& ps) {
     gpi::FillRect(ps, RECTL{r.xRight - 1, r.yBottom, r.xRight, r.yTop}, kBorder);
 }
 
+// After edits, the horizontal bar is painted with the rest only when its thumb moved.
+void LookAtHorizontalThumb(MleState& s) {
+    if (!s.horizontalThumbStale) return;
+    s.horizontalThumbStale = false;
+    RECTL bar = HorizontalBar(s);
+    if (!IsEmpty(bar) && !SameThumb(HorizontalThumb(s), s.drawnHorizontal)) WinInvalidateRect(s.hwnd, &bar, FALSE);
+}
+
 }  // namespace
 
 void Paint(MleState& s) {
+    LookAtHorizontalThumb(s);
     RECTL paint{0, 0, 0, 0};
     HPS hps = WinBeginPaint(s.hwnd, 0, &paint);
     gpi::PS* ps = gpi::FromHandle(hps);

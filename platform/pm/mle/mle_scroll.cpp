@@ -114,6 +114,11 @@ Thumb VerticalThumb(const MleState& s) {
     return t;
 }
 
+bool SameThumb(const Thumb& a, const Thumb& b) {
+    return a.shown == b.shown && a.start == b.start && a.length == b.length && a.track.yTop == b.track.yTop &&
+           a.track.xRight == b.track.xRight;
+}
+
 Thumb HorizontalThumb(const MleState& s) {
     Thumb t;
     t.track = HorizontalBar(s);

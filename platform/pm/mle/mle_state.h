@@ -21,6 +21,13 @@ enum class Drag { None, Text, VerticalThumb, HorizontalThumb };
 // double click) or lines (after a triple click).
 enum class Unit { Char, Word, Line };
 
+// The scroll bar thumbs: track (along the bar) and the thumb within it.
+struct Thumb {
+    RECTL track{0, 0, 0, 0};     // the whole bar
+    bool shown = false;          // something to scroll
+    LONG start = 0, length = 0;  // along the bar: from the top (vertical) or left (horizontal)
+};
+
 struct MleState {
     HWND hwnd = 0;                                // the control
     Window* window = nullptr;                     // its window record: lives exactly as long as this state
@@ -48,6 +55,11 @@ struct MleState {
     int thumbGrab = 0;           // thumb drags: pointer distance from the thumb's start
     POINTL pointer{0, 0};        // last pointer position during a text drag
     bool autoscrolling = false;  // the autoscroll timer runs
+
+    // The horizontal thumb is worked out from every line's width: an edit
+    // only marks it, and the next paint compares it with what is on screen.
+    bool horizontalThumbStale = false;
+    Thumb drawnHorizontal;  // the horizontal thumb as last drawn
 };
 
 MleState* StateOf(HWND hwnd);
@@ -96,14 +108,9 @@ void KeepEndInView(MleState& s, bool showedEnd);
 void ShowCursor(MleState& s);
 void InvalidateLines(MleState& s, std::size_t from, std::size_t to);  // inclusive
 void InvalidateBars(MleState& s);
-// The scroll bar thumbs: track (along the bar) and the thumb within it.
-struct Thumb {
-    RECTL track{0, 0, 0, 0};     // the whole bar
-    bool shown = false;          // something to scroll
-    LONG start = 0, length = 0;  // along the bar: from the top (vertical) or left (horizontal)
-};
 Thumb VerticalThumb(const MleState& s);
 Thumb HorizontalThumb(const MleState& s);
+bool SameThumb(const Thumb& a, const Thumb& b);
 // Button 1 on a bar: starts a thumb drag or pages; false when (x, y) is on no bar.
 bool PressScrollBar(MleState& s, LONG x, LONG y);
 void DragThumb(MleState& s, LONG x, LONG y);
