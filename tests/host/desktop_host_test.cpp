@@ -210,10 +210,12 @@ TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
 
 // Through shared memory (where the server offers it) and down the socket the
 // window shows the very same pixels: every one of them, in a surface taller
-// than one staged band, and with a second rect put at once after the first.
+// than one staged band, with a second rect put at once after the first, and
+// with narrow rects of one frame staged one after another.
 TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
     constexpr int cx = 300, cy = 700;
     constexpr RECTL kPatch{37, 101, 251, 655};
+    const std::vector<RECTL> kStrips = {{280, 10, 294, 690}, {3, 20, 9, 40}, {100, 660, 299, 661}};
     auto pattern = [](int x, int y, std::uint32_t salt) {
         return ((std::uint32_t(x) * 7919u + std::uint32_t(y) * 104729u + salt) * 2654435761u) >> 8;
     };
@@ -224,8 +226,9 @@ TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
     for (int row = 0; row < cy; ++row)
         for (int x = 0; x < cx; ++x) {
             const int y = cy - 1 - row;
-            const bool patched = x >= kPatch.xLeft && x < kPatch.xRight && y >= kPatch.yBottom && y < kPatch.yTop;
-            const std::uint32_t rgb = pattern(x, y, patched ? 1 : 0);
+            auto inside = [&](const RECTL& r) { return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop; };
+            const bool stripped = std::any_of(kStrips.begin(), kStrips.end(), inside);
+            const std::uint32_t rgb = pattern(x, y, stripped ? 2 : inside(kPatch) ? 1 : 0);
             expected += {char(rgb >> 16), char(rgb >> 8), char(rgb)};
         }
     const char* before = std::getenv("PM_X11_SHM");
@@ -243,9 +246,15 @@ TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
             for (int x = kPatch.xLeft; x < kPatch.xRight; ++x)
                 surface.pixels[(std::size_t(y) * cx) + std::size_t(x)] = pattern(x, y, 1);
         driver.Present(w, surface, kPatch);
-        const std::uint32_t last = pattern(kPatch.xRight - 1, kPatch.yBottom, 1) & 0xFFFFFF;
-        EXPECT_TRUE(
-            Eventually([&] { return ScreenPixel(kPatch.xRight - 1, kScreenHeight - 1 - kPatch.yBottom) == last; }));
+        for (const RECTL& r : kStrips)
+            for (int y = r.yBottom; y < r.yTop; ++y)
+                for (int x = r.xLeft; x < r.xRight; ++x)
+                    surface.pixels[(std::size_t(y) * cx) + std::size_t(x)] = pattern(x, y, 2);
+        driver.PresentRects(w, surface, kStrips);
+        const RECTL& lastStrip = kStrips.back();
+        const std::uint32_t last = pattern(lastStrip.xRight - 1, lastStrip.yBottom, 2) & 0xFFFFFF;
+        EXPECT_TRUE(Eventually(
+            [&] { return ScreenPixel(lastStrip.xRight - 1, kScreenHeight - 1 - lastStrip.yBottom) == last; }));
         return Run({"import", "-window", "root", "-crop",
                     std::to_string(cx) + "x" + std::to_string(cy) + "+0+" + std::to_string(kScreenHeight - cy),
                     "-depth", "8", "rgb:-"});

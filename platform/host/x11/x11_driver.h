@@ -25,8 +25,8 @@ namespace host::x11 {
 // The shared-memory image presenting stages rows in (see x11_shared_image.cpp).
 struct SharedImage {
     XShmSegmentInfo segment{};  // the segment, as we and the server know it
-    XImage* image = nullptr;    // a band of rows over it, top row first; nullptr while there is none
-    int usedRows = 0;           // rows from the top that puts since the last wait have taken
+    XImage* image = nullptr;    // the segment as an image the window's width; nullptr while there is none
+    std::size_t usedBytes = 0;  // bytes from the start that puts since the last wait have taken
     unsigned long lastPut = 0;  // request number of the newest put from it
 };
 

@@ -1,10 +1,11 @@
 // Presenting through memory the X server reads directly.  A local server
 // with the shared-memory extension takes an image from a segment both
 // processes map, so a frame's rows are not written down the socket and read
-// back out of it.  The segment is a band of rows the window's width, not a
-// second framebuffer: taller rects go out band by band, and while the
-// program is idle the segment is given back.  The server sends no
-// completion events: one would wake the program after every frame.
+// back out of it.  The segment holds some frames' worth of pixels (at least
+// a row of the window's width), not a second framebuffer: taller rects go
+// out band by band, and while the program is idle the segment is given
+// back.  The server sends no completion events: one would wake the program
+// after every frame.
 #include "platform/host/x11/x11_driver.h"
 
 #include <X11/extensions/XShm.h>
@@ -106,8 +107,8 @@ void X11Driver::AwaitSharedImage() {
     // The server reads the segment while it carries out the put, so any
     // answer to a later request says it is done; else a round trip.  (A put
     // that failed, its window gone, is done as well.)
-    if (shared.usedRows && LastKnownRequestProcessed(display) < shared.lastPut) XSync(display, False);
-    shared.usedRows = 0;
+    if (shared.usedBytes && LastKnownRequestProcessed(display) < shared.lastPut) XSync(display, False);
+    shared.usedBytes = 0;
 }
 
 bool X11Driver::PutSharedRect(X11Window& window, const gpi::Surface& surface, int left, int right, int bottom,
@@ -115,24 +116,32 @@ bool X11Driver::PutSharedRect(X11Window& window, const gpi::Surface& surface, in
     if (!sharedPresenting) return false;
     if (!shared.image || shared.image->width < surface.width || shared.image->width > 2 * surface.width)
         if (!MakeSharedImage(surface.width)) return false;
-    const int width = right - left, rows = shared.image->height;
+    const int width = right - left;
     const std::size_t rowBytes = std::size_t(width) * 4;
-    for (int bandTop = top; bandTop > bottom; bandTop -= rows) {
-        const int bandBottom = std::max(bottom, bandTop - rows);
-        // Frames take the segment's rows one after another and start again
-        // at the top once they are used up, waiting only then.
-        if (shared.usedRows + (bandTop - bandBottom) > rows) AwaitSharedImage();
-        const int first = shared.usedRows;
+    const std::size_t capacity = std::size_t(shared.image->bytes_per_line) * std::size_t(shared.image->height);
+    const int bandRows = int(capacity / rowBytes);
+    for (int bandTop = top; bandTop > bottom; bandTop -= bandRows) {
+        const int bandBottom = std::max(bottom, bandTop - bandRows);
+        const int rows = bandTop - bandBottom;
+        // Each put's rows lie packed at its width, one put after another;
+        // frames start again at the start once the segment is used up,
+        // waiting only then.  A narrow rect (a scroll bar) takes no more
+        // than its own pixels.
+        if (shared.usedBytes + rowBytes * std::size_t(rows) > capacity) AwaitSharedImage();
+        XImage piece = *shared.image;
+        piece.width = width;
+        piece.height = rows;
+        piece.bytes_per_line = int(rowBytes);
+        piece.data = shared.image->data + shared.usedBytes;
         for (int y = bandTop - 1; y >= bandBottom; --y) {
-            char* to =
-                shared.image->data + (std::size_t(first + bandTop - 1 - y) * std::size_t(shared.image->bytes_per_line));
+            char* to = piece.data + (std::size_t(bandTop - 1 - y) * rowBytes);
             const std::uint32_t* from = surface.pixels.data() + (std::size_t(y) * std::size_t(surface.width)) + left;
             std::memcpy(to, from, rowBytes);
         }
         shared.lastPut = NextRequest(display);
-        XShmPutImage(display, window.xid, gc, shared.image, 0, first, left, surface.height - bandTop, unsigned(width),
-                     unsigned(bandTop - bandBottom), False);
-        shared.usedRows += bandTop - bandBottom;
+        XShmPutImage(display, window.xid, gc, &piece, 0, 0, left, surface.height - bandTop, unsigned(width),
+                     unsigned(rows), False);
+        shared.usedBytes += rowBytes * std::size_t(rows);
     }
     return true;
 }
