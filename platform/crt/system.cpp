@@ -32,7 +32,7 @@ void TellUser(const std::string& message) {
     while (write(STDERR_FILENO, line.data(), line.size()) < 0 && errno == EINTR) {}
 }
 
-// Our environment, with the report variable set to report_fd.
+// Our environment, with the report variable set to reportFd.
 struct ChildEnvironment {
     explicit ChildEnvironment(int reportFd)
         : reportEntry(std::string(kReportVariable) + "=" + std::to_string(reportFd)) {
@@ -86,7 +86,7 @@ void RememberReportedGroups(int reportReadEnd) {
 
 // Starts the processor with default signal handling and nothing blocked, so
 // that commands do not inherit the program's ignored or blocked signals;
-// report_write_end is made inheritable in the child only.
+// reportWriteEnd is made inheritable in the child only.
 int SpawnProcessor(const crt::CommandProcessor& processor, const char* command, int reportWriteEnd, pid_t* child) {
     std::string argument = std::string("/c ") + command;
     std::string argv0 = processor.argv0;
