@@ -67,23 +67,23 @@ std::uint32_t PaletteColour(unsigned index) {
 }
 
 void OutputInterpreter::Interpret(std::string_view chunk, std::string_view lineBefore, Change* change) {
-    shown_.clear();
-    runs_.clear();
-    lineBefore_ = lineBefore;
-    keptBefore_ = lineBefore.size();
-    bell_ = false;
+    shown.clear();
+    runs.clear();
+    before = lineBefore;
+    keptBefore = lineBefore.size();
+    bell = false;
     std::size_t i = 0, n = chunk.size();
-    if (state_ == State::Ground && !replaceLine_) {
+    if (state == State::Ground && !replaceLine) {
         i = FindSpecial(chunk, 0);
         if (i == n) {  // plain text, the usual case: no copy
-            runs_.push_back(AttrRun{0, attr_});
-            *change = Change{0, chunk, chunk.empty() ? std::span<const AttrRun>() : runs_, false};
+            runs.push_back(AttrRun{0, attr});
+            *change = Change{0, chunk, chunk.empty() ? std::span<const AttrRun>() : runs, false};
             return;
         }
         Print(chunk.substr(0, i));
     }
     while (i < n) {
-        if (state_ == State::Ground) {
+        if (state == State::Ground) {
             std::size_t next = FindSpecial(chunk, i);
             Print(chunk.substr(i, next - i));
             if (next == n) break;
@@ -93,7 +93,7 @@ void OutputInterpreter::Interpret(std::string_view chunk, std::string_view lineB
             if (chunk[i] == char(kEsc) && i + 2 < n && chunk[i + 1] == '[') {
                 if (ReadWholeCsi(chunk, &i)) continue;
                 StartCsi();
-                for (i += 2; i < n && state_ == State::Csi; ++i) {
+                for (i += 2; i < n && state == State::Csi; ++i) {
                     unsigned char c = static_cast<unsigned char>(chunk[i]);
                     if (c < 0x20 || c >= 0x7F) break;
                     CsiByte(c);
@@ -103,87 +103,87 @@ void OutputInterpreter::Interpret(std::string_view chunk, std::string_view lineB
         }
         Step(static_cast<unsigned char>(chunk[i++]));
     }
-    *change = Change{lineBefore_.size() - keptBefore_, shown_, runs_, bell_};
+    *change = Change{before.size() - keptBefore, shown, runs, bell};
 }
 
 void OutputInterpreter::Step(unsigned char c) {
-    switch (state_) {
+    switch (state) {
     case State::Ground:
-        if (c == kEsc) state_ = State::Escape;
+        if (c == kEsc) state = State::Escape;
         else Control(c);
         return;
     case State::StringEscape:
         if (c == '\\') {
-            state_ = State::Ground;
+            state = State::Ground;
             return;
         }
-        state_ = State::Escape;  // the ESC ended the string and starts a sequence of its own
+        state = State::Escape;  // the ESC ended the string and starts a sequence of its own
         [[fallthrough]];
     case State::Escape:
     case State::EscapeIntermediate:
         if (c == kEsc) {
-            state_ = State::Escape;
+            state = State::Escape;
         } else if (c == kCan || c == kSub) {
-            state_ = State::Ground;
+            state = State::Ground;
         } else if (c < 0x20) {
             Control(c);
         } else if (c < 0x30) {
-            state_ = State::EscapeIntermediate;
+            state = State::EscapeIntermediate;
         } else if (c < 0x7F) {
-            if (state_ == State::EscapeIntermediate) {
-                state_ = State::Ground;
+            if (state == State::EscapeIntermediate) {
+                state = State::Ground;
             } else if (c == '[') {
                 StartCsi();
             } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
-                state_ = State::String;
+                state = State::String;
             } else {
-                if (c == 'c') attr_ = TextAttr{};  // a full reset
-                state_ = State::Ground;
+                if (c == 'c') attr = TextAttr{};  // a full reset
+                state = State::Ground;
             }
         } else {  // not a sequence after all
-            state_ = State::Ground;
+            state = State::Ground;
             if (c != 0x7F) Print(std::string_view(reinterpret_cast<const char*>(&c), 1));
         }
         return;
     case State::Csi: CsiByte(c); return;
     case State::String:
-        if (c == kBel || c == kCan || c == kSub) state_ = State::Ground;
-        else if (c == kEsc) state_ = State::StringEscape;
+        if (c == kBel || c == kCan || c == kSub) state = State::Ground;
+        else if (c == kEsc) state = State::StringEscape;
         return;
     }
 }
 
 void OutputInterpreter::Control(unsigned char c) {
     switch (c) {
-    case kCr: replaceLine_ = true; return;
+    case kCr: replaceLine = true; return;
     case kBs: Backspace(); return;
-    case kBel: bell_ = true; return;
+    case kBel: bell = true; return;
     default: Print(std::string_view(reinterpret_cast<const char*>(&c), 1)); return;
     }
 }
 
 void OutputInterpreter::Print(std::string_view text) {
     if (text.empty()) return;
-    if (replaceLine_) {
-        replaceLine_ = false;
+    if (replaceLine) {
+        replaceLine = false;
         if (text[0] != '\n') ClearLine();  // CR LF is a line break: the line stays
     }
-    if (runs_.empty() || runs_.back().attr != attr_) {
-        if (!runs_.empty() && runs_.back().from == shown_.size()) runs_.pop_back();  // an empty run
-        if (runs_.empty() || runs_.back().attr != attr_) runs_.push_back(AttrRun{shown_.size(), attr_});
+    if (runs.empty() || runs.back().attr != attr) {
+        if (!runs.empty() && runs.back().from == shown.size()) runs.pop_back();  // an empty run
+        if (runs.empty() || runs.back().attr != attr) runs.push_back(AttrRun{shown.size(), attr});
     }
-    shown_.append(text);
+    shown.append(text);
 }
 
 std::size_t OutputInterpreter::LineStartInShown() const {
-    const void* feed = shown_.empty() ? nullptr : memrchr(shown_.data(), '\n', shown_.size());
+    const void* feed = shown.empty() ? nullptr : memrchr(shown.data(), '\n', shown.size());
     if (!feed) return std::string::npos;
-    return std::size_t(static_cast<const char*>(feed) - shown_.data()) + 1;
+    return std::size_t(static_cast<const char*>(feed) - shown.data()) + 1;
 }
 
 void OutputInterpreter::Truncate(std::size_t length) {
-    shown_.resize(length);
-    while (!runs_.empty() && runs_.back().from >= length) runs_.pop_back();
+    shown.resize(length);
+    while (!runs.empty() && runs.back().from >= length) runs.pop_back();
 }
 
 void OutputInterpreter::ClearLine() {
@@ -193,70 +193,70 @@ void OutputInterpreter::ClearLine() {
         return;
     }
     Truncate(0);
-    keptBefore_ = 0;
+    keptBefore = 0;
 }
 
 void OutputInterpreter::Backspace() {
-    if (replaceLine_) return;  // at the start of the line already
+    if (replaceLine) return;  // at the start of the line already
     // One character as the user sees it: a letter with its marks, an emoji
     // sequence, found in the line as it stands, whatever came in which chunk.
     std::size_t start = LineStartInShown();
     if (start != std::string::npos) {
-        std::string_view line = std::string_view(shown_).substr(start);
+        std::string_view line = std::string_view(shown).substr(start);
         if (!line.empty()) Truncate(start + text::PreviousCluster(line, line.size()));
         return;
     }
     // The line began before this chunk: its kept end and what this chunk
     // added to it, as one.  A character is never as long as kClusterReach.
     constexpr std::size_t kClusterReach = 256;
-    std::size_t from = keptBefore_ > kClusterReach ? keptBefore_ - kClusterReach : 0;
-    std::string line(lineBefore_.substr(from, keptBefore_ - from));
-    line += shown_;
+    std::size_t from = keptBefore > kClusterReach ? keptBefore - kClusterReach : 0;
+    std::string line(before.substr(from, keptBefore - from));
+    line += shown;
     if (line.empty()) return;
     std::size_t cut = from + text::PreviousCluster(line, line.size());
-    if (cut >= keptBefore_) {
-        Truncate(cut - keptBefore_);
+    if (cut >= keptBefore) {
+        Truncate(cut - keptBefore);
     } else {
         Truncate(0);
-        keptBefore_ = cut;
+        keptBefore = cut;
     }
 }
 
 void OutputInterpreter::StartCsi() {
-    state_ = State::Csi;
-    paramCount_ = 0;
-    csiIgnored_ = false;
+    state = State::Csi;
+    paramCount = 0;
+    csiIgnored = false;
 }
 
 // A parameter left out so far, joined to the one before by ':' or not.
 void OutputInterpreter::AddParam(bool sub) {
-    params_[paramCount_] = -1;
-    subParam_[paramCount_] = sub;
-    ++paramCount_;
+    params[paramCount] = -1;
+    subParam[paramCount] = sub;
+    ++paramCount;
 }
 
 void OutputInterpreter::CsiByte(unsigned char c) {
     if (c >= '0' && c <= '9') {
-        if (paramCount_ == 0) AddParam(false);
-        int& p = params_[paramCount_ - 1];
+        if (paramCount == 0) AddParam(false);
+        int& p = params[paramCount - 1];
         p = std::min(kMaxParamValue, (p < 0 ? 0 : p * 10) + (c - '0'));
     } else if (c == ';' || c == ':') {
-        if (paramCount_ == 0) AddParam(false);
-        if (paramCount_ < kMaxParams) AddParam(c == ':');
-        else csiIgnored_ = true;
+        if (paramCount == 0) AddParam(false);
+        if (paramCount < kMaxParams) AddParam(c == ':');
+        else csiIgnored = true;
     } else if ((c >= 0x3C && c <= 0x3F) || (c >= 0x20 && c < 0x30)) {  // a private marker, an intermediate
-        csiIgnored_ = true;
+        csiIgnored = true;
     } else if (c >= 0x40 && c < 0x7F) {
-        state_ = State::Ground;
-        if (!csiIgnored_) DispatchCsi(c);
+        state = State::Ground;
+        if (!csiIgnored) DispatchCsi(c);
     } else if (c == kEsc) {
-        state_ = State::Escape;
+        state = State::Escape;
     } else if (c == kCan || c == kSub) {
-        state_ = State::Ground;
+        state = State::Ground;
     } else if (c < 0x20) {
         Control(c);
     } else {  // not a sequence after all
-        state_ = State::Ground;
+        state = State::Ground;
         if (c != 0x7F) Print(std::string_view(reinterpret_cast<const char*>(&c), 1));
     }
 }
@@ -267,17 +267,17 @@ void OutputInterpreter::CsiByte(unsigned char c) {
 // False for anything else, which CsiByte is then given from the start.
 bool OutputInterpreter::ReadWholeCsi(std::string_view chunk, std::size_t* at) {
     std::size_t i = *at + 2, n = chunk.size();
-    paramCount_ = 0;
+    paramCount = 0;
     bool ignored = false;
     for (; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(chunk[i]);
         if (c >= '0' && c <= '9') {
-            if (paramCount_ == 0) AddParam(false);
-            int& p = params_[paramCount_ - 1];
+            if (paramCount == 0) AddParam(false);
+            int& p = params[paramCount - 1];
             p = std::min(kMaxParamValue, (p < 0 ? 0 : p * 10) + (c - '0'));
         } else if (c == ';') {
-            if (paramCount_ == 0) AddParam(false);
-            if (paramCount_ < kMaxParams) AddParam(false);
+            if (paramCount == 0) AddParam(false);
+            if (paramCount < kMaxParams) AddParam(false);
             else ignored = true;
         } else {
             break;
@@ -287,13 +287,13 @@ bool OutputInterpreter::ReadWholeCsi(std::string_view chunk, std::size_t* at) {
     unsigned char final = static_cast<unsigned char>(chunk[i]);
     if (final < 0x40 || final >= 0x7F) return false;
     *at = i + 1;
-    csiIgnored_ = ignored;
+    csiIgnored = ignored;
     if (!ignored) DispatchCsi(final);
     return true;
 }
 
 int OutputInterpreter::Param(std::size_t i, int fallback) const {
-    return i < paramCount_ && params_[i] >= 0 ? params_[i] : fallback;
+    return i < paramCount && params[i] >= 0 ? params[i] : fallback;
 }
 
 void OutputInterpreter::DispatchCsi(unsigned char final) {
@@ -302,8 +302,8 @@ void OutputInterpreter::DispatchCsi(unsigned char final) {
     case 'K':
         // Erase in line: all of it, or from the cursor on when a CR put
         // the cursor at the line's start.
-        if (Param(0, 0) == 2 || (Param(0, 0) == 0 && replaceLine_)) {
-            replaceLine_ = false;
+        if (Param(0, 0) == 2 || (Param(0, 0) == 0 && replaceLine)) {
+            replaceLine = false;
             ClearLine();
         }
         return;
@@ -316,7 +316,7 @@ void OutputInterpreter::DispatchCsi(unsigned char final) {
 // stays as it was when they make none.
 std::size_t OutputInterpreter::ExtendedColour(std::size_t i, std::uint32_t* colour) const {
     std::size_t subs = 0;
-    while (i + 1 + subs < paramCount_ && subParam_[i + 1 + subs]) ++subs;
+    while (i + 1 + subs < paramCount && subParam[i + 1 + subs]) ++subs;
     auto channel = [](int v) { return std::uint32_t(std::min(v < 0 ? 0 : v, 255)); };
     if (subs > 0) {
         int kind = Param(i + 1, -1);
@@ -328,11 +328,11 @@ std::size_t OutputInterpreter::ExtendedColour(std::size_t i, std::uint32_t* colo
     }
     int kind = Param(i + 1, -1);
     if (kind == 5) {
-        if (i + 2 < paramCount_) *colour = PaletteColour(unsigned(std::min(Param(i + 2, 0), 255)));
+        if (i + 2 < paramCount) *colour = PaletteColour(unsigned(std::min(Param(i + 2, 0), 255)));
         return 3;
     }
     if (kind == 2) {
-        if (i + 4 < paramCount_)
+        if (i + 4 < paramCount)
             *colour = channel(Param(i + 2, 0)) << 16 | channel(Param(i + 3, 0)) << 8 | channel(Param(i + 4, 0));
         return 5;
     }
@@ -340,42 +340,42 @@ std::size_t OutputInterpreter::ExtendedColour(std::size_t i, std::uint32_t* colo
 }
 
 void OutputInterpreter::SelectGraphicRendition() {
-    if (paramCount_ == 0) {
-        attr_ = TextAttr{};
+    if (paramCount == 0) {
+        attr = TextAttr{};
         return;
     }
-    for (std::size_t i = 0; i < paramCount_;) {
+    for (std::size_t i = 0; i < paramCount;) {
         int p = Param(i, 0);
         std::size_t used = 1;
-        while (i + used < paramCount_ && subParam_[i + used]) ++used;  // its sub-parameters
+        while (i + used < paramCount && subParam[i + used]) ++used;  // its sub-parameters
         switch (p) {
-        case 0: attr_ = TextAttr{}; break;
-        case 1: attr_.flags |= kAttrBold; break;
-        case 3: attr_.flags |= kAttrItalic; break;
+        case 0: attr = TextAttr{}; break;
+        case 1: attr.flags |= kAttrBold; break;
+        case 3: attr.flags |= kAttrItalic; break;
         case 4:
-            if (used > 1 && Param(i + 1, 1) == 0) attr_.flags &= std::uint8_t(~kAttrUnderline);
-            else attr_.flags |= kAttrUnderline;
+            if (used > 1 && Param(i + 1, 1) == 0) attr.flags &= std::uint8_t(~kAttrUnderline);
+            else attr.flags |= kAttrUnderline;
             break;
-        case 7: attr_.flags |= kAttrInverse; break;
-        case 21: attr_.flags |= kAttrUnderline; break;
-        case 22: attr_.flags &= std::uint8_t(~kAttrBold); break;
-        case 23: attr_.flags &= std::uint8_t(~kAttrItalic); break;
-        case 24: attr_.flags &= std::uint8_t(~kAttrUnderline); break;
-        case 27: attr_.flags &= std::uint8_t(~kAttrInverse); break;
-        case 38: used = ExtendedColour(i, &attr_.foreground); break;
-        case 39: attr_.foreground = kDefaultColour; break;
-        case 48: used = ExtendedColour(i, &attr_.background); break;
-        case 49: attr_.background = kDefaultColour; break;
+        case 7: attr.flags |= kAttrInverse; break;
+        case 21: attr.flags |= kAttrUnderline; break;
+        case 22: attr.flags &= std::uint8_t(~kAttrBold); break;
+        case 23: attr.flags &= std::uint8_t(~kAttrItalic); break;
+        case 24: attr.flags &= std::uint8_t(~kAttrUnderline); break;
+        case 27: attr.flags &= std::uint8_t(~kAttrInverse); break;
+        case 38: used = ExtendedColour(i, &attr.foreground); break;
+        case 39: attr.foreground = kDefaultColour; break;
+        case 48: used = ExtendedColour(i, &attr.background); break;
+        case 49: attr.background = kDefaultColour; break;
         case 58: {  // underline colour: not drawn
             std::uint32_t ignored = 0;
             used = ExtendedColour(i, &ignored);
             break;
         }
         default:
-            if (p >= 30 && p <= 37) attr_.foreground = PaletteColour(unsigned(p - 30));
-            else if (p >= 40 && p <= 47) attr_.background = PaletteColour(unsigned(p - 40));
-            else if (p >= 90 && p <= 97) attr_.foreground = PaletteColour(unsigned(p - 90 + 8));
-            else if (p >= 100 && p <= 107) attr_.background = PaletteColour(unsigned(p - 100 + 8));
+            if (p >= 30 && p <= 37) attr.foreground = PaletteColour(unsigned(p - 30));
+            else if (p >= 40 && p <= 47) attr.background = PaletteColour(unsigned(p - 40));
+            else if (p >= 90 && p <= 97) attr.foreground = PaletteColour(unsigned(p - 90 + 8));
+            else if (p >= 100 && p <= 107) attr.background = PaletteColour(unsigned(p - 100 + 8));
             break;  // anything else is not drawn
         }
         i += used;

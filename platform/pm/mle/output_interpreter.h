@@ -60,20 +60,20 @@ private:
     int Param(std::size_t i, int fallback) const;
     std::size_t ExtendedColour(std::size_t i, std::uint32_t* colour) const;  // params used, from i
 
-    State state_ = State::Ground;
-    TextAttr attr_;             // what text printed now is drawn with
-    bool replaceLine_ = false;  // a CR came: the next character replaces the line
+    State state = State::Ground;
+    TextAttr attr;             // what text printed now is drawn with
+    bool replaceLine = false;  // a CR came: the next character replaces the line
     // The CSI being read.
-    std::array<int, kMaxParams> params_{};     // the first paramCount_ set; -1 where one was left out
-    std::array<bool, kMaxParams> subParam_{};  // joined to the one before by ':'
-    std::size_t paramCount_ = 0;
-    bool csiIgnored_ = false;  // private marker, intermediate or a malformed byte: consumed only
+    std::array<int, kMaxParams> params{};     // the first paramCount set; -1 where one was left out
+    std::array<bool, kMaxParams> subParam{};  // joined to the one before by ':'
+    std::size_t paramCount = 0;
+    bool csiIgnored = false;  // private marker, intermediate or a malformed byte: consumed only
     // The chunk being interpreted.
-    std::string shown_;            // text to insert
-    std::vector<AttrRun> runs_;    // its attributes
-    std::string_view lineBefore_;  // the line before the insertion point...
-    std::size_t keptBefore_ = 0;   // ...and how much of it stays
-    bool bell_ = false;
+    std::string shown;           // text to insert
+    std::vector<AttrRun> runs;   // its attributes
+    std::string_view before;     // the line before the insertion point...
+    std::size_t keptBefore = 0;  // ...and how much of it stays
+    bool bell = false;
 };
 
 }  // namespace pm::mle
