@@ -43,5 +43,15 @@ function(layer_root name)
     get_filename_component(parent ${root}/${path} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${path} ${root}/${path} SYMBOLIC)
+    # clang-tidy takes a file's configuration from the nearest .clang-tidy
+    # above it: those of the folders on the way come along, so that a header
+    # seen through the root is checked as it is in the source tree.
+    get_filename_component(dir ${path} DIRECTORY)
+    while(dir)
+      if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/.clang-tidy AND NOT EXISTS ${root}/${dir}/.clang-tidy)
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir}/.clang-tidy ${root}/${dir}/.clang-tidy SYMBOLIC)
+      endif()
+      get_filename_component(dir ${dir} DIRECTORY)
+    endwhile()
   endforeach()
 endfunction()
