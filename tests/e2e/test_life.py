@@ -90,6 +90,29 @@ class KeysToTheCommandTest(x11.X11TestCase):
         x11.wait_for(lambda: self.clipboard() == "two", "the refused line to be in the field")
 
 
+    def test_the_context_menus_interrupt_end_the_input_of_and_kill_the_command(self):
+        # Shift+F10 opens a control's menu; the command's items end it, the
+        # last, Kill, first from the end (Clear history, grey with no history,
+        # is passed over in the input line's).
+        cases = (
+            ("pane", "Interrupt", "echo ready; sleep 100", ("End", "Up", "Up"),
+             "ready\n[killed by signal 2 (SIGINT)]\n"),
+            ("pane", "Kill", "echo ready; sleep 100", ("End",), "ready\n[killed by signal 9 (SIGKILL)]\n"),
+            ("input line", "End of input", "echo ready; cat; echo cat is done", ("End", "Up", "Up"),
+             "ready\ncat is done\n[exited with status 0]\n"),
+        )
+        for control, item, command, keys, shown in cases:
+            with self.subTest(f"{item} from the {control}'s menu"):
+                program, window = self.start_ready(command)
+                if control == "pane":
+                    x, y, width, height = self.geometry(window)
+                    self.click(x + width // 2, y + height // 3)
+                self.key("shift+F10", *keys, "Return")
+                self.assertEqual(self.pane_text_when(window, lambda text: text.endswith("]\n"), "the end line"),
+                                 shown)
+                self.assertIsNone(program.poll(), "the window stays open")
+                self.close_by_signal(program)
+
 
 @x11.needs("Xvfb", "xdotool", "xclip", "xprop", "openbox")
 class KeysUnderOpenboxTest(KeysToTheCommandTest):
