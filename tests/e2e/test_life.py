@@ -91,23 +91,23 @@ class KeysToTheCommandTest(x11.X11TestCase):
 
 
     def test_the_context_menus_interrupt_end_the_input_of_and_kill_the_command(self):
-        # Shift+F10 opens a control's menu; the command's items end it, the
-        # last, Kill, first from the end (Clear history, grey with no history,
-        # is passed over in the input line's).
+        # Shift+F10 or the Menu key opens a control's menu; the command's
+        # items end it, the last, Kill, first from the end (Clear history,
+        # grey with no history, is passed over in the input line's).
         cases = (
-            ("pane", "Interrupt", "echo ready; sleep 100", ("End", "Up", "Up"),
+            ("pane", "shift+F10", "Interrupt", "echo ready; sleep 100", ("End", "Up", "Up"),
              "ready\n[killed by signal 2 (SIGINT)]\n"),
-            ("pane", "Kill", "echo ready; sleep 100", ("End",), "ready\n[killed by signal 9 (SIGKILL)]\n"),
-            ("input line", "End of input", "echo ready; cat; echo cat is done", ("End", "Up", "Up"),
+            ("pane", "Menu", "Kill", "echo ready; sleep 100", ("End",), "ready\n[killed by signal 9 (SIGKILL)]\n"),
+            ("input line", "shift+F10", "End of input", "echo ready; cat; echo cat is done", ("End", "Up", "Up"),
              "ready\ncat is done\n[exited with status 0]\n"),
         )
-        for control, item, command, keys, shown in cases:
-            with self.subTest(f"{item} from the {control}'s menu"):
+        for control, menu_key, item, command, keys, shown in cases:
+            with self.subTest(f"{item} from the {control}'s menu, opened by {menu_key}"):
                 program, window = self.start_ready(command)
                 if control == "pane":
                     x, y, width, height = self.geometry(window)
                     self.click(x + width // 2, y + height // 3)
-                self.key("shift+F10", *keys, "Return")
+                self.key(menu_key, *keys, "Return")
                 self.assertEqual(self.pane_text_when(window, lambda text: text.endswith("]\n"), "the end line"),
                                  shown)
                 self.assertIsNone(program.poll(), "the window stays open")

@@ -87,6 +87,13 @@ Key TranslateKey(const SDL_KeyboardEvent& event) {
             return key;
         }
     }
+    // The Menu key asks for a context menu, which the window system's
+    // controls know as Shift+F10.
+    if (sym == SDLK_APPLICATION || sym == SDLK_MENU) {
+        key.vk = VK_F1 + 9;
+        key.shift = true;
+        return key;
+    }
     for (const KeypadMapping& mapping : kKeypad) {
         if (mapping.sdl == sym) {
             if (mod & KMOD_NUM) key.character = mapping.character;

@@ -97,6 +97,13 @@ void TranslateKeysyms(KeySym unshifted, KeySym looked, bool shift, Key& key) {
             return;
         }
     }
+    // The Menu key asks for a context menu, which the window system's
+    // controls know as Shift+F10.
+    if (unshifted == XK_Menu) {
+        key.vk = VK_F1 + 9;
+        key.shift = true;
+        return;
+    }
     // Printable keys: named by their unshifted ASCII character.
     if (unshifted >= 0x20 && unshifted < 0x7F) key.character = unsigned(unshifted);
 }
