@@ -31,7 +31,7 @@ struct Queue {
     std::mutex lock;                // guards posted and the flags below
     std::deque<Posted> posted;      // posted messages, oldest first
     std::size_t foreignPosted = 0;  // of those, posted by other threads
-    std::size_t limit = 16;         // bound on foreignPosted: chunks of output waiting, enough for a frame
+    std::size_t limit = 64;         // bound on foreignPosted: output chunks a flood brings while a frame is drawn
     bool waiting = false;           // the owner sleeps in the host's wait
     std::deque<QMSG> input;         // input made from host events (owner thread only)
     std::vector<Timer> timers;      // owner thread only
