@@ -1,5 +1,7 @@
 // Filling, inverting and scrolling rectangles of a presentation space.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/gpi/clip.h"
 
@@ -23,6 +25,49 @@ void InvertRect(PS& ps, const RECTL& rect) {
     }
 }
 
+namespace {
+
+// Moves the box's rows by dy by reordering the surface's rows: the pixels
+// beside the box, and those the move leaves behind, are put back as they
+// were, so the outcome is that of copying.  Worth it where the box is
+// nearly as wide as the surface (a pane scrolled by a line).
+void ReorderRows(Surface& surface, const Box& area, int dy) {
+    if (surface.rows.empty()) {
+        surface.rows.resize(std::size_t(surface.height));
+        for (int y = 0; y < surface.height; ++y)
+            surface.rows[std::size_t(y)] = surface.pixels.data() + (std::size_t(y) * std::size_t(surface.width));
+    }
+    const int left = area.x0, right = area.x1, width = surface.width;
+    const int stripBottom = dy > 0 ? area.y0 : area.y1 + dy, stripTop = dy > 0 ? area.y0 + dy : area.y1;
+    std::vector<std::uint32_t>& kept = surface.kept;
+    kept.resize((std::size_t(area.y1 - area.y0) * std::size_t(width - (right - left))) +
+                (std::size_t(stripTop - stripBottom) * std::size_t(right - left)));
+    std::uint32_t* at = kept.data();
+    for (int y = area.y0; y < area.y1; ++y) {
+        const std::uint32_t* row = surface.Row(y);
+        at = std::copy(row + right, row + width, std::copy(row, row + left, at));
+    }
+    for (int y = stripBottom; y < stripTop; ++y) at = std::copy(surface.Row(y) + left, surface.Row(y) + right, at);
+
+    auto first = surface.rows.begin() + area.y0, last = surface.rows.begin() + area.y1;
+    std::rotate(first, dy > 0 ? last - dy : first - dy, last);
+
+    const std::uint32_t* from = kept.data();
+    for (int y = area.y0; y < area.y1; ++y) {
+        std::uint32_t* row = surface.Row(y);
+        std::copy(from, from + left, row);
+        from += left;
+        std::copy(from, from + (width - right), row + right);
+        from += width - right;
+    }
+    for (int y = stripBottom; y < stripTop; ++y) {
+        std::copy(from, from + (right - left), surface.Row(y) + left);
+        from += right - left;
+    }
+}
+
+}  // namespace
+
 void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy) {
     // Pixels move only within rect and the clip: both where they come from and
     // where they land.  What is left behind keeps its old pixels.
@@ -34,6 +79,16 @@ void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy) {
     Box landing =
         Intersect(area, Box{shifted(area.x0, dx), shifted(area.y0, dy), shifted(area.x1, dx), shifted(area.y1, dy)});
     if (landing.Empty()) return;
+    // Copying moves every pixel that stays; reordering rows, only those it
+    // must put back (twice: out and in).
+    const std::size_t across = std::size_t(area.x1 - area.x0), tall = std::size_t(area.y1 - area.y0);
+    const std::size_t copied = across * std::size_t(landing.y1 - landing.y0);
+    const std::size_t putBack = (tall * std::size_t(ps.surface->width - (area.x1 - area.x0))) +
+                                (across * (tall - std::size_t(landing.y1 - landing.y0)));
+    if (dx == 0 && (2 * putBack) + tall < copied / 2) {
+        ReorderRows(*ps.surface, area, dy);
+        return;
+    }
     std::size_t bytes = std::size_t(landing.x1 - landing.x0) * sizeof(std::uint32_t);
     auto copyRow = [&](int y) {
         std::memmove(ps.surface->Row(y) + landing.x0, ps.surface->Row(y - dy) + (landing.x0 - dx), bytes);

@@ -19,13 +19,28 @@ typedef std::uint32_t Colour;
 inline Colour ColourFromRGB(const RGB& rgb) { return (Colour(rgb.bRed) << 16) | (Colour(rgb.bGreen) << 8) | rgb.bBlue; }
 inline RGB RGBFromColour(Colour c) { return RGB{BYTE(c & 0xFF), BYTE((c >> 8) & 0xFF), BYTE((c >> 16) & 0xFF)}; }
 
-// The pixels of one top-level window.
+// The pixels of one top-level window.  Rows are reached through Row: a
+// scroll may move whole rows by reordering them instead of copying pixels.
 struct Surface {
     int width = 0;                      // pixels
     int height = 0;                     // pixels
-    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row 0 at the bottom
-    void Resize(int cx, int cy);        // contents undefined afterwards
-    std::uint32_t* Row(int y) { return pixels.data() + std::size_t(y) * std::size_t(width); }
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row 0 at the bottom, in order while rows is empty
+    std::vector<std::uint32_t*> rows;   // where each row starts in pixels once reordered; else empty
+    std::vector<std::uint32_t> kept;    // what a reordering puts back, kept for the next (fresh pages cost)
+
+    Surface() = default;
+    Surface(const Surface& other);  // a copy has its rows in order
+    Surface& operator=(const Surface& other);
+    Surface(Surface&&) noexcept = default;
+    Surface& operator=(Surface&&) noexcept = default;
+    ~Surface() = default;
+
+    void Resize(int cx, int cy);  // contents undefined afterwards, rows in order
+    void Release();               // gives the pixels back: 0 x 0
+    std::uint32_t* Row(int y) { return rows.empty() ? pixels.data() + std::size_t(y) * std::size_t(width) : rows[y]; }
+    const std::uint32_t* Row(int y) const {
+        return rows.empty() ? pixels.data() + std::size_t(y) * std::size_t(width) : rows[y];
+    }
 };
 
 // Dots per inch used to turn points into pixels (the host sets it).

@@ -91,8 +91,7 @@ int ReleaseIdleSurfaces(Queue* q, ULONG now) {
             held = true;
             continue;
         }
-        std::vector<std::uint32_t>().swap(top->surface.pixels);
-        top->surface.width = top->surface.height = 0;
+        top->surface.Release();
         top->surfaceReleased = true;
         released = true;
     }

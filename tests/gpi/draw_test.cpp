@@ -258,6 +258,8 @@ struct ScrollCase {
     const char* what;
     RECTL rect;
     int dx, dy;
+    RECTL clip{20, 10, 120, 60};  // the fixture's
+    int times = 1;                // the same scroll again and again
 };
 
 class ScrollTest : public DrawTest, public testing::WithParamInterface<ScrollCase> {};
@@ -266,29 +268,38 @@ TEST_P(ScrollTest, MovesPixelsWithinRectAndClip) {
     const ScrollCase& c = GetParam();
     for (int y = 0; y < surface.height; ++y)
         for (int x = 0; x < surface.width; ++x) surface.Row(y)[x] = std::uint32_t(y * 1000 + x);
-    std::vector<std::uint32_t> before = surface.pixels;
+    ps.clip = c.clip;
+    std::vector<std::uint32_t> expected = surface.pixels;
     auto inArea = [&](int x, int y) { return Inside(c.rect, x, y) && Inside(ps.clip, x, y); };
 
-    gpi::ScrollRect(ps, c.rect, c.dx, c.dy);
+    for (int time = 0; time < c.times; ++time) {
+        gpi::ScrollRect(ps, c.rect, c.dx, c.dy);
+        const std::vector<std::uint32_t> before = expected;
+        for (int y = 0; y < surface.height; ++y)
+            for (int x = 0; x < surface.width; ++x)
+                if (inArea(x, y) && inArea(x - c.dx, y - c.dy))
+                    expected[y * surface.width + x] = before[(y - c.dy) * surface.width + (x - c.dx)];
+    }
     for (int y = 0; y < surface.height; ++y)
-        for (int x = 0; x < surface.width; ++x) {
-            bool moved = inArea(x, y) && inArea(x - c.dx, y - c.dy);
-            std::uint32_t expected =
-                moved ? before[(y - c.dy) * surface.width + (x - c.dx)] : before[y * surface.width + x];
-            ASSERT_EQ(At(x, y), expected) << x << "," << y;
-        }
+        for (int x = 0; x < surface.width; ++x) ASSERT_EQ(At(x, y), expected[y * surface.width + x]) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScrollTest,
-                         testing::Values(ScrollCase{"up, overlapping", {20, 10, 120, 60}, 0, 7},
-                                         ScrollCase{"down, overlapping", {20, 10, 120, 60}, 0, -7},
-                                         ScrollCase{"right, inside rows", {20, 10, 120, 60}, 5, 0},
-                                         ScrollCase{"left", {20, 10, 120, 60}, -5, 0},
-                                         ScrollCase{"diagonal", {30, 15, 90, 50}, -3, 4},
-                                         ScrollCase{"wider than the clip", {0, 0, 150, 75}, 2, -2},
-                                         ScrollCase{"past everything", {20, 10, 120, 60}, 0, 500},
-                                         ScrollCase{"not at all", {20, 10, 120, 60}, 0, 0}),
-                         test::NamedByWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScrollTest,
+    testing::Values(ScrollCase{"up, overlapping", {20, 10, 120, 60}, 0, 7},
+                    ScrollCase{"down, overlapping", {20, 10, 120, 60}, 0, -7},
+                    ScrollCase{"right, inside rows", {20, 10, 120, 60}, 5, 0},
+                    ScrollCase{"left", {20, 10, 120, 60}, -5, 0}, ScrollCase{"diagonal", {30, 15, 90, 50}, -3, 4},
+                    ScrollCase{"wider than the clip", {0, 0, 150, 75}, 2, -2},
+                    ScrollCase{"past everything", {20, 10, 120, 60}, 0, 500},
+                    ScrollCase{"not at all", {20, 10, 120, 60}, 0, 0},
+                    // Nearly the surface's width: rows are reordered, not copied.
+                    ScrollCase{"a wide pane up a line", {-8, 0, 148, 70}, 0, 12, {-10, -5, 150, 75}},
+                    ScrollCase{"a wide pane down a line", {-8, 0, 148, 70}, 0, -12, {-10, -5, 150, 75}},
+                    ScrollCase{"a wide pane up, line after line", {-8, 0, 148, 70}, 0, 5, {-10, -5, 150, 75}, 9},
+                    ScrollCase{"a wide pane down, line after line", {-8, 3, 148, 71}, 0, -7, {-10, -5, 150, 75}, 6},
+                    ScrollCase{"the whole surface", {-10, -5, 150, 75}, 0, 3, {-10, -5, 150, 75}, 2}),
+    test::NamedByWhat());
 
 // One long line scrolled sideways in a narrow clip: only the clip changes,
 // and it shows what drawing just the visible part there shows.

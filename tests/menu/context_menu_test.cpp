@@ -373,9 +373,7 @@ TEST_F(ContextMenu, StaysOnTopWhenTheControlUnderItRepaints) {
     Pump();
     const gpi::Surface& surface = pm::Find(frame)->surface;
     SWP menu = Pos(LevelAt(0).hwnd);
-    auto pixel = [&](LONG x, LONG y) {
-        return surface.pixels[std::size_t(y) * std::size_t(surface.width) + std::size_t(x)];
-    };
+    auto pixel = [&](LONG x, LONG y) { return surface.Row(int(y))[x]; };
     const std::uint32_t border = pixel(menu.x, menu.y), inside = pixel(menu.x + 3, menu.y + 3);
     // The control paints all of itself again, as it does when its text grows.
     WinSetPresParam(control, PP_BACKGROUNDCOLOR, 3, const_cast<BYTE*>(std::vector<BYTE>{0, 0, 0x80}.data()));
@@ -576,8 +574,7 @@ TEST_F(ContextMenu, ProgramItemsOfBothTextControlsGoToTheOwnerAndKeepTheirAttrib
             int dark = 0;
             for (LONG y = r.yBottom; y < r.yTop; ++y)
                 for (LONG x = r.xLeft; x < r.xLeft + pm::menu::Current()->metrics.checkColumn; ++x)
-                    if ((surface.pixels[std::size_t(y) * std::size_t(surface.width) + std::size_t(x)] & 0xFF) < 0x80)
-                        ++dark;
+                    if ((surface.Row(int(y))[x] & 0xFF) < 0x80) ++dark;
             pm::CloseContextMenu();
             Pump();
             return dark;

@@ -14,7 +14,7 @@ bool WritePng(const std::string& path, const gpi::Surface& surface, int scale) {
     image.argb.reserve(std::size_t(image.cx) * std::size_t(image.cy));
     // The surface's row 0 is its bottom; an image's is its top.
     for (int y = image.cy - 1; y >= 0; --y) {
-        const std::uint32_t* row = surface.pixels.data() + std::size_t(y / scale) * std::size_t(surface.width);
+        const std::uint32_t* row = surface.Row(y / scale);
         for (int x = 0; x < image.cx; ++x) image.argb.push_back(0xFF000000u | row[x / scale]);
     }
     std::vector<unsigned char> png = rc::EncodePng(image);

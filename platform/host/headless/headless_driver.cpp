@@ -129,17 +129,13 @@ static void PutPixels(HeadlessWindow& window, const gpi::Surface& surface, const
     gpi::Surface& screen = window.state.screen;
     if (screen.width != surface.width || screen.height != surface.height) {
         // A new size loses what was shown, as an X window does by default.
-        screen.width = surface.width;
-        screen.height = surface.height;
-        screen.pixels.assign(std::size_t(surface.width) * std::size_t(surface.height), 0);
+        screen.Resize(surface.width, surface.height);
+        std::fill(screen.pixels.begin(), screen.pixels.end(), 0);
     }
     const int left = std::max<int>(rect.xLeft, 0), right = std::min<int>(rect.xRight, surface.width);
     const int bottom = std::max<int>(rect.yBottom, 0), top = std::min<int>(rect.yTop, surface.height);
-    for (int y = bottom; y < top && left < right; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(surface.width);
-        std::copy(surface.pixels.begin() + row + left, surface.pixels.begin() + row + right,
-                  screen.pixels.begin() + row + left);
-    }
+    for (int y = bottom; y < top && left < right; ++y)
+        std::copy(surface.Row(y) + left, surface.Row(y) + right, screen.Row(y) + left);
     if (left < right && bottom < top) window.state.presentedPixels += (long long)(right - left) * (top - bottom);
 }
 

@@ -25,7 +25,7 @@ void SdlDriver::Present(WindowId w, const gpi::Surface& surface, const RECTL& re
     const int width = right - left;
     const Uint32 format = target->format->format;
     for (int y = bottom; y < top; ++y) {
-        const std::uint32_t* from = surface.pixels.data() + std::size_t(y) * std::size_t(surface.width) + left;
+        const std::uint32_t* from = surface.Row(y) + left;
         Uint8* to = static_cast<Uint8*>(target->pixels) + std::size_t(surface.height - 1 - y) * target->pitch +
                     std::size_t(left) * target->format->BytesPerPixel;
         // The usual X visual is 0x00RRGGBB already; anything else is converted.

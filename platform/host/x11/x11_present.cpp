@@ -78,7 +78,7 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
             XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, rowScratch.data(), unsigned(width), 1, 32, 0);
         if (!converted) return;
         for (int y = top - 1; y >= bottom; --y) {
-            const std::uint32_t* from = surface.pixels.data() + std::size_t(y) * std::size_t(surface.width) + left;
+            const std::uint32_t* from = surface.Row(y) + left;
             for (int x = 0; x < width; ++x) XPutPixel(converted, x, 0, VisualPixel(from[x]));
             XPutImage(display, window.xid, gc, converted, 0, 0, left, surface.height - 1 - y, unsigned(width), 1);
         }
@@ -89,8 +89,7 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
     if (PutSharedRect(window, surface, left, right, bottom, top)) return;
     if (!XInitImage(&row)) return;
     for (int y = top - 1; y >= bottom; --y) {
-        row.data = reinterpret_cast<char*>(
-            const_cast<std::uint32_t*>(surface.pixels.data() + std::size_t(y) * std::size_t(surface.width)));
+        row.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.Row(y)));
         XPutImage(display, window.xid, gc, &row, left, 0, left, surface.height - 1 - y, unsigned(width), 1);
     }
 }

@@ -135,7 +135,7 @@ bool X11Driver::PutSharedRect(X11Window& window, const gpi::Surface& surface, in
         piece.data = shared.image->data + shared.usedBytes;
         for (int y = bandTop - 1; y >= bandBottom; --y) {
             char* to = piece.data + (std::size_t(bandTop - 1 - y) * rowBytes);
-            const std::uint32_t* from = surface.pixels.data() + (std::size_t(y) * std::size_t(surface.width)) + left;
+            const std::uint32_t* from = surface.Row(y) + left;
             std::memcpy(to, from, rowBytes);
         }
         shared.lastPut = NextRequest(display);
