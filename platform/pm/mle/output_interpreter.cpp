@@ -170,7 +170,14 @@ void OutputInterpreter::Print(std::string_view text) {
     }
     if (runs.empty() || runs.back().attr != attr) {
         if (!runs.empty() && runs.back().from == shown.size()) runs.pop_back();  // an empty run
-        if (runs.empty() || runs.back().attr != attr) runs.push_back(AttrRun{shown.size(), attr});
+        if (runs.empty() || runs.back().attr != attr) {
+            // Filled in place: a run made aside and copied in is read back
+            // whole right after its fields were written, a stall at every
+            // colour change of a coloured flood.
+            AttrRun& run = runs.emplace_back();
+            run.from = shown.size();
+            run.attr = attr;
+        }
     }
     shown.append(text);
 }

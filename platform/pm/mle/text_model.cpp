@@ -177,7 +177,11 @@ void TextModel::AppendRuns(std::size_t at, std::span<const AttrRun> runs) {
             MergeRuns(storedRuns.size() >= 2 ? storedRuns.size() - 2 : 0, storedRuns.size());
             continue;
         }
-        storedRuns.push_back(Run{offset, run.attr});
+        // Filled in place: a Run made aside would be read back whole right
+        // after its fields were written, a stall at every run.
+        Run& added = storedRuns.emplace_back();
+        added.offset = offset;
+        added.attr = run.attr;
     }
 }
 
