@@ -33,4 +33,10 @@ inline Box SurfaceBox(const PS& ps, const RECTL& rect) {
 // Where drawing may land: the clip, in surface pixels, cut to the surface.
 inline Box ClipBox(const PS& ps) { return SurfaceBox(ps, ps.clip); }
 
+// Whether there is a surface to draw into, made now if the space waits for one.
+inline bool Attach(PS& ps) {
+    if (!ps.surface && ps.attach) ps.surface = ps.attach();
+    return ps.surface != nullptr;
+}
+
 }  // namespace gpi

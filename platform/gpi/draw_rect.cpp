@@ -8,6 +8,7 @@
 namespace gpi {
 
 void FillRect(PS& ps, const RECTL& rect, Colour colour) {
+    if (!Attach(ps)) return;
     Box box = Intersect(SurfaceBox(ps, rect), ClipBox(ps));
     if (box.Empty()) return;
     for (int y = box.y0; y < box.y1; ++y) {
@@ -17,6 +18,7 @@ void FillRect(PS& ps, const RECTL& rect, Colour colour) {
 }
 
 void InvertRect(PS& ps, const RECTL& rect) {
+    if (!Attach(ps)) return;
     Box box = Intersect(SurfaceBox(ps, rect), ClipBox(ps));
     if (box.Empty()) return;
     for (int y = box.y0; y < box.y1; ++y) {
@@ -71,6 +73,7 @@ void ReorderRows(Surface& surface, const Box& area, int dy) {
 void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy) {
     // Pixels move only within rect and the clip: both where they come from and
     // where they land.  What is left behind keeps its old pixels.
+    if (!Attach(ps)) return;
     Box area = Intersect(SurfaceBox(ps, rect), ClipBox(ps));
     if (area.Empty()) return;
     auto shifted = [](int value, int by) {

@@ -76,7 +76,7 @@ void BlendShaped(Surface& surface, const Box& clip, const Font* font, int penX, 
 
 int DrawText(PS& ps, int x, int baselineY, std::string_view text, Colour colour) {
     const Font* font = ps.font ? ps.font : DefaultFont();
-    if (!font || !ps.surface) return x;
+    if (!font || !Attach(ps)) return x;
     Box clip = ClipBox(ps);
     // The clip's left and right edges in window coordinates, where the pen is.
     const int clipLeft = clip.x0 - ps.origin.x, clipRight = clip.x1 - ps.origin.x;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,6 +94,9 @@ struct PS {
     RECTL clip{0, 0, 0, 0};      // drawing limit, in window coordinates
     const Font* font = nullptr;  // current font (never null once made)
     Colour colour = 0x000000;    // text colour
+    // Makes the framebuffer on the first drawing when surface is null: a
+    // space only asked about its font makes none.
+    std::function<Surface*()> attach;
 };
 
 HPS CreatePS(const PS& ps);  // a handle for the API's functions

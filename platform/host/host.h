@@ -100,6 +100,13 @@ public:
     // The program is idle and its framebuffers are given back: so is
     // whatever presenting keeps between frames.
     virtual void ReleasePresenting() {}
+    // Whether PresentPatch works: a window whose framebuffer was given back
+    // then paints a few pixels (a caret's blink) into a patch of their size.
+    virtual bool PresentsPatches() const { return false; }
+    // Puts rects (window coordinates, bottom-left origin, inside the patch) of
+    // patch on the screen; the patch's bottom-left pixel is at window (x, y)
+    // of a window cy pixels high.  What the window shows elsewhere stays.
+    virtual void PresentPatch(WindowId, const gpi::Surface&, int, int, int, const std::vector<RECTL>&) {}
     // Text input (an input method) on or off for the window with the focus.
     virtual void SetTextInput(WindowId w, bool on) = 0;
 

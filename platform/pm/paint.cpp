@@ -69,8 +69,52 @@ static Window* FirstInvalid(Window* w) {
     return nullptr;
 }
 
+static RECTL Shifted(const RECTL& r, LONG dx, LONG dy) {
+    return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
+}
+
+static bool Inside(const RECTL& r, const RECTL& box) {
+    return r.xLeft >= box.xLeft && r.yBottom >= box.yBottom && r.xRight <= box.xRight && r.yTop <= box.yTop;
+}
+
+static RECTL PatchBox(const Window* top) {
+    return RECTL{top->patchAt.x, top->patchAt.y, top->patchAt.x + top->patch.width, top->patchAt.y + top->patch.height};
+}
+
+static void DropPatch(Window* top) {
+    std::vector<std::uint32_t>().swap(top->patch.pixels);
+    top->patch.width = top->patch.height = 0;
+}
+
+// What waits to be painted in w and the windows inside it, as one box in
+// the top-level window's coordinates (o: w's origin there).
+static void AddInvalidBox(const Window* w, POINTL o, RECTL* box) {
+    if (!w || !(w->style & WS_VISIBLE)) return;
+    for (const RECTL& r : w->invalid.rects)
+        *box = IsEmpty(*box) ? Shifted(r, o.x, o.y) : Union(*box, Shifted(r, o.x, o.y));
+    for (HWND k : w->children)
+        if (const Window* c = Find(k)) AddInvalidBox(c, POINTL{o.x + c->x, o.y + c->y}, box);
+}
+
+void PrepareToPaint(Window* top) {
+    if (!top || !top->surfaceReleased) return;
+    RECTL box{0, 0, 0, 0};
+    AddInvalidBox(top, POINTL{0, 0}, &box);
+    box = Intersect(box, RECTL{0, 0, top->cx, top->cy});
+    if (IsEmpty(box) || (top->patch.width > 0 && Inside(box, PatchBox(top)))) return;
+    const long long pixels = (long long)(box.xRight - box.xLeft) * (box.yTop - box.yBottom);
+    if (top->patch.width > 0 || pixels > kPatchMaxPixels || pixels > (long long)top->cx * top->cy / 4 ||
+        !Host().PresentsPatches()) {
+        RestoreSurface(top);
+        return;
+    }
+    top->patchAt = POINTL{box.xLeft, box.yBottom};
+    top->patch.Resize(box.xRight - box.xLeft, box.yTop - box.yBottom);
+}
+
 void RestoreSurface(Window* top) {
     if (!top || !top->surfaceReleased) return;
+    DropPatch(top);
     top->surfaceReleased = false;
     top->surface.Resize(std::max<LONG>(top->cx, 1), std::max<LONG>(top->cy, 1));
     top->copies.clear();
@@ -78,9 +122,6 @@ void RestoreSurface(Window* top) {
 }
 
 int ReleaseIdleSurfaces(Queue* q, ULONG now) {
-    // A running timer (a caret's blink) paints again soon: the framebuffer
-    // would be made again and painted whole for a few pixels.
-    if (!q->timers.empty()) return -1;
     const LONG idle = LONG(now - q->lastPainted);
     bool held = false, released = false;
     for (HWND h : TopLevelWindows()) {
@@ -97,7 +138,7 @@ int ReleaseIdleSurfaces(Queue* q, ULONG now) {
     }
     if (released) {
         Host().ReleasePresenting();
-        malloc_trim(0);  // to the system, not only to the allocator's free lists
+        GiveBackIdleMemory();
     }
     return held ? int(LONG(kSurfaceKeepMs) - idle) : -1;
 }
@@ -106,7 +147,7 @@ bool PaintOne(Queue* q, QMSG* msg) {
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
         if (!top || top->queue != q || !top->hostWindow || top->minimized) continue;
-        if (top->surfaceReleased && FirstInvalid(top)) RestoreSurface(top);
+        if (top->surfaceReleased && FirstInvalid(top)) PrepareToPaint(top);  // which may invalidate it all
         if (Window* w = FirstInvalid(top)) {
             *msg = QMSG{w->hwnd, WM_PAINT, MPVOID, MPVOID, Now(), {0, 0}, 0};
             q->lastPainted = msg->time;
@@ -121,12 +162,8 @@ static void AddDirty(Window* w, const RECTL& inWindow) {
     if (!top) return;
     POINTL o = OriginInTopLevel(w);
     RECTL r{inWindow.xLeft + o.x, inWindow.yBottom + o.y, inWindow.xRight + o.x, inWindow.yTop + o.y};
-    r = Intersect(r, RECTL{0, 0, top->surface.width, top->surface.height});
+    r = Intersect(r, top->surfaceReleased ? PatchBox(top) : RECTL{0, 0, top->surface.width, top->surface.height});
     top->dirty.Add(r);
-}
-
-static RECTL Shifted(const RECTL& r, LONG dx, LONG dy) {
-    return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
 }
 
 // Whether anything else is drawn over the area of w (window coordinates): a
@@ -204,6 +241,14 @@ void PresentAll() {
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
         if (!top || !top->hostWindow) continue;
+        if (top->surfaceReleased) {
+            if (!top->dirty.Empty() && top->patch.width > 0)
+                Host().PresentPatch(top->hostWindow, top->patch, int(top->patchAt.x), int(top->patchAt.y), int(top->cy),
+                                    top->dirty.rects);
+            top->dirty.Clear();
+            DropPatch(top);
+            continue;
+        }
         for (const ScreenCopy& c : top->copies)
             if (!Host().CopyArea(top->hostWindow, top->surface, c.rect, int(c.dx), int(c.dy)))
                 top->dirty.Add(Intersect(Shifted(c.rect, c.dx, c.dy), c.rect));
@@ -214,14 +259,30 @@ void PresentAll() {
     }
 }
 
-static HPS MakePS(Window* w, const RECTL& clip) {
+// A paint of a released window draws into its patch when the patch holds
+// all it may draw; anything else needs the framebuffer.
+static HPS MakePS(Window* w, const RECTL& clip, bool painting) {
     Window* top = TopLevel(w);
     if (!top) return 0;
-    RestoreSurface(top);
     gpi::PS ps;
-    ps.surface = &top->surface;
     ps.origin = OriginInTopLevel(w);
     ps.clip = clip;
+    const RECTL inTop = Shifted(clip, ps.origin.x, ps.origin.y);
+    if (painting && top->surfaceReleased && (IsEmpty(inTop) || Inside(inTop, PatchBox(top)))) {
+        ps.surface = &top->patch;
+        ps.origin.x -= top->patchAt.x;
+        ps.origin.y -= top->patchAt.y;
+    } else if (!painting && top->surfaceReleased) {
+        ps.attach = [hwnd = w->hwnd]() -> gpi::Surface* {
+            Window* top = TopLevel(Find(hwnd));
+            if (!top) return nullptr;
+            RestoreSurface(top);
+            return &top->surface;
+        };
+    } else {
+        RestoreSurface(top);
+        ps.surface = &top->surface;
+    }
     ps.font = WindowFont(w->hwnd);
     ps.colour = WindowColour(w->hwnd, PP_FOREGROUNDCOLOR, 0x000000);
     return gpi::CreatePS(ps);
@@ -256,7 +317,10 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
 BOOL WinUpdateWindow(HWND hwnd) {
     Window* w = Find(hwnd);
     if (!w) return FALSE;
-    while (Window* f = FirstInvalid(w)) {
+    while (FirstInvalid(w)) {
+        PrepareToPaint(TopLevel(w));  // which may invalidate more
+        Window* f = FirstInvalid(w);
+        if (!f) break;
         HWND h = f->hwnd;
         const Region before = f->invalid;
         if (f->queue) f->queue->lastPainted = Now();
@@ -279,7 +343,7 @@ HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
     }
     RECTL clip = Intersect(area, VisibleRect(w));
     if (prclPaint) *prclPaint = clip;
-    HPS hps = MakePS(w, clip);
+    HPS hps = MakePS(w, clip, true);
     if (hps) OpenSpaces().push_back({hps, hwnd});
     return hps;
 }
@@ -289,7 +353,7 @@ BOOL WinEndPaint(HPS hps) { return WinReleasePS(hps); }
 HPS WinGetPS(HWND hwnd) {
     Window* w = Find(hwnd);
     if (!w) return 0;
-    HPS hps = MakePS(w, VisibleRect(w));
+    HPS hps = MakePS(w, VisibleRect(w), false);
     if (hps) OpenSpaces().push_back({hps, hwnd});
     return hps;
 }
@@ -297,7 +361,8 @@ HPS WinGetPS(HWND hwnd) {
 BOOL WinReleasePS(HPS hps) {
     gpi::PS* ps = gpi::FromHandle(hps);
     if (!ps) return FALSE;
-    if (Window* w = Find(TakeSpace(hps))) AddDirty(w, ps->clip);
+    // A space that never drew made no surface and changed nothing.
+    if (Window* w = Find(TakeSpace(hps)); w && ps->surface) AddDirty(w, ps->clip);
     gpi::DestroyPS(hps);
     return TRUE;
 }

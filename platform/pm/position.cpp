@@ -34,8 +34,8 @@ static void Resized(Window* w, LONG oldCx, LONG oldCy) {
     ULONG cvr = LONGFROMMR(WinSendMsg(w->hwnd, WM_CALCVALIDRECTS, MPFROMP(rects), MPFROMP(&swp)));
     if (w->parent == HWND_DESKTOP) {
         // The surface is remade at the new size: nothing of it stays valid.
+        RestoreSurface(w);
         w->surface.Resize(std::max<LONG>(w->cx, 1), std::max<LONG>(w->cy, 1));
-        w->surfaceReleased = false;
         w->copies.clear();  // the host's pixels are presented again, all of them
         InvalidateWindow(w);
     } else if (cvr & CVR_REDRAW) {

@@ -48,12 +48,19 @@ struct Queue {
 Queue* CurrentQueue();
 
 // A window that painted nothing for this long gives its framebuffer back
-// (a few hundred KiB for a console); the next paint makes it again, whole.
+// (a few hundred KiB for a console); the next paint makes it again, whole,
+// unless it paints no more than kPatchMaxPixels and a quarter of the window
+// (a caret's blink, a key's echo): those are painted into a patch of their
+// size and presented.
 constexpr ULONG kSurfaceKeepMs = 500;
+constexpr long long kPatchMaxPixels = 16384;
 // Gives back the framebuffers of the queue's windows once nothing was
-// painted for kSurfaceKeepMs and no timer runs; the milliseconds until that
-// is due for one still held, -1 when none is.
+// painted for kSurfaceKeepMs; the milliseconds until that is due for one
+// still held, -1 when none is.
 int ReleaseIdleSurfaces(Queue* q, ULONG now);
+// Once the framebuffers are given back: the allocator's free pages, and the
+// code and read-only data start-up touched (idle_memory.cpp).
+void GiveBackIdleMemory();
 
 // Gathers host events into the queue's input; false when none came.
 bool PumpHostEvents(Queue* q, int timeoutMs);

@@ -81,6 +81,8 @@ struct Window {
     host::WindowId hostWindow = 0;   // the host's window, 0 for none
     gpi::Surface surface;            // what the window and its children look like
     bool surfaceReleased = false;    // surface given back while idle: the next paint remakes and paints it all
+    gpi::Surface patch;              // while released: the few pixels a small paint draws, until presented
+    POINTL patchAt{0, 0};            // where the patch's bottom-left pixel lies in the window
     Region dirty;                    // painted pixels not yet presented, surface coordinates
     std::vector<ScreenCopy> copies;  // scrolls the host has not made yet, in order, before dirty
     HWND focusChild = 0;             // the descendant that has the focus while active
@@ -110,6 +112,9 @@ RECTL Union(const RECTL& a, const RECTL& b);
 void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy);
 // Makes a released framebuffer again and invalidates all of the window.
 void RestoreSurface(Window* top);
+// A released window about to paint: a patch for a few pixels (see
+// kPatchMaxPixels), else its framebuffer again.
+void PrepareToPaint(Window* top);
 
 // The window's font: its own or its owners' PP_FONTNAMESIZE, else the
 // platform's default.  Never null.

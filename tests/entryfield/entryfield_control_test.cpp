@@ -316,4 +316,57 @@ TEST_F(EntryField, CaretBlinksThenStaysSolidWhenIdleSoNothingWakesUp) {
     EXPECT_TRUE(BlinkTimerRuns());
 }
 
+// Once the window has given its framebuffer back, the blink paints and
+// presents only the caret's few pixels, and what the screen shows is what
+// painting the whole window shows.
+TEST_F(EntryField, ABlinkAfterTheFramebufferWasGivenBackPaintsOnlyTheCaret) {
+    test::StoppedClock clock;
+    Type(U"some text");
+    Pump();
+    pm::Window* top = pm::Find(frame);
+    auto caretDrawn = [&] { return PixelInField(XOfChar(9) - 1, kFieldCy / 2) == 0x000000; };
+    // Waiting for the next blink lets the window go idle; the clock jumps to each end of a wait.
+    auto nextMessage = [&] {
+        QMSG qmsg;
+        ASSERT_TRUE(WinGetMsg(0, &qmsg, 0, 0, 0));
+        WinDispatchMsg(0, &qmsg);
+    };
+    for (int i = 0; i < 20 && !top->surfaceReleased; ++i) nextMessage();
+    ASSERT_TRUE(top->surfaceReleased);
+    ASSERT_TRUE(BlinkTimerRuns());
+
+    // Asking a presentation space about its font makes no framebuffer; drawing into it would.
+    FONTMETRICS fm;
+    HPS hps = WinGetPS(field);
+    EXPECT_TRUE(GpiQueryFontMetrics(hps, sizeof fm, &fm));
+    WinReleasePS(hps);
+    EXPECT_TRUE(top->surfaceReleased);
+
+    for (int blinks = 0; blinks < 3; ++blinks) {
+        const bool drawn = caretDrawn();
+        const host::headless::WindowState before = host::headless::State(HostWindow());
+        for (int i = 0; i < 20 && caretDrawn() == drawn; ++i) nextMessage();
+        ASSERT_NE(caretDrawn(), drawn) << "blink " << blinks;
+        EXPECT_TRUE(top->surfaceReleased) << "blink " << blinks;
+        EXPECT_EQ(top->surface.pixels.capacity(), 0u);
+        EXPECT_EQ(top->patch.pixels.capacity(), 0u) << "the patch goes once presented";
+        EXPECT_LT(host::headless::State(HostWindow()).presentedPixels - before.presentedPixels, kFieldCy * 8)
+            << "blink " << blinks;
+    }
+    Pump();  // the blink the last wait ended in
+    EXPECT_TRUE(top->surfaceReleased);
+    const gpi::Surface shown = Screen();
+    WinInvalidateRect(frame, nullptr, TRUE);
+    Pump();
+    EXPECT_FALSE(top->surfaceReleased);
+    EXPECT_EQ(shown.pixels, Screen().pixels);
+
+    for (int i = 0; i < 20 && !top->surfaceReleased; ++i) nextMessage();
+    ASSERT_TRUE(top->surfaceReleased);
+    hps = WinGetPS(field);
+    gpi::FillRect(*gpi::FromHandle(hps), RECTL{0, 0, 4, 4}, 0xFF0000);
+    WinReleasePS(hps);
+    EXPECT_FALSE(top->surfaceReleased) << "drawing needs the framebuffer";
+}
+
 }  // namespace

@@ -208,6 +208,34 @@ TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(399, kScreenHeight - 300) == 0xFFFF00; }));
 }
 
+// A patch (a few pixels painted while the framebuffer is given back) goes
+// up at its place in the window, upside up, and only its rects do.
+TEST_F(DesktopHost, PresentsOnlyThePatchsRectsAtItsPlace) {
+    if (!driver.PresentsPatches()) GTEST_SKIP() << "this host presents whole surfaces only";
+    const host::WindowId w = ShownWindow("patch", host::Geometry{0, 0, 400, 300});
+    gpi::Surface surface;
+    surface.width = 400, surface.height = 300;
+    surface.pixels.assign(400 * 300, 0xFF0000);
+    driver.Present(w, surface, RECTL{0, 0, 400, 300});
+    ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 1) == 0xFF0000; }));
+
+    // 40 x 30 at (50, 20): green in its lower half, cyan in its upper half.
+    gpi::Surface patch;
+    patch.width = 40, patch.height = 30;
+    patch.pixels.resize(40 * 30);
+    for (int y = 0; y < 30; ++y)
+        std::fill_n(patch.pixels.begin() + std::ptrdiff_t(y) * 40, 40, y < 15 ? 0x00FF00u : 0x00FFFFu);
+    driver.PresentPatch(w, patch, 50, 20, 300, {RECTL{50, 20, 60, 50}, RECTL{80, 20, 90, 30}});
+    auto shown = [&](int x, int windowRow) { return ScreenPixel(x, kScreenHeight - 1 - windowRow); };
+    EXPECT_TRUE(Eventually([&] { return shown(55, 49) == 0x00FFFF; }));
+    EXPECT_EQ(shown(55, 20), 0x00FF00u);
+    EXPECT_EQ(shown(55, 19), 0xFF0000u) << "below the patch";
+    EXPECT_EQ(shown(55, 50), 0xFF0000u) << "above the patch";
+    EXPECT_EQ(shown(70, 25), 0xFF0000u) << "in the patch, in no rect";
+    EXPECT_EQ(shown(85, 25), 0x00FF00u);
+    EXPECT_EQ(shown(85, 35), 0xFF0000u) << "above the second rect";
+}
+
 // Through shared memory (where the server offers it) and down the socket the
 // window shows the very same pixels: every one of them, in a surface taller
 // than one staged band, with a second rect put at once after the first, and

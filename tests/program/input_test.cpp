@@ -432,7 +432,10 @@ TEST_F(Input, DescendersShowWholeInTheOneEmLineAtEveryOfferedSize) {
         gpi::Surface free;
         free.Resize(swp.cx, 3 * info.emHeight);
         std::fill(free.pixels.begin(), free.pixels.end(), 0xFFFFFFu);
-        gpi::PS ps{&free, {0, 0}, {0, 0, free.width, free.height}, pm::WindowFont(hwndInput), 0};
+        gpi::PS ps;
+        ps.surface = &free;
+        ps.clip = RECTL{0, 0, free.width, free.height};
+        ps.font = pm::WindowFont(hwndInput);
         gpi::DrawText(ps, 3, info.emHeight, text, 0x000000);
         int lowest = 0;
         auto blank = [](std::uint32_t pixel) { return pixel == 0xFFFFFFu; };

@@ -155,6 +155,29 @@ void HeadlessDriver::PresentRects(WindowId w, const gpi::Surface& surface, const
     ++window->state.presents;
 }
 
+// A patch lands on what the window shows at its place; a window shown at
+// another height (or not yet) keeps what it shows, as an X window would.
+void HeadlessDriver::PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y, int cy,
+                                  const std::vector<RECTL>& rects) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(w);
+    if (!window) return;
+    gpi::Surface& screen = window->state.screen;
+    ++window->state.presents;
+    if (screen.height != cy) return;
+    for (const RECTL& r : rects) {
+        const int left = std::max({int(r.xLeft), x, 0}),
+                  right = std::min({int(r.xRight), x + patch.width, screen.width});
+        const int bottom = std::max({int(r.yBottom), y, 0}), top = std::min({int(r.yTop), y + patch.height, cy});
+        if (left >= right || bottom >= top) continue;
+        for (int row = bottom; row < top; ++row) {
+            const auto from = patch.pixels.begin() + std::ptrdiff_t(row - y) * patch.width + (left - x);
+            std::copy(from, from + (right - left), screen.pixels.begin() + std::ptrdiff_t(row) * screen.width + left);
+        }
+        window->state.presentedPixels += (long long)(right - left) * (top - bottom);
+    }
+}
+
 // Moves the pixels shown, as a desktop host's server does: what the program
 // draws afterwards must make up the rest.
 bool HeadlessDriver::CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) {

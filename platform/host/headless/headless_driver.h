@@ -40,6 +40,9 @@ public:
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
     void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
     bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
+    bool PresentsPatches() const override { return true; }
+    void PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y, int cy,
+                      const std::vector<RECTL>& rects) override;
     void SetTextInput(WindowId, bool) override {}
 
     bool Wait(Event& event, int timeoutMs) override;

@@ -89,6 +89,9 @@ public:
     void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
     bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
     void ReleasePresenting() override;
+    bool PresentsPatches() const override { return true; }
+    void PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y, int cy,
+                      const std::vector<RECTL>& rects) override;
     void SetTextInput(WindowId w, bool on) override;
 
     bool Wait(Event& event, int timeoutMs) override;

@@ -1,0 +1,41 @@
+// Putting a patch into the host window: the few pixels a window paints
+// while its framebuffer is given back.  They go down the socket, a row at
+// a time like any rectangle without shared memory: too few to be worth the
+// shared band, which stays given back.
+#include "platform/host/x11/x11_driver.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
+namespace host::x11 {
+
+void X11Driver::PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y, int cy,
+                             const std::vector<RECTL>& rects) {
+    X11Window* window = Find(w);
+    if (!window || patch.width <= 0 || patch.height <= 0) return;
+    // The patch's rows in the window, cut to what the server's window holds.
+    const int windowTop = std::min(cy, window->toldCy);
+    for (const RECTL& r : rects) {
+        const int left = std::max({int(r.xLeft), x, 0});
+        const int right = std::min({int(r.xRight), x + patch.width, window->toldCx});
+        const int bottom = std::max({int(r.yBottom), y, cy - window->toldCy});
+        const int top = std::min({int(r.yTop), y + patch.height, windowTop});
+        if (left >= right || bottom >= top) continue;
+        const unsigned width = unsigned(right - left);
+        rowScratch.assign(std::size_t(width) * 4, 0);
+        XImage* row = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, rowScratch.data(), width, 1, 32, 0);
+        if (!row) return;
+        for (int py = top - 1; py >= bottom; --py) {
+            const std::uint32_t* from =
+                patch.pixels.data() + std::size_t(py - y) * std::size_t(patch.width) + (left - x);
+            for (unsigned px = 0; px < width; ++px) XPutPixel(row, int(px), 0, VisualPixel(from[px]));
+            XPutImage(display, window->xid, gc, row, 0, 0, left, cy - 1 - py, width, 1);
+        }
+        row->data = nullptr;  // rowScratch keeps its bytes
+        XDestroyImage(row);
+    }
+    XFlush(display);
+}
+
+}  // namespace host::x11

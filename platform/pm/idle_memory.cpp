@@ -1,0 +1,51 @@
+// What an idle process gives back: the allocator's free pages, and its hold
+// on the pages of code and read-only data that start-up touched.  Those
+// pages stay in the page cache, shared with whoever else maps the same
+// files, and what runs again finds them there on its first touch; a page
+// only this process used can now go when memory is short.
+#include <cstdio>
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include "platform/pm/queue.h"
+
+namespace pm {
+
+namespace {
+
+struct Mapping {
+    unsigned long start = 0, end = 0;
+    bool asInFile = false;  // a file's bytes as they are there: neither writable nor copied on a write
+};
+
+// Without a write permission and without a page copied on write (a
+// library's relocations, made before its mapping became read-only), the
+// next touch reads the same bytes from the file's pages.
+void Drop(const Mapping& m) {
+    if (m.asInFile && m.end > m.start) madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED);
+}
+
+}  // namespace
+
+void GiveBackIdleMemory() {
+    if (FILE* maps = std::fopen("/proc/self/smaps", "re")) {
+        char line[512];
+        Mapping m;
+        while (std::fgets(line, sizeof line, maps)) {
+            unsigned long start = 0, end = 0, offset = 0, inode = 0, kb = 0;
+            char perms[8] = {}, device[16] = {};
+            if (std::sscanf(line, "%lx-%lx %7s %lx %15s %lu", &start, &end, perms, &offset, device, &inode) == 6) {
+                Drop(m);
+                m = Mapping{start, end, inode != 0 && perms[0] == 'r' && perms[1] == '-'};
+            } else if (std::sscanf(line, "Anonymous: %lu", &kb) == 1 && kb > 0) {
+                m.asInFile = false;
+            }
+        }
+        Drop(m);
+        std::fclose(maps);
+    }
+    malloc_trim(0);  // to the system, not only to the allocator's free lists
+}
+
+}  // namespace pm
