@@ -81,10 +81,7 @@ static RECTL PatchBox(const Window* top) {
     return RECTL{top->patchAt.x, top->patchAt.y, top->patchAt.x + top->patch.width, top->patchAt.y + top->patch.height};
 }
 
-static void DropPatch(Window* top) {
-    std::vector<std::uint32_t>().swap(top->patch.pixels);
-    top->patch.width = top->patch.height = 0;
-}
+static void DropPatch(Window* top) { top->patch.Release(); }
 
 // What waits to be painted in w and the windows inside it, as one box in
 // the top-level window's coordinates (o: w's origin there).
@@ -96,15 +93,24 @@ static void AddInvalidBox(const Window* w, POINTL o, RECTL* box) {
         if (const Window* c = Find(k)) AddInvalidBox(c, POINTL{o.x + c->x, o.y + c->y}, box);
 }
 
-void PrepareToPaint(Window* top) {
-    if (!top || !top->surfaceReleased) return;
+static RECTL InvalidBox(const Window* top) {
     RECTL box{0, 0, 0, 0};
     AddInvalidBox(top, POINTL{0, 0}, &box);
-    box = Intersect(box, RECTL{0, 0, top->cx, top->cy});
-    if (IsEmpty(box) || (top->patch.width > 0 && Inside(box, PatchBox(top)))) return;
+    return Intersect(box, RECTL{0, 0, top->cx, top->cy});
+}
+
+// Few enough pixels for a patch: such paints need no framebuffer, so they
+// do not keep one either.
+static bool PatchSized(const RECTL& box) {
     const long long pixels = (long long)(box.xRight - box.xLeft) * (box.yTop - box.yBottom);
-    if (top->patch.width > 0 || pixels > kPatchMaxPixels || pixels > (long long)top->cx * top->cy / 4 ||
-        !Host().PresentsPatches()) {
+    return pixels <= kPatchMaxPixels && Host().PresentsPatches();
+}
+
+void PrepareToPaint(Window* top) {
+    if (!top || !top->surfaceReleased) return;
+    const RECTL box = InvalidBox(top);
+    if (IsEmpty(box) || (top->patch.width > 0 && Inside(box, PatchBox(top)))) return;
+    if (top->patch.width > 0 || !PatchSized(box)) {
         RestoreSurface(top);
         return;
     }
@@ -150,7 +156,7 @@ bool PaintOne(Queue* q, QMSG* msg) {
         if (top->surfaceReleased && FirstInvalid(top)) PrepareToPaint(top);  // which may invalidate it all
         if (Window* w = FirstInvalid(top)) {
             *msg = QMSG{w->hwnd, WM_PAINT, MPVOID, MPVOID, Now(), {0, 0}, 0};
-            q->lastPainted = msg->time;
+            if (!top->surfaceReleased && !PatchSized(InvalidBox(top))) q->lastPainted = msg->time;
             return true;
         }
     }
@@ -323,7 +329,8 @@ BOOL WinUpdateWindow(HWND hwnd) {
         if (!f) break;
         HWND h = f->hwnd;
         const Region before = f->invalid;
-        if (f->queue) f->queue->lastPainted = Now();
+        if (Window* top = TopLevel(f); f->queue && !top->surfaceReleased && !PatchSized(InvalidBox(top)))
+            f->queue->lastPainted = Now();
         WinSendMsg(h, WM_PAINT, MPVOID, MPVOID);
         // One WM_PAINT paints one rectangle; a procedure that paints nothing
         // is not asked for ever.

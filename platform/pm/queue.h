@@ -36,9 +36,9 @@ struct Queue {
     std::deque<QMSG> input;         // input made from host events (owner thread only)
     std::vector<Timer> timers;      // owner thread only
     ULONG lastPaint = 0;            // when the last frame was painted
-    ULONG lastPainted = 0;          // when a window was last given WM_PAINT: framebuffers idle since may go
-    bool painting = false;          // a paint cycle is under way (more windows may follow)
-    bool paintDeferred = false;     // the last look left painting for the next frame
+    ULONG lastPainted = 0;  // when a window was last given WM_PAINT too big for a patch: framebuffers idle since may go
+    bool painting = false;  // a paint cycle is under way (more windows may follow)
+    bool paintDeferred = false;                             // the last look left painting for the next frame
     std::chrono::steady_clock::time_point lastInputLook;    // when a stream of posts last let host events in
     std::chrono::steady_clock::time_point lastForeignPost;  // when another thread last posted (under lock)
     std::chrono::steady_clock::duration foreignPostGap{};   // the time between its last two posts (under lock)
@@ -49,9 +49,8 @@ Queue* CurrentQueue();
 
 // A window that painted nothing for this long gives its framebuffer back
 // (a few hundred KiB for a console); the next paint makes it again, whole,
-// unless it paints no more than kPatchMaxPixels and a quarter of the window
-// (a caret's blink, a key's echo): those are painted into a patch of their
-// size and presented.
+// unless it paints no more than kPatchMaxPixels (a caret's blink, a key's
+// echo): those are painted into a patch of their size and presented.
 constexpr ULONG kSurfaceKeepMs = 500;
 constexpr long long kPatchMaxPixels = 16384;
 // Gives back the framebuffers of the queue's windows once nothing was

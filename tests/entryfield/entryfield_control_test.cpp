@@ -298,9 +298,14 @@ TEST_F(EntryField, CaretShowsWhileFocusedAndGoesWithTheFocus) {
     Picture("-unfocused");
 }
 
-TEST_F(EntryField, CaretBlinksThenStaysSolidWhenIdleSoNothingWakesUp) {
+TEST_F(EntryField, CaretBlinksAfterInputThenStaysSolidWhenIdleSoNothingWakesUp) {
     test::StoppedClock clock;
     auto caretDrawn = [&] { return PixelInField(3, kFieldCy / 2) == 0x000000; };
+    Pump();
+    EXPECT_TRUE(caretDrawn());
+    EXPECT_FALSE(BlinkTimerRuns()) << "the focus alone shows a solid caret";
+    Key(VK_HOME);
+    EXPECT_TRUE(BlinkTimerRuns());
     bool seenOff = false;
     // A minute of the clock, a tenth of a second at a time.
     for (int tenths = 0; tenths < 600 && BlinkTimerRuns(); ++tenths) {
@@ -314,6 +319,23 @@ TEST_F(EntryField, CaretBlinksThenStaysSolidWhenIdleSoNothingWakesUp) {
     EXPECT_TRUE(caretDrawn());
     Key(VK_HOME);  // input makes it blink again
     EXPECT_TRUE(BlinkTimerRuns());
+}
+
+// Moving the caret paints a few pixels at a time: however often, that keeps
+// no framebuffer, which goes once the last bigger paint is long enough ago.
+TEST_F(EntryField, PaintsOfAFewPixelsKeepNoFramebuffer) {
+    test::StoppedClock clock;
+    Type(U"abc");
+    Pump();
+    pm::Window* top = pm::Find(frame);
+    for (int i = 0; i < 10; ++i) {
+        Key(i % 2 ? VK_RIGHT : VK_LEFT);
+        Pump();
+        host::headless::AdvanceClock(100);
+    }
+    EXPECT_FALSE(top->surfaceReleased);
+    pm::ReleaseIdleSurfaces(pm::CurrentQueue(), pm::Now());
+    EXPECT_TRUE(top->surfaceReleased);
 }
 
 // Once the window has given its framebuffer back, the blink paints and
@@ -358,7 +380,6 @@ TEST_F(EntryField, ABlinkAfterTheFramebufferWasGivenBackPaintsOnlyTheCaret) {
     const gpi::Surface shown = Screen();
     WinInvalidateRect(frame, nullptr, TRUE);
     Pump();
-    EXPECT_FALSE(top->surfaceReleased);
     EXPECT_EQ(shown.pixels, Screen().pixels);
 
     for (int i = 0; i < 20 && !top->surfaceReleased; ++i) nextMessage();

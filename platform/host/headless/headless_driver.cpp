@@ -170,10 +170,8 @@ void HeadlessDriver::PresentPatch(WindowId w, const gpi::Surface& patch, int x, 
                   right = std::min({int(r.xRight), x + patch.width, screen.width});
         const int bottom = std::max({int(r.yBottom), y, 0}), top = std::min({int(r.yTop), y + patch.height, cy});
         if (left >= right || bottom >= top) continue;
-        for (int row = bottom; row < top; ++row) {
-            const auto from = patch.pixels.begin() + std::ptrdiff_t(row - y) * patch.width + (left - x);
-            std::copy(from, from + (right - left), screen.pixels.begin() + std::ptrdiff_t(row) * screen.width + left);
-        }
+        for (int row = bottom; row < top; ++row)
+            std::copy(patch.Row(row - y) + (left - x), patch.Row(row - y) + (right - x), screen.Row(row) + left);
         window->state.presentedPixels += (long long)(right - left) * (top - bottom);
     }
 }

@@ -27,8 +27,7 @@ void X11Driver::PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y
         XImage* row = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, rowScratch.data(), width, 1, 32, 0);
         if (!row) return;
         for (int py = top - 1; py >= bottom; --py) {
-            const std::uint32_t* from =
-                patch.pixels.data() + std::size_t(py - y) * std::size_t(patch.width) + (left - x);
+            const std::uint32_t* from = patch.Row(py - y) + (left - x);
             for (unsigned px = 0; px < width; ++px) XPutPixel(row, int(px), 0, VisualPixel(from[px]));
             XPutImage(display, window->xid, gc, row, 0, 0, left, cy - 1 - py, width, 1);
         }

@@ -1,7 +1,8 @@
-// The caret: shown while the field has the focus, blinking, solid again on
-// every key and click.  After a while without input it stops blinking and
-// stays solid, so an idle field wakes nobody up; without the focus there is
-// no caret and no timer.
+// The caret: shown while the field has the focus, solid again on every key
+// and click, and blinking after them.  A while after the last input it
+// stops blinking and stays solid, and the focus alone does not start it,
+// so an idle field wakes nobody up; without the focus there is no caret
+// and no timer.
 #include "platform/pm/entryfield/state.h"
 #include "platform/pm/text_controls.h"
 
@@ -16,9 +17,8 @@ void CaretFocus(HWND hwnd, EntryFieldState& s, bool gained) {
     s.focused = gained;
     s.caretOn = gained;
     s.lastInput = Now();
-    s.blinking = gained;
-    if (gained) WinStartTimer(0, hwnd, kBlinkTimer, kBlinkMs);
-    else WinStopTimer(0, hwnd, kBlinkTimer);
+    s.blinking = false;
+    WinStopTimer(0, hwnd, kBlinkTimer);
     TextInputFollowsFocus(hwnd, gained, s.textInputHost);
     InvalidateCaret(hwnd, s);
 }
