@@ -51,6 +51,13 @@ TextAttr Colours(std::uint32_t foreground, std::uint32_t background = kDefaultCo
     return TextAttr{foreground, background, flags};
 }
 
+// "1;" k times: parameters ahead of a last one.
+std::string Bolds(int k) {
+    std::string s;
+    for (int i = 0; i < k; ++i) s += "1;";
+    return s;
+}
+
 struct CsiCase {
     const char* name;
     std::string output;  // ends with the character whose attributes are checked
@@ -72,6 +79,9 @@ TEST(OutputInterpreter, ASequenceInOneChunkActsAsItsBytesOneByOne) {
         {"too many parameters: the sequence is dropped",
          "\x1b[31mr\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;32mg", "rg",
          Colours(pm::mle::PaletteColour(1))},
+        {"32 parameters are read", "\x1b[31mr\x1b[" + Bolds(31) + "32mg", "rg",
+         Colours(pm::mle::PaletteColour(2), kDefaultColour, kAttrBold)},
+        {"33 parameters are too many", "\x1b[31mr\x1b[" + Bolds(32) + "32mg", "rg", Colours(pm::mle::PaletteColour(1))},
         {"sub-parameters", "\x1b[38:2:0:9:8:7mo", "o", Colours(0x090807)},
         {"a private marker: consumed only", "\x1b[31m\x1b[?25lo", "o", Colours(pm::mle::PaletteColour(1))},
         {"an intermediate: consumed only", "\x1b[31m\x1b[1 qo", "o", Colours(pm::mle::PaletteColour(1))},

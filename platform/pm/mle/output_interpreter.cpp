@@ -274,28 +274,40 @@ void OutputInterpreter::CsiByte(unsigned char c) {
 // False for anything else, which CsiByte is then given from the start.
 bool OutputInterpreter::ReadWholeCsi(std::string_view chunk, std::size_t* at) {
     std::size_t i = *at + 2, n = chunk.size();
-    paramCount = 0;
-    bool ignored = false;
+    // The parameter being read stays in a register; those before it are
+    // stored as each ';' ends them.  A sequence with more than kMaxParams
+    // is dropped, whatever its values.
+    std::size_t ended = 0;  // parameters ended by a ';'
+    int value = -1;         // the one being read, -1 while it has no digit
+    bool any = false;       // a digit or a ';' came: there is at least one parameter
     for (; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(chunk[i]);
         if (c >= '0' && c <= '9') {
-            if (paramCount == 0) AddParam(false);
-            int& p = params[paramCount - 1];
-            p = std::min(kMaxParamValue, (p < 0 ? 0 : p * 10) + (c - '0'));
+            value = std::min(kMaxParamValue, (value < 0 ? 0 : value * 10) + (c - '0'));
         } else if (c == ';') {
-            if (paramCount == 0) AddParam(false);
-            if (paramCount < kMaxParams) AddParam(false);
-            else ignored = true;
+            if (ended < kMaxParams) {
+                params[ended] = value;
+                subParam[ended] = false;
+            }
+            ++ended;
+            value = -1;
         } else {
             break;
         }
+        any = true;
     }
     if (i == n) return false;
     unsigned char final = static_cast<unsigned char>(chunk[i]);
     if (final < 0x40 || final >= 0x7F) return false;
     *at = i + 1;
-    csiIgnored = ignored;
-    if (!ignored) DispatchCsi(final);
+    csiIgnored = ended >= kMaxParams;
+    if (csiIgnored) return true;
+    paramCount = any ? ended + 1 : 0;
+    if (any) {
+        params[ended] = value;
+        subParam[ended] = false;
+    }
+    DispatchCsi(final);
     return true;
 }
 
