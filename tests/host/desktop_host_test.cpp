@@ -488,6 +488,23 @@ TEST_F(DesktopHost, WakeUpFromAnotherThreadEndsABlockedWait) {
     waker.join();
 }
 
+// A wait that times out has slept its time, down to the last millisecond:
+// one ended at once would be asked again and again, spinning the program.
+TEST_F(DesktopHost, AWaitThatTimesOutHasSleptItsWholeTime) {
+    ShownWindow("timeout", host::Geometry{0, 0, 200, 100});
+    Pump();
+    for (const int timeoutMs : {1, 2, 5}) {
+        host::Event event;
+        std::chrono::steady_clock::duration slept{};
+        for (bool timedOut = false; !timedOut;) {  // an event of the window's own may end one early
+            const auto start = std::chrono::steady_clock::now();
+            timedOut = !driver.Wait(event, timeoutMs);
+            slept = std::chrono::steady_clock::now() - start;
+        }
+        EXPECT_GE(slept, std::chrono::milliseconds(timeoutMs)) << timeoutMs << " ms";
+    }
+}
+
 TEST_F(DesktopHost, TermSignalOnAnotherThreadEndsABlockedWait) {
     ShownWindow("terminate", host::Geometry{0, 0, 200, 100});
     Pump();

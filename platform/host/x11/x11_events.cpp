@@ -17,11 +17,11 @@ namespace {
 constexpr Time kDoubleClickMs = 500;  // the desktops' usual double-click time
 constexpr int kDoubleClickSlop = 5;   // and how far the pointer may move in between, pixels
 
-// Milliseconds left until deadline, at least 0.
+// Milliseconds left until deadline, rounded up: a wait for what is left of
+// a millisecond must not end at once, again and again until it has passed.
 int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? int(left.count()) + 1 : 0;
+    const auto left = deadline - std::chrono::steady_clock::now();
+    return left.count() > 0 ? int(std::chrono::ceil<std::chrono::milliseconds>(left).count()) : 0;
 }
 }  // namespace
 
