@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <string>
@@ -226,6 +227,8 @@ private:
     bool sharedPresenting = false;                 // presenting goes through shared memory (see OpenSharedImages)
     SharedImage shared;                            // see PutSharedRect
     std::vector<char> rowScratch;                  // one converted row when the visual is not 0x00RRGGBB
+
+    std::chrono::steady_clock::time_point quietAt;  // when the connection last had nothing to read (see Wait)
 };
 
 // The one X11 driver of the process (made on first use, never destroyed).

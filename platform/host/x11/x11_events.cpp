@@ -16,6 +16,11 @@ namespace host::x11 {
 namespace {
 constexpr Time kDoubleClickMs = 500;  // the desktops' usual double-click time
 constexpr int kDoubleClickSlop = 5;   // and how far the pointer may move in between, pixels
+// A look without waiting this soon after the connection was found with
+// nothing to read does not read it again, nor flush (XFlush reads too): a
+// busy loop looks several times per message it handles, and each read is a
+// system call.  A wait that blocks always looks and flushes first.
+constexpr auto kQuietFor = std::chrono::microseconds(100);
 
 // Milliseconds left until deadline, rounded up: a wait for what is left of
 // a millisecond must not end at once, again and again until it has passed.
@@ -41,6 +46,13 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             return true;
         }
         if (!display) return false;
+        if (timeoutMs == 0 && std::chrono::steady_clock::now() - quietAt < kQuietFor) {
+            if (XEventsQueued(display, QueuedAlready)) {
+                DrainX();
+                continue;
+            }
+            return false;
+        }
         // XPending flushes, and also takes what Xlib's transport has already
         // read from the socket during a round trip: polling the socket alone
         // would sleep on events that have arrived.
@@ -48,12 +60,14 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             DrainX();
             continue;
         }
+        quietAt = std::chrono::steady_clock::now();
         // A look without waiting ends here: a wake-up matters only to a wait
         // that blocks, and the next one sees it at once.
         if (timeoutMs == 0) return false;
         const int wait = timeoutMs < 0 ? -1 : MillisecondsUntil(deadline);
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
         const int ready = poll(fds, 2, wait);
+        if (!(fds[0].revents & POLLIN)) quietAt = std::chrono::steady_clock::now();
         if (fds[1].revents & POLLIN) {
             wake.Drain();
             event = Event{};
