@@ -28,7 +28,21 @@ void Drop(const Mapping& m) {
 
 }  // namespace
 
-void GiveBackIdleMemory() {
+void GiveBackIdleMemory(ULONG now) {
+    // Reading the mappings costs about a millisecond and what runs next maps
+    // its code again: output that pauses every second or so pays that once
+    // in a while, not at every pause.
+    static bool dropped = false;
+    static ULONG lastDrop = 0;
+    if (!dropped || LONG(now - lastDrop) >= LONG(kCodeDropEveryMs)) {
+        dropped = true;
+        lastDrop = now;
+        DropUnchangedFileMappings();
+    }
+    malloc_trim(0);  // to the system, not only to the allocator's free lists
+}
+
+void DropUnchangedFileMappings() {
     if (FILE* maps = std::fopen("/proc/self/smaps", "re")) {
         char line[512];
         Mapping m;
@@ -45,7 +59,6 @@ void GiveBackIdleMemory() {
         Drop(m);
         std::fclose(maps);
     }
-    malloc_trim(0);  // to the system, not only to the allocator's free lists
 }
 
 }  // namespace pm

@@ -144,7 +144,7 @@ int ReleaseIdleSurfaces(Queue* q, ULONG now) {
     }
     if (released) {
         Host().ReleasePresenting();
-        GiveBackIdleMemory();
+        GiveBackIdleMemory(now);
     }
     return held ? int(LONG(kSurfaceKeepMs) - idle) : -1;
 }

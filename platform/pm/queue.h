@@ -57,9 +57,14 @@ constexpr long long kPatchMaxPixels = 16384;
 // painted for kSurfaceKeepMs; the milliseconds until that is due for one
 // still held, -1 when none is.
 int ReleaseIdleSurfaces(Queue* q, ULONG now);
-// Once the framebuffers are given back: the allocator's free pages, and the
-// code and read-only data start-up touched (idle_memory.cpp).
-void GiveBackIdleMemory();
+// Once the framebuffers are given back: the allocator's free pages, and
+// (at most once every kCodeDropEveryMs) the process's hold on the code and
+// read-only data start-up touched (idle_memory.cpp).
+constexpr ULONG kCodeDropEveryMs = 10000;
+void GiveBackIdleMemory(ULONG now);
+// Unmaps the pages of every mapping that holds a file's bytes unchanged;
+// they come back from the page cache on their next touch.
+void DropUnchangedFileMappings();
 
 // Gathers host events into the queue's input; false when none came.
 bool PumpHostEvents(Queue* q, int timeoutMs);

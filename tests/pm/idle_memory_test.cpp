@@ -58,7 +58,7 @@ TEST(IdleMemory, EveryMappingReadsTheSameAfterwards) {
     ASSERT_NE(heap, nullptr);
     std::memset(const_cast<void*>(heap), 'H', 1 << 20);
 
-    pm::GiveBackIdleMemory();
+    pm::DropUnchangedFileMappings();
 
     for (int i = 0; i < PageFile::kPages; ++i) {
         const char inFile = i == 2 ? 'S' : char('a' + i);  // the shared write went to the file
