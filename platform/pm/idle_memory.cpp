@@ -1,14 +1,16 @@
-// What an idle process gives back: the allocator's free pages, and its hold
-// on the pages of code and read-only data that start-up touched.  Those
-// pages stay in the page cache, shared with whoever else maps the same
-// files, and what runs again finds them there on its first touch; a page
-// only this process used can now go when memory is short.
+// What an idle process gives back: the profile's connection, the
+// allocator's free pages, and its hold on the pages of code and read-only
+// data that start-up touched.  Those pages stay in the page cache, shared
+// with whoever else maps the same files, and what runs again finds them
+// there on its first touch; a page only this process used can now go when
+// memory is short.
 #include <cstdio>
 
 #include <malloc.h>
 #include <sys/mman.h>
 
 #include "platform/pm/queue.h"
+#include "platform/prf/idle_profile.h"
 
 namespace pm {
 
@@ -39,6 +41,7 @@ void GiveBackIdleMemory(ULONG now) {
         lastDrop = now;
         DropUnchangedFileMappings();
     }
+    prf::CloseIdleProfile();
     malloc_trim(0);  // to the system, not only to the allocator's free lists
 }
 

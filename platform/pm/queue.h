@@ -57,7 +57,8 @@ constexpr long long kPatchMaxPixels = 16384;
 // painted for kSurfaceKeepMs; the milliseconds until that is due for one
 // still held, -1 when none is.
 int ReleaseIdleSurfaces(Queue* q, ULONG now);
-// Once the framebuffers are given back: the allocator's free pages, and
+// Once the framebuffers are given back: the profile's connection, the
+// allocator's free pages, and
 // (at most once every kCodeDropEveryMs) the process's hold on the code and
 // read-only data start-up touched (idle_memory.cpp).
 constexpr ULONG kCodeDropEveryMs = 10000;
