@@ -30,19 +30,28 @@ void Drop(const Mapping& m) {
 
 }  // namespace
 
-void GiveBackIdleMemory(ULONG now) {
-    // Reading the mappings costs about a millisecond and what runs next maps
+int GiveBackIdleMemory(ULONG now, bool released) {
+    // Reading the mappings costs about a millisecond, and what runs next maps
     // its code again: output that pauses every second or so pays that once
-    // in a while, not at every pause.
-    static bool dropped = false;
+    // every kCodeDropEveryMs, not at every pause.
+    static bool dropped = false;  // once at all
+    static bool waiting = false;  // framebuffers went since the last drop
     static ULONG lastDrop = 0;
-    if (!dropped || LONG(now - lastDrop) >= LONG(kCodeDropEveryMs)) {
-        dropped = true;
-        lastDrop = now;
-        DropUnchangedFileMappings();
+    if (released) {
+        waiting = true;
+        malloc_trim(0);  // to the system, not only to the allocator's free lists
     }
+    if (!waiting) return -1;
+    if (const LONG since = LONG(now - lastDrop); dropped && since < LONG(kCodeDropEveryMs))
+        return int(LONG(kCodeDropEveryMs) - since);
+    waiting = false;
+    dropped = true;
+    lastDrop = now;
+    // The profile's code runs as it closes: before the mappings go.
     prf::CloseIdleProfile();
-    malloc_trim(0);  // to the system, not only to the allocator's free lists
+    DropUnchangedFileMappings();
+    malloc_trim(0);
+    return -1;
 }
 
 void DropUnchangedFileMappings() {

@@ -129,11 +129,14 @@ void RestoreSurface(Window* top) {
 
 int ReleaseIdleSurfaces(Queue* q, ULONG now) {
     const LONG idle = LONG(now - q->lastPainted);
-    bool held = false, released = false;
+    bool held = false, busy = false, released = false;
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
         if (!top || top->queue != q || !top->hostWindow || top->surfaceReleased) continue;
-        if (FirstInvalid(top) || !top->dirty.Empty() || !top->copies.empty()) continue;  // not done with it
+        if (FirstInvalid(top) || !top->dirty.Empty() || !top->copies.empty()) {
+            busy = true;  // not done with it
+            continue;
+        }
         if (idle < LONG(kSurfaceKeepMs)) {
             held = true;
             continue;
@@ -142,11 +145,9 @@ int ReleaseIdleSurfaces(Queue* q, ULONG now) {
         top->surfaceReleased = true;
         released = true;
     }
-    if (released) {
-        Host().ReleasePresenting();
-        GiveBackIdleMemory(now);
-    }
-    return held ? int(LONG(kSurfaceKeepMs) - idle) : -1;
+    if (released) Host().ReleasePresenting();
+    if (held) return int(LONG(kSurfaceKeepMs) - idle);
+    return busy ? -1 : GiveBackIdleMemory(now, released);
 }
 
 bool PaintOne(Queue* q, QMSG* msg) {

@@ -54,15 +54,17 @@ Queue* CurrentQueue();
 constexpr ULONG kSurfaceKeepMs = 500;
 constexpr long long kPatchMaxPixels = 16384;
 // Gives back the framebuffers of the queue's windows once nothing was
-// painted for kSurfaceKeepMs; the milliseconds until that is due for one
-// still held, -1 when none is.
+// painted for kSurfaceKeepMs, and then what GiveBackIdleMemory does; the
+// milliseconds until more is due (a framebuffer still held, the memory's
+// turn), -1 when nothing is.
 int ReleaseIdleSurfaces(Queue* q, ULONG now);
-// Once the framebuffers are given back: the profile's connection, the
-// allocator's free pages, and
-// (at most once every kCodeDropEveryMs) the process's hold on the code and
-// read-only data start-up touched (idle_memory.cpp).
+// Once framebuffers were given back (released: just now) and the last time
+// is kCodeDropEveryMs ago: closes the profile's connection, drops the
+// process's hold on the code and read-only data start-up touched, and trims
+// the heap (idle_memory.cpp).  The milliseconds until that is due, -1 when
+// it is done or nothing waits for it.
 constexpr ULONG kCodeDropEveryMs = 10000;
-void GiveBackIdleMemory(ULONG now);
+int GiveBackIdleMemory(ULONG now, bool released);
 // Unmaps the pages of every mapping that holds a file's bytes unchanged;
 // they come back from the page cache on their next touch.
 void DropUnchangedFileMappings();

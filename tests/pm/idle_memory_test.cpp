@@ -72,4 +72,18 @@ TEST(IdleMemory, EveryMappingReadsTheSameAfterwards) {
     for (char* at : {relocated, written, shared, code}) munmap(at, size);
 }
 
+// Dropping the mappings comes at most once every kCodeDropEveryMs, and a
+// release while it waits its turn is not forgotten: the wait's end says when.
+TEST(IdleMemory, GivingBackWaitsItsTurnAndIsNotForgotten) {
+    constexpr ULONG t = 1000, every = pm::kCodeDropEveryMs;
+    EXPECT_EQ(pm::GiveBackIdleMemory(t, false), -1) << "nothing was released";
+    EXPECT_EQ(pm::GiveBackIdleMemory(t, true), -1) << "the first time, at once";
+    EXPECT_EQ(pm::GiveBackIdleMemory(t + 2000, false), -1) << "nothing released since";
+    EXPECT_EQ(pm::GiveBackIdleMemory(t + 3000, true), int(every - 3000));
+    EXPECT_EQ(pm::GiveBackIdleMemory(t + 4000, false), int(every - 4000)) << "still waiting";
+    EXPECT_EQ(pm::GiveBackIdleMemory(t + every, false), -1) << "its turn";
+    EXPECT_EQ(pm::GiveBackIdleMemory(t + every + 1, false), -1) << "done";
+    EXPECT_EQ(pm::GiveBackIdleMemory(t + 2 * every + 1, true), -1) << "a turn long past";
+}
+
 }  // namespace
