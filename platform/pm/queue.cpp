@@ -99,6 +99,7 @@ static BOOL PostToQueue(Queue* q, const QMSG& m) {
         bool counted = foreign && m.msg != WM_QUIT;
         if (counted && q->foreignPosted >= q->limit) return FALSE;
         q->posted.push_back(Posted{m, counted});
+        q->postSerial.fetch_add(1, std::memory_order_release);
         if (counted) {
             ++q->foreignPosted;
             const auto now = std::chrono::steady_clock::now();
@@ -246,18 +247,22 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
 
 // While another thread streams posts, the next one is looked for without
 // sleeping for up to kStreamGap, host events beside it; true when a post came.
+// The poster's lock is not taken while looking: a poster finding it held
+// would sleep on it.
 static bool AwaitStream(Queue* q) {
     std::chrono::steady_clock::time_point until;
+    unsigned serial = 0;
     {
         std::lock_guard g(q->lock);
         if (!q->posted.empty()) return true;
         const auto now = std::chrono::steady_clock::now();
         if (q->foreignPostGap > kStreamGap || now - q->lastForeignPost > kStreamGap) return false;
         until = q->lastForeignPost + kStreamGap;
+        serial = q->postSerial.load(std::memory_order_relaxed);
     }
     do {
         if (PumpHostEvents(q, 0) && !q->input.empty()) return true;
-        if (PostedWaiting(q)) return true;
+        if (q->postSerial.load(std::memory_order_acquire) != serial) return true;
     } while (std::chrono::steady_clock::now() < until);
     return false;
 }

@@ -1,6 +1,7 @@
 // Message queues: one per thread that makes one.  Shared by the files of pm/.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -42,6 +43,7 @@ struct Queue {
     std::chrono::steady_clock::time_point lastInputLook;    // when a stream of posts last let host events in
     std::chrono::steady_clock::time_point lastForeignPost;  // when another thread last posted (under lock)
     std::chrono::steady_clock::duration foreignPostGap{};   // the time between its last two posts (under lock)
+    std::atomic<unsigned> postSerial{0};                    // bumped by every post: looked at without the lock
 };
 
 // The calling thread's queue, nullptr when it has none.
