@@ -25,10 +25,14 @@ namespace host::x11 {
 
 // The shared-memory image presenting stages rows in (see x11_shared_image.cpp).
 struct SharedImage {
+    struct Put {
+        std::size_t from, to;   // the bytes it reads
+        unsigned long request;  // its request number
+    };
     XShmSegmentInfo segment{};  // the segment, as we and the server know it
     XImage* image = nullptr;    // the segment as an image the window's width; nullptr while there is none
-    std::size_t usedBytes = 0;  // bytes from the start that puts since the last wait have taken
-    unsigned long lastPut = 0;  // request number of the newest put from it
+    std::size_t usedBytes = 0;  // where the next put's rows go
+    std::deque<Put> unread;     // puts the server may not have carried out yet, oldest first
 };
 
 // One host window.
@@ -185,6 +189,8 @@ private:
     void DropSharedImage();
     // Returns once the server is done reading the shared image; its rows are free again.
     void AwaitSharedImage();
+    // Returns once the server is done reading those bytes of it.
+    void AwaitSharedBytes(std::size_t from, std::size_t to);
     // 0x00RRGGBB as a pixel of the visual (a true-colour one).
     unsigned long VisualPixel(std::uint32_t rgb) const;
 

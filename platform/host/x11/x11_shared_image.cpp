@@ -105,10 +105,27 @@ void X11Driver::ReleasePresenting() {
 
 void X11Driver::AwaitSharedImage() {
     // The server reads the segment while it carries out the put, so any
-    // answer to a later request says it is done; else a round trip.  (A put
-    // that failed, its window gone, is done as well.)
-    if (shared.usedBytes && LastKnownRequestProcessed(display) < shared.lastPut) XSync(display, False);
+    // answer or event after it says it is done (the NoExpose each copy of a
+    // frame brings, usually); else a round trip.  (A put that failed, its
+    // window gone, is done as well.)
+    while (!shared.unread.empty() && LastKnownRequestProcessed(display) >= shared.unread.front().request)
+        shared.unread.pop_front();
+    if (!shared.unread.empty()) XSync(display, False);
+    shared.unread.clear();
     shared.usedBytes = 0;
+}
+
+// Waits, if it must, until the server has read what a put is about to
+// overwrite.
+void X11Driver::AwaitSharedBytes(std::size_t from, std::size_t to) {
+    while (!shared.unread.empty() && LastKnownRequestProcessed(display) >= shared.unread.front().request)
+        shared.unread.pop_front();
+    for (const SharedImage::Put& put : shared.unread)
+        if (put.from < to && from < put.to) {
+            XSync(display, False);
+            shared.unread.clear();
+            return;
+        }
 }
 
 bool X11Driver::PutSharedRect(X11Window& window, const gpi::Surface& surface, int left, int right, int bottom,
@@ -123,11 +140,12 @@ bool X11Driver::PutSharedRect(X11Window& window, const gpi::Surface& surface, in
     for (int bandTop = top; bandTop > bottom; bandTop -= bandRows) {
         const int bandBottom = std::max(bottom, bandTop - bandRows);
         const int rows = bandTop - bandBottom;
-        // Each put's rows lie packed at its width, one put after another;
-        // frames start again at the start once the segment is used up,
-        // waiting only then.  A narrow rect (a scroll bar) takes no more
-        // than its own pixels.
-        if (shared.usedBytes + rowBytes * std::size_t(rows) > capacity) AwaitSharedImage();
+        // Each put's rows lie packed at its width, one put after another,
+        // and frames start again at the start once the segment is used up.
+        // A narrow rect (a scroll bar) takes no more than its own pixels.
+        const std::size_t bytes = rowBytes * std::size_t(rows);
+        if (shared.usedBytes + bytes > capacity) shared.usedBytes = 0;
+        AwaitSharedBytes(shared.usedBytes, shared.usedBytes + bytes);
         XImage piece = *shared.image;
         piece.width = width;
         piece.height = rows;
@@ -138,10 +156,10 @@ bool X11Driver::PutSharedRect(X11Window& window, const gpi::Surface& surface, in
             const std::uint32_t* from = surface.Row(y) + left;
             std::memcpy(to, from, rowBytes);
         }
-        shared.lastPut = NextRequest(display);
+        shared.unread.push_back(SharedImage::Put{shared.usedBytes, shared.usedBytes + bytes, NextRequest(display)});
         XShmPutImage(display, window.xid, gc, &piece, 0, 0, left, surface.height - bandTop, unsigned(width),
                      unsigned(rows), False);
-        shared.usedBytes += rowBytes * std::size_t(rows);
+        shared.usedBytes += bytes;
     }
     return true;
 }
