@@ -29,6 +29,14 @@ void InvertRect(PS& ps, const RECTL& rect) {
 
 namespace {
 
+// Copies count pixels; the few beside a pane (a border, a scroll bar) one by
+// one, since a call to copy them costs more than they do.
+std::uint32_t* CopyPixels(const std::uint32_t* from, int count, std::uint32_t* to) {
+    if (count > 32) return std::copy(from, from + count, to);
+    for (int i = 0; i < count; ++i) *to++ = *from++;
+    return to;
+}
+
 // Moves the box's rows by dy by reordering the surface's rows: the pixels
 // beside the box, and those the move leaves behind, are put back as they
 // were, so the outcome is that of copying.  Worth it where the box is
@@ -44,10 +52,19 @@ void ReorderRows(Surface& surface, const Box& area, int dy) {
     std::vector<std::uint32_t>& kept = surface.kept;
     kept.resize((std::size_t(area.y1 - area.y0) * std::size_t(width - (right - left))) +
                 (std::size_t(stripTop - stripBottom) * std::size_t(right - left)));
+    // The rows lie anywhere in memory by now, and a window's framebuffer is
+    // seldom in the cache when output trickles: every row's stretches are
+    // asked for at once instead of waited for one by one.
+    for (int y = area.y0; y < area.y1; ++y) {
+        const std::uint32_t* row = surface.Row(y);
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + right);
+        __builtin_prefetch(row + width - 1);
+    }
     std::uint32_t* at = kept.data();
     for (int y = area.y0; y < area.y1; ++y) {
         const std::uint32_t* row = surface.Row(y);
-        at = std::copy(row + right, row + width, std::copy(row, row + left, at));
+        at = CopyPixels(row + right, width - right, CopyPixels(row, left, at));
     }
     for (int y = stripBottom; y < stripTop; ++y) at = std::copy(surface.Row(y) + left, surface.Row(y) + right, at);
 
@@ -57,9 +74,9 @@ void ReorderRows(Surface& surface, const Box& area, int dy) {
     const std::uint32_t* from = kept.data();
     for (int y = area.y0; y < area.y1; ++y) {
         std::uint32_t* row = surface.Row(y);
-        std::copy(from, from + left, row);
+        CopyPixels(from, left, row);
         from += left;
-        std::copy(from, from + (width - right), row + right);
+        CopyPixels(from, width - right, row + right);
         from += width - right;
     }
     for (int y = stripBottom; y < stripTop; ++y) {
