@@ -128,6 +128,9 @@ void RestoreSurface(Window* top) {
 }
 
 int ReleaseIdleSurfaces(Queue* q, ULONG now) {
+    // Without patches a running timer (a caret's blink) would make the
+    // framebuffer again and paint it whole for a few pixels.
+    if (!q->timers.empty() && !Host().PresentsPatches()) return -1;
     const LONG idle = LONG(now - q->lastPainted);
     bool held = false, busy = false, released = false;
     for (HWND h : TopLevelWindows()) {

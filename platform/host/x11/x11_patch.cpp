@@ -14,13 +14,13 @@ void X11Driver::PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y
                              const std::vector<RECTL>& rects) {
     X11Window* window = Find(w);
     if (!window || patch.width <= 0 || patch.height <= 0) return;
-    // The patch's rows in the window, cut to what the server's window holds.
-    const int windowTop = std::min(cy, window->toldCy);
+    // The window's top row is the server's window's top row, as for whole
+    // surfaces: what does not fit below is left out.
     for (const RECTL& r : rects) {
         const int left = std::max({int(r.xLeft), x, 0});
         const int right = std::min({int(r.xRight), x + patch.width, window->toldCx});
         const int bottom = std::max({int(r.yBottom), y, cy - window->toldCy});
-        const int top = std::min({int(r.yTop), y + patch.height, windowTop});
+        const int top = std::min({int(r.yTop), y + patch.height, cy});
         if (left >= right || bottom >= top) continue;
         const unsigned width = unsigned(right - left);
         rowScratch.assign(std::size_t(width) * 4, 0);
