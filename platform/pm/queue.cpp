@@ -106,7 +106,7 @@ static BOOL PostToQueue(Queue* q, const QMSG& m) {
             q->foreignPostGap = now - q->lastForeignPost;
             q->lastForeignPost = now;
         }
-        wake = q->waiting;
+        wake = q->waiting && !q->frameWaiting;
     }
     if (wake) Host().WakeUp();
     return TRUE;
@@ -211,7 +211,7 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
     }
     bool posted = PostedWaiting(q);
     // Under a stream of posted messages, painting and input still get their turn.
-    if (posted && LONG(now - q->lastPaint) >= LONG(kFrameMs)) {
+    if (posted && LONG(now - q->lastPaint) >= LONG(kFrameMs) && q->postsBeforeFrame == 0) {
         if (PaintOne(q, msg)) {
             q->painting = true;
             return true;
@@ -226,6 +226,7 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
     }
     if (TakePosted(q, msg, &taken->foreign)) {
         taken->from = Taken::Posted;
+        if (q->postsBeforeFrame) --q->postsBeforeFrame;
         return true;
     }
     if (TakeTimer(q, msg, now, &taken->timerDue)) {
@@ -286,6 +287,12 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
         int timeout = NextTimerIn(q, now);
         if (q->paintDeferred) {
             const int frameLeft = std::max(0, int(LONG(kFrameMs) - LONG(now - q->lastPaint)));
+            // Output that comes before the frame is due is drawn with it
+            // anyway: it waits for the frame instead of waking us first.
+            if (timeout < 0 || frameLeft <= timeout) {
+                std::lock_guard g(q->lock);
+                q->frameWaiting = true;
+            }
             timeout = timeout < 0 ? frameLeft : std::min(timeout, frameLeft);
         } else if (const int release = ReleaseIdleSurfaces(q, now); release >= 0) {
             timeout = timeout < 0 ? release : std::min(timeout, release);
@@ -293,6 +300,8 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
         PumpHostEvents(q, timeout);
         std::lock_guard g(q->lock);
         q->waiting = false;
+        if (q->frameWaiting) q->postsBeforeFrame = q->posted.size();  // drawn in the frame now due
+        q->frameWaiting = false;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/pm/window.h"
+#include "tests/host/blocked_thread.h"
 #include "tests/support/headless_window.h"
 
 namespace {
@@ -184,6 +185,44 @@ TEST_F(Queue, PeekingWithoutRemovingLeavesEachMessageInItsPlace) {
         if (qmsg.msg == UM_SEQ) order.push_back("posted");
     }
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "posted"}));
+}
+
+// A post from another thread while the window sleeps until its next frame
+// does not wake it: it is taken when the frame is due, before the frame is
+// painted, so what it brings shows in that frame.  (A post the machine
+// delays past the frame proves nothing: such a try is made again.)
+TEST_F(Queue, APostWhileTheNextFrameIsAwaitedWaitsForItAndShowsInIt) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QMSG qmsg;
+        WinInvalidateRect(child, nullptr, FALSE);
+        ULONG painted = 0;
+        while (!painted && WinGetMsg(0, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(0, &qmsg);
+            if (qmsg.msg == WM_PAINT) painted = qmsg.time;
+        }
+        while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);  // the frame ends
+
+        received.clear();
+        WinInvalidateRect(child, nullptr, FALSE);  // to be painted a frame after the last
+        std::thread poster([owner = gettid(), this] {
+            host_test::AwaitAsleep(owner);
+            WinPostMsg(child, UM_SEQ, MPFROMLONG(1), MPVOID);
+        });
+        ULONG posted = 0, taken = 0;
+        bool paintedFirst = false;
+        while (received.empty() && WinGetMsg(0, &qmsg, 0, 0, 0)) {
+            if (qmsg.msg == WM_PAINT) paintedFirst = true;
+            if (qmsg.msg == UM_SEQ) posted = qmsg.time, taken = pm::Now();
+            WinDispatchMsg(0, &qmsg);
+        }
+        poster.join();
+        while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+        if (LONG(posted - painted) >= 16) continue;  // came after the frame was due
+        EXPECT_FALSE(paintedFirst) << "taken before the frame it came in time for";
+        EXPECT_GE(LONG(taken - painted), 16) << "it woke the window before the frame was due";
+        return;
+    }
+    GTEST_SKIP() << "no post came while a frame was awaited";
 }
 
 // Painting right after a frame waits for the next frame; painting after a
