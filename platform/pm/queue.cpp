@@ -106,7 +106,9 @@ static BOOL PostToQueue(Queue* q, const QMSG& m) {
             q->foreignPostGap = now - q->lastForeignPost;
             q->lastForeignPost = now;
         }
-        wake = q->waiting && !q->frameWaiting;
+        // Waiting for a frame, the owner need not wake for a line or so;
+        // a stream of posts (a flood) wakes it, or it would fill the queue.
+        wake = q->waiting && (!q->frameWaiting || q->posted.size() > 1 || (counted && q->foreignPostGap <= kStreamGap));
     }
     if (wake) Host().WakeUp();
     return TRUE;
