@@ -187,42 +187,60 @@ TEST_F(Queue, PeekingWithoutRemovingLeavesEachMessageInItsPlace) {
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "posted"}));
 }
 
+// Another thread posts `count` messages once the owner sleeps until its
+// next frame; what the owner saw of the first of them.
+struct FrameWaitPost {
+    ULONG painted = 0;          // the last frame before
+    ULONG posted = 0;           // when the first was posted
+    ULONG taken = 0;            // and taken
+    bool paintedFirst = false;  // a paint came before it
+};
+
 // A post from another thread while the window sleeps until its next frame
 // does not wake it: it is taken when the frame is due, before the frame is
-// painted, so what it brings shows in that frame.  (A post the machine
-// delays past the frame proves nothing: such a try is made again.)
-TEST_F(Queue, APostWhileTheNextFrameIsAwaitedWaitsForItAndShowsInIt) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+// painted, so what it brings shows in that frame.  A second post (a flood)
+// wakes it.  (A post the machine delays past the frame proves nothing:
+// such a try is made again.)
+TEST_F(Queue, APostWhileTheNextFrameIsAwaitedWaitsForItAndShowsInItButAStreamWakes) {
+    auto attempt = [this](int count) {
+        FrameWaitPost seen;
         QMSG qmsg;
         WinInvalidateRect(child, nullptr, FALSE);
-        ULONG painted = 0;
-        while (!painted && WinGetMsg(0, &qmsg, 0, 0, 0)) {
+        while (!seen.painted && WinGetMsg(0, &qmsg, 0, 0, 0)) {
             WinDispatchMsg(0, &qmsg);
-            if (qmsg.msg == WM_PAINT) painted = qmsg.time;
+            if (qmsg.msg == WM_PAINT) seen.painted = qmsg.time;
         }
         while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);  // the frame ends
-
         received.clear();
         WinInvalidateRect(child, nullptr, FALSE);  // to be painted a frame after the last
-        std::thread poster([owner = gettid(), this] {
+        std::thread poster([owner = gettid(), count, this] {
             host_test::AwaitAsleep(owner);
-            WinPostMsg(child, UM_SEQ, MPFROMLONG(1), MPVOID);
+            for (int i = 0; i < count; ++i) WinPostMsg(child, UM_SEQ, MPFROMLONG(ULONG(i)), MPVOID);
         });
-        ULONG posted = 0, taken = 0;
-        bool paintedFirst = false;
         while (received.empty() && WinGetMsg(0, &qmsg, 0, 0, 0)) {
-            if (qmsg.msg == WM_PAINT) paintedFirst = true;
-            if (qmsg.msg == UM_SEQ) posted = qmsg.time, taken = pm::Now();
+            if (qmsg.msg == WM_PAINT) seen.paintedFirst = true;
+            if (qmsg.msg == UM_SEQ) seen.posted = qmsg.time, seen.taken = pm::Now();
             WinDispatchMsg(0, &qmsg);
         }
         poster.join();
         while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
-        if (LONG(posted - painted) >= 16) continue;  // came after the frame was due
-        EXPECT_FALSE(paintedFirst) << "taken before the frame it came in time for";
-        EXPECT_GE(LONG(taken - painted), 16) << "it woke the window before the frame was due";
-        return;
+        return seen;
+    };
+    bool checked = false;
+    for (int i = 0; i < 20 && !checked; ++i) {
+        const FrameWaitPost seen = attempt(1);
+        if (LONG(seen.posted - seen.painted) >= 16) continue;  // came after the frame was due
+        EXPECT_FALSE(seen.paintedFirst) << "taken before the frame it came in time for";
+        EXPECT_GE(LONG(seen.taken - seen.painted), 16) << "it woke the window before the frame was due";
+        checked = true;
     }
-    GTEST_SKIP() << "no post came while a frame was awaited";
+    if (!checked) GTEST_SKIP() << "no post came while a frame was awaited";
+    bool woken = false;
+    for (int i = 0; i < 20 && !woken; ++i) {
+        const FrameWaitPost seen = attempt(2);
+        woken = LONG(seen.taken - seen.painted) < 16;
+    }
+    EXPECT_TRUE(woken) << "two posts at once never woke the window before its frame";
 }
 
 // Painting right after a frame waits for the next frame; painting after a
