@@ -160,7 +160,6 @@ bool PaintOne(Queue* q, QMSG* msg) {
         if (top->surfaceReleased && FirstInvalid(top)) PrepareToPaint(top);  // which may invalidate it all
         if (Window* w = FirstInvalid(top)) {
             *msg = QMSG{w->hwnd, WM_PAINT, MPVOID, MPVOID, Now(), {0, 0}, 0};
-            if (!top->surfaceReleased && !PatchSized(InvalidBox(top))) q->lastPainted = msg->time;
             return true;
         }
     }
@@ -259,6 +258,10 @@ void PresentAll() {
             DropPatch(top);
             continue;
         }
+        // Presenting more than a patch's worth keeps the framebuffer a while.
+        RECTL box{0, 0, 0, 0};
+        for (const RECTL& r : top->dirty.rects) box = IsEmpty(box) ? r : Union(box, r);
+        if (top->queue && (!top->copies.empty() || !PatchSized(box))) top->queue->lastPainted = Now();
         for (const ScreenCopy& c : top->copies)
             if (!Host().CopyArea(top->hostWindow, top->surface, c.rect, int(c.dx), int(c.dy)))
                 top->dirty.Add(Intersect(Shifted(c.rect, c.dx, c.dy), c.rect));
@@ -333,8 +336,6 @@ BOOL WinUpdateWindow(HWND hwnd) {
         if (!f) break;
         HWND h = f->hwnd;
         const Region before = f->invalid;
-        if (Window* top = TopLevel(f); f->queue && !top->surfaceReleased && !PatchSized(InvalidBox(top)))
-            f->queue->lastPainted = Now();
         WinSendMsg(h, WM_PAINT, MPVOID, MPVOID);
         // One WM_PAINT paints one rectangle; a procedure that paints nothing
         // is not asked for ever.

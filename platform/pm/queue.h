@@ -27,21 +27,21 @@ struct Posted {
 };
 
 struct Queue {
-    HMQ hmq = 0;                    // its handle
-    std::thread::id owner;          // the thread that made it
-    std::mutex lock;                // guards posted and the flags below
-    std::deque<Posted> posted;      // posted messages, oldest first
-    std::size_t foreignPosted = 0;  // of those, posted by other threads
-    std::size_t limit = 64;         // bound on foreignPosted: output chunks a flood brings while a frame is drawn
-    bool waiting = false;           // the owner sleeps in the host's wait
-    bool frameWaiting = false;      // ...only until the next frame is due: a post need not wake it
-    std::deque<QMSG> input;         // input made from host events (owner thread only)
-    std::vector<Timer> timers;      // owner thread only
-    ULONG lastPaint = 0;            // when the last frame was painted
-    ULONG lastPainted = 0;  // when a window was last given WM_PAINT too big for a patch: framebuffers idle since may go
-    bool painting = false;  // a paint cycle is under way (more windows may follow)
-    bool paintDeferred = false;                             // the last look left painting for the next frame
-    std::size_t postsBeforeFrame = 0;                       // posts that came while frameWaiting: taken before it
+    HMQ hmq = 0;                       // its handle
+    std::thread::id owner;             // the thread that made it
+    std::mutex lock;                   // guards posted and the flags below
+    std::deque<Posted> posted;         // posted messages, oldest first
+    std::size_t foreignPosted = 0;     // of those, posted by other threads
+    std::size_t limit = 64;            // bound on foreignPosted: output chunks a flood brings while a frame is drawn
+    bool waiting = false;              // the owner sleeps in the host's wait
+    bool frameWaiting = false;         // ...only until the next frame is due: a post need not wake it
+    std::deque<QMSG> input;            // input made from host events (owner thread only)
+    std::vector<Timer> timers;         // owner thread only
+    ULONG lastPaint = 0;               // when the last frame was painted
+    ULONG lastPainted = 0;             // when a window last presented more than a patch: framebuffers idle since may go
+    bool painting = false;             // a paint cycle is under way (more windows may follow)
+    bool paintDeferred = false;        // the last look left painting for the next frame
+    std::size_t postsBeforeFrame = 0;  // posts that came while frameWaiting: taken before it
     std::chrono::steady_clock::time_point lastInputLook;    // when a stream of posts last let host events in
     std::chrono::steady_clock::time_point lastForeignPost;  // when another thread last posted (under lock)
     std::chrono::steady_clock::duration foreignPostGap{};   // the time between its last two posts (under lock)
