@@ -89,6 +89,14 @@ TEST(OutputInterpreter, ASequenceInOneChunkActsAsItsBytesOneByOne) {
         {"a control inside ends nothing", "\x1b[3\n1mo", "\no", Colours(pm::mle::PaletteColour(1))},
         {"a malformed byte shows", "\x1b[1\xC3o", "\xC3o", TextAttr{}},
         {"ESC inside starts again", "\x1b[3\x1b[32mo", "o", Colours(pm::mle::PaletteColour(2))},
+        {"a bright colour", "\x1b[95mo", "o", Colours(pm::mle::PaletteColour(13))},
+        {"a bright background, three digits", "\x1b[104mo", "o", Colours(kDefaultColour, pm::mle::PaletteColour(12))},
+        {"four digits", "\x1b[0031mo", "o", Colours(pm::mle::PaletteColour(1))},
+        {"38 alone changes nothing", "\x1b[31m\x1b[38mo", "o", Colours(pm::mle::PaletteColour(1))},
+        {"changes with nothing between", "a\x1b[31m\x1b[32mb\x1b[33m", "ab", Colours(pm::mle::PaletteColour(2))},
+        {"pieces longer than a copy block", "\x1b[1m" + std::string(40, 'x') + "\x1b[22m" + std::string(17, 'y'),
+         std::string(40, 'x') + std::string(17, 'y'), TextAttr{}},
+        {"a cut sequence at the end", "\x1b[31ma\x1b[3", "a", Colours(pm::mle::PaletteColour(1))},
     };
     for (const CsiCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include "platform/text/cluster.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -25,7 +26,7 @@ inline bool IsSpecial(unsigned char c) { return c == kEsc || c == kCr || c == kB
 
 // The first byte at or after i that plain text does not pass through.  Output
 // rarely has one: 64 bytes are looked at a step where the processor can.
-std::size_t FindSpecial(std::string_view text, std::size_t i) {
+[[gnu::always_inline]] inline std::size_t FindSpecial(std::string_view text, std::size_t i) {
     const char* bytes = text.data();
     std::size_t n = text.size();
 #if defined(__SSE2__)
@@ -67,27 +68,25 @@ std::uint32_t PaletteColour(unsigned index) {
 }
 
 void OutputInterpreter::Interpret(std::string_view chunk, std::string_view lineBefore, Change* change) {
-    shown.clear();
-    runs.clear();
+    std::size_t n = chunk.size();
+    // Room for all of the chunk and the slack ReadText copies into: the
+    // text shown is never longer than the chunk.
+    if (shown.size() < n + kCopySlack) shown.resize(n + kCopySlack);
+    shownLength = 0;
+    runCount = 0;
     before = lineBefore;
     keptBefore = lineBefore.size();
     bell = false;
-    std::size_t i = 0, n = chunk.size();
-    if (state == State::Ground && !replaceLine) {
-        i = FindSpecial(chunk, 0);
-        if (i == n) {  // plain text, the usual case: no copy
-            runs.push_back(AttrRun{0, attr});
-            *change = Change{0, chunk, chunk.empty() ? std::span<const AttrRun>() : runs, false};
-            return;
-        }
-        Print(chunk.substr(0, i));
+    if (state == State::Ground && !replaceLine && FindSpecial(chunk, 0) == n) {  // plain text, the usual case: no copy
+        AddRun(0, attr);
+        *change = Change{0, chunk, chunk.empty() ? std::span<const AttrRun>() : Runs(), false};
+        return;
     }
+    std::size_t i = 0;
     while (i < n) {
         if (state == State::Ground) {
-            std::size_t next = FindSpecial(chunk, i);
-            Print(chunk.substr(i, next - i));
-            if (next == n) break;
-            i = next;
+            i = ReadText(chunk, i);
+            if (i == n) break;
             // A CSI (a colour change, most likely) read at once, as far as
             // its bytes are printable: what Step would do, byte by byte.
             if (chunk[i] == char(kEsc) && i + 2 < n && chunk[i + 1] == '[') {
@@ -103,7 +102,7 @@ void OutputInterpreter::Interpret(std::string_view chunk, std::string_view lineB
         }
         Step(static_cast<unsigned char>(chunk[i++]));
     }
-    *change = Change{before.size() - keptBefore, shown, runs, bell};
+    *change = Change{before.size() - keptBefore, Shown(), Runs(), bell};
 }
 
 void OutputInterpreter::Step(unsigned char c) {
@@ -162,35 +161,35 @@ void OutputInterpreter::Control(unsigned char c) {
     }
 }
 
-void OutputInterpreter::Print(std::string_view text) {
-    if (text.empty()) return;
+void OutputInterpreter::GrowRuns() { runs.resize(std::max<std::size_t>(64, 2 * runs.size())); }
+
+void OutputInterpreter::StartText(char first) {
     if (replaceLine) {
         replaceLine = false;
-        if (text[0] != '\n') ClearLine();  // CR LF is a line break: the line stays
+        if (first != '\n') ClearLine();  // CR LF is a line break: the line stays
     }
-    if (runs.empty() || runs.back().attr != attr) {
-        if (!runs.empty() && runs.back().from == shown.size()) runs.pop_back();  // an empty run
-        if (runs.empty() || runs.back().attr != attr) {
-            // Filled in place: a run made aside and copied in is read back
-            // whole right after its fields were written, a stall at every
-            // colour change of a coloured flood.
-            AttrRun& run = runs.emplace_back();
-            run.from = shown.size();
-            run.attr = attr;
-        }
+    if (runCount == 0 || runs[runCount - 1].attr != attr) {
+        if (runCount != 0 && runs[runCount - 1].from == shownLength) --runCount;  // an empty run
+        if (runCount == 0 || runs[runCount - 1].attr != attr) AddRun(shownLength, attr);
     }
-    shown.append(text);
+}
+
+void OutputInterpreter::Print(std::string_view text) {
+    if (text.empty()) return;
+    StartText(text[0]);
+    std::memcpy(shown.data() + shownLength, text.data(), text.size());
+    shownLength += text.size();
 }
 
 std::size_t OutputInterpreter::LineStartInShown() const {
-    const void* feed = shown.empty() ? nullptr : memrchr(shown.data(), '\n', shown.size());
+    const void* feed = shownLength == 0 ? nullptr : memrchr(shown.data(), '\n', shownLength);
     if (!feed) return std::string::npos;
     return std::size_t(static_cast<const char*>(feed) - shown.data()) + 1;
 }
 
 void OutputInterpreter::Truncate(std::size_t length) {
-    shown.resize(length);
-    while (!runs.empty() && runs.back().from >= length) runs.pop_back();
+    shownLength = length;
+    while (runCount != 0 && runs[runCount - 1].from >= length) --runCount;
 }
 
 void OutputInterpreter::ClearLine() {
@@ -209,7 +208,7 @@ void OutputInterpreter::Backspace() {
     // sequence, found in the line as it stands, whatever came in which chunk.
     std::size_t start = LineStartInShown();
     if (start != std::string::npos) {
-        std::string_view line = std::string_view(shown).substr(start);
+        std::string_view line = Shown().substr(start);
         if (!line.empty()) Truncate(start + text::PreviousCluster(line, line.size()));
         return;
     }
@@ -218,7 +217,7 @@ void OutputInterpreter::Backspace() {
     constexpr std::size_t kClusterReach = 256;
     std::size_t from = keptBefore > kClusterReach ? keptBefore - kClusterReach : 0;
     std::string line(before.substr(from, keptBefore - from));
-    line += shown;
+    line += Shown();
     if (line.empty()) return;
     std::size_t cut = from + text::PreviousCluster(line, line.size());
     if (cut >= keptBefore) {
@@ -266,6 +265,57 @@ void OutputInterpreter::CsiByte(unsigned char c) {
         state = State::Ground;
         if (c != 0x7F) Print(std::string_view(reinterpret_cast<const char*>(&c), 1));
     }
+}
+
+// Text, and the colour changes between its pieces as nearly all output
+// makes them (ESC [, a number of up to three digits, m), up to the first
+// byte that needs more (any other sequence, a control character) or the
+// chunk's end: returns where that is.  Its attributes and the length of the
+// text shown are kept in locals meanwhile, as the text's bytes are written
+// through a char pointer, which could alias any member.
+std::size_t OutputInterpreter::ReadText(std::string_view chunk, std::size_t i) {
+    const char* bytes = chunk.data();
+    const std::size_t n = chunk.size();
+    TextAttr current = attr;
+    std::size_t length = shownLength;
+    for (;;) {
+        std::size_t next = FindSpecial(chunk, i);
+        if (next > i) {
+            if (!replaceLine && runCount != 0 && runs[runCount - 1].attr != current &&
+                runs[runCount - 1].from < length) {
+                AddRun(length, current);  // a new colour, the usual case: what StartText does then
+            } else if (replaceLine || runCount == 0 || runs[runCount - 1].attr != current) {
+                attr = current;
+                shownLength = length;
+                StartText(bytes[i]);
+                length = shownLength;
+            }
+            // Pieces between colour changes are short: copied as one block
+            // of kCopySlack bytes where the chunk goes on that far, which
+            // costs less than a copy of their exact length.
+            char* into = shown.data() + length;
+            if (next - i <= kCopySlack && i + kCopySlack <= n) std::memcpy(into, bytes + i, kCopySlack);
+            else std::memcpy(into, bytes + i, next - i);
+            length += next - i;
+        }
+        i = next;
+        if (i + 2 >= n || bytes[i] != char(kEsc) || bytes[i + 1] != '[') break;
+        int value = 0;
+        std::size_t k = i + 2, end = std::min(n, i + 5);
+        for (; k < end; ++k) {
+            unsigned digit = unsigned(static_cast<unsigned char>(bytes[k])) - '0';
+            if (digit > 9) break;
+            value = value * 10 + int(digit);
+        }
+        if (k == n || bytes[k] != 'm') break;
+        if (unsigned(value - 30) < 8) current.foreground = kBasicColours[value - 30];  // the most common ones first
+        else if (unsigned(value - 90) < 8) current.foreground = kBasicColours[value - 90 + 8];
+        else if (!ApplyRendition(&current, value)) break;
+        i = k + 1;
+    }
+    attr = current;
+    shownLength = length;
+    return i;
 }
 
 // The CSI at *at (ESC [ already seen) when it is numbers and ';' up to its
@@ -358,6 +408,33 @@ std::size_t OutputInterpreter::ExtendedColour(std::size_t i, std::uint32_t* colo
     return 2;
 }
 
+// One parameter that takes none after it; false for those that do (38, 48, 58).
+bool OutputInterpreter::ApplyRendition(TextAttr* attr, int p) {
+    switch (p) {
+    case 0: *attr = TextAttr{}; return true;
+    case 1: attr->flags |= kAttrBold; return true;
+    case 3: attr->flags |= kAttrItalic; return true;
+    case 4:
+    case 21: attr->flags |= kAttrUnderline; return true;
+    case 7: attr->flags |= kAttrInverse; return true;
+    case 22: attr->flags &= std::uint8_t(~kAttrBold); return true;
+    case 23: attr->flags &= std::uint8_t(~kAttrItalic); return true;
+    case 24: attr->flags &= std::uint8_t(~kAttrUnderline); return true;
+    case 27: attr->flags &= std::uint8_t(~kAttrInverse); return true;
+    case 38:
+    case 48:
+    case 58: return false;
+    case 39: attr->foreground = kDefaultColour; return true;
+    case 49: attr->background = kDefaultColour; return true;
+    default:
+        if (p >= 30 && p <= 37) attr->foreground = PaletteColour(unsigned(p - 30));
+        else if (p >= 40 && p <= 47) attr->background = PaletteColour(unsigned(p - 40));
+        else if (p >= 90 && p <= 97) attr->foreground = PaletteColour(unsigned(p - 90 + 8));
+        else if (p >= 100 && p <= 107) attr->background = PaletteColour(unsigned(p - 100 + 8));
+        return true;  // anything else is not drawn
+    }
+}
+
 void OutputInterpreter::SelectGraphicRendition() {
     if (paramCount == 0) {
         attr = TextAttr{};
@@ -368,34 +445,18 @@ void OutputInterpreter::SelectGraphicRendition() {
         std::size_t used = 1;
         while (i + used < paramCount && subParam[i + used]) ++used;  // its sub-parameters
         switch (p) {
-        case 0: attr = TextAttr{}; break;
-        case 1: attr.flags |= kAttrBold; break;
-        case 3: attr.flags |= kAttrItalic; break;
         case 4:
             if (used > 1 && Param(i + 1, 1) == 0) attr.flags &= std::uint8_t(~kAttrUnderline);
             else attr.flags |= kAttrUnderline;
             break;
-        case 7: attr.flags |= kAttrInverse; break;
-        case 21: attr.flags |= kAttrUnderline; break;
-        case 22: attr.flags &= std::uint8_t(~kAttrBold); break;
-        case 23: attr.flags &= std::uint8_t(~kAttrItalic); break;
-        case 24: attr.flags &= std::uint8_t(~kAttrUnderline); break;
-        case 27: attr.flags &= std::uint8_t(~kAttrInverse); break;
         case 38: used = ExtendedColour(i, &attr.foreground); break;
-        case 39: attr.foreground = kDefaultColour; break;
         case 48: used = ExtendedColour(i, &attr.background); break;
-        case 49: attr.background = kDefaultColour; break;
         case 58: {  // underline colour: not drawn
             std::uint32_t ignored = 0;
             used = ExtendedColour(i, &ignored);
             break;
         }
-        default:
-            if (p >= 30 && p <= 37) attr.foreground = PaletteColour(unsigned(p - 30));
-            else if (p >= 40 && p <= 47) attr.background = PaletteColour(unsigned(p - 40));
-            else if (p >= 90 && p <= 97) attr.foreground = PaletteColour(unsigned(p - 90 + 8));
-            else if (p >= 100 && p <= 107) attr.background = PaletteColour(unsigned(p - 100 + 8));
-            break;  // anything else is not drawn
+        default: ApplyRendition(&attr, p); break;
         }
         i += used;
     }

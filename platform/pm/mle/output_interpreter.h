@@ -43,20 +43,36 @@ public:
 private:
     enum class State { Ground, Escape, EscapeIntermediate, Csi, String, StringEscape };
     static constexpr std::size_t kMaxParams = 32;
+    static constexpr std::size_t kCopySlack = 16;  // bytes a short piece is copied as
 
     void Step(unsigned char c);
     void Control(unsigned char c);
+    std::span<const AttrRun> Runs() const { return std::span<const AttrRun>(runs.data(), runCount); }
+    void AddRun(std::size_t from, const TextAttr& runAttr) {
+        if (runCount == runs.size()) GrowRuns();
+        // Filled in place: a run made aside and copied in is read back
+        // whole right after its fields were written, a stall at every
+        // colour change of a coloured flood.
+        AttrRun& run = runs[runCount++];
+        run.from = from;
+        run.attr = runAttr;
+    }
+    void GrowRuns();
+    void StartText(char first);  // what printing text does before its bytes go in
     void Print(std::string_view text);
+    std::string_view Shown() const { return std::string_view(shown.data(), shownLength); }
     void ClearLine();
     void Backspace();
     void Truncate(std::size_t length);
     std::size_t LineStartInShown() const;  // npos: the line began before this chunk
     void StartCsi();
     void CsiByte(unsigned char c);
+    std::size_t ReadText(std::string_view chunk, std::size_t i);
     bool ReadWholeCsi(std::string_view chunk, std::size_t* at);
     void AddParam(bool sub);
     void DispatchCsi(unsigned char final);
     void SelectGraphicRendition();
+    static bool ApplyRendition(TextAttr* attr, int p);
     int Param(std::size_t i, int fallback) const;
     std::size_t ExtendedColour(std::size_t i, std::uint32_t* colour) const;  // params used, from i
 
@@ -69,8 +85,10 @@ private:
     std::size_t paramCount = 0;
     bool csiIgnored = false;  // private marker, intermediate or a malformed byte: consumed only
     // The chunk being interpreted.
-    std::string shown;           // text to insert
-    std::vector<AttrRun> runs;   // its attributes
+    std::string shown;  // text to insert: its first shownLength bytes, then room
+    std::size_t shownLength = 0;
+    std::vector<AttrRun> runs;  // its attributes: the first runCount, then room
+    std::size_t runCount = 0;
     std::string_view before;     // the line before the insertion point...
     std::size_t keptBefore = 0;  // ...and how much of it stays
     bool bell = false;
