@@ -5,6 +5,7 @@
 // there on its first touch; a page only this process used can now go when
 // memory is short.
 #include <cstdio>
+#include <mutex>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -34,9 +35,11 @@ int GiveBackIdleMemory(ULONG now, bool released) {
     // Reading the mappings costs about a millisecond, and what runs next maps
     // its code again: output that pauses every second or so pays that once
     // every kCodeDropEveryMs, not at every pause.
+    static std::mutex lock;       // every queue's thread comes here when it waits
     static bool dropped = false;  // once at all
     static bool waiting = false;  // framebuffers went since the last drop
     static ULONG lastDrop = 0;
+    std::lock_guard hold(lock);
     if (released) {
         waiting = true;
         malloc_trim(0);  // to the system, not only to the allocator's free lists
