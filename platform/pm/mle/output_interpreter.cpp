@@ -270,25 +270,37 @@ void OutputInterpreter::CsiByte(unsigned char c) {
 // Text, and the colour changes between its pieces as nearly all output
 // makes them (ESC [, a number of up to three digits, m), up to the first
 // byte that needs more (any other sequence, a control character) or the
-// chunk's end: returns where that is.  Its attributes and the length of the
-// text shown are kept in locals meanwhile, as the text's bytes are written
-// through a char pointer, which could alias any member.
+// chunk's end: returns where that is.  The attributes, the text's length
+// and the runs' ends are kept in locals meanwhile, as the text's bytes are
+// written through a char pointer, which could alias any member.
 std::size_t OutputInterpreter::ReadText(std::string_view chunk, std::size_t i) {
     const char* bytes = chunk.data();
     const std::size_t n = chunk.size();
     TextAttr current = attr;
-    std::size_t length = shownLength;
+    std::size_t length = shownLength, count = runCount;
+    AttrRun* room = runs.data();
+    std::size_t roomLeft = runs.size() - count;
+    bool usual = !replaceLine && count != 0;  // the next piece can start a run of its own at once
     for (;;) {
         std::size_t next = FindSpecial(chunk, i);
         if (next > i) {
-            if (!replaceLine && runCount != 0 && runs[runCount - 1].attr != current &&
-                runs[runCount - 1].from < length) {
-                AddRun(length, current);  // a new colour, the usual case: what StartText does then
-            } else if (replaceLine || runCount == 0 || runs[runCount - 1].attr != current) {
+            // usual: there is a last run (room[count - 1]).
+            if (usual && roomLeft != 0 && room[count - 1].attr != current && room[count - 1].from < length) {
+                // A new colour: what StartText does then.
+                AttrRun& run = room[count++];
+                run.from = length;
+                run.attr = current;
+                --roomLeft;
+            } else if (!usual || roomLeft == 0 || room[count - 1].attr != current) {
                 attr = current;
                 shownLength = length;
+                runCount = count;
                 StartText(bytes[i]);
                 length = shownLength;
+                count = runCount;
+                room = runs.data();
+                roomLeft = runs.size() - count;
+                usual = true;
             }
             // Pieces between colour changes are short: copied as one block
             // of kCopySlack bytes where the chunk goes on that far, which
@@ -315,6 +327,7 @@ std::size_t OutputInterpreter::ReadText(std::string_view chunk, std::size_t i) {
     }
     attr = current;
     shownLength = length;
+    runCount = count;
     return i;
 }
 
