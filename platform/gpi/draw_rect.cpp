@@ -41,14 +41,15 @@ std::uint32_t* CopyPixels(const std::uint32_t* from, int count, std::uint32_t* t
 // beside the box, and those the move leaves behind, are put back as they
 // were, so the outcome is that of copying.  Worth it where the box is
 // nearly as wide as the surface (a pane scrolled by a line).
-void ReorderRows(Surface& surface, const Box& area, int dy) {
+void ReorderRows(Surface& surface, const Box& area, int dy, bool keepLeftBehind) {
     if (surface.rows.empty()) {
         surface.rows.resize(std::size_t(surface.height));
         for (int y = 0; y < surface.height; ++y)
             surface.rows[std::size_t(y)] = surface.pixels.data() + (std::size_t(y) * std::size_t(surface.width));
     }
     const int left = area.x0, right = area.x1, width = surface.width;
-    const int stripBottom = dy > 0 ? area.y0 : area.y1 + dy, stripTop = dy > 0 ? area.y0 + dy : area.y1;
+    int stripBottom = dy > 0 ? area.y0 : area.y1 + dy, stripTop = dy > 0 ? area.y0 + dy : area.y1;
+    if (!keepLeftBehind) stripTop = stripBottom;
     std::vector<std::uint32_t>& kept = surface.kept;
     kept.resize((std::size_t(area.y1 - area.y0) * std::size_t(width - (right - left))) +
                 (std::size_t(stripTop - stripBottom) * std::size_t(right - left)));
@@ -87,9 +88,9 @@ void ReorderRows(Surface& surface, const Box& area, int dy) {
 
 }  // namespace
 
-void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy) {
+void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy, bool keepLeftBehind) {
     // Pixels move only within rect and the clip: both where they come from and
-    // where they land.  What is left behind keeps its old pixels.
+    // where they land.  What is left behind keeps its old pixels if asked to.
     if (!Attach(ps)) return;
     Box area = Intersect(SurfaceBox(ps, rect), ClipBox(ps));
     if (area.Empty()) return;
@@ -104,9 +105,9 @@ void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy) {
     const std::size_t across = std::size_t(area.x1 - area.x0), tall = std::size_t(area.y1 - area.y0);
     const std::size_t copied = across * std::size_t(landing.y1 - landing.y0);
     const std::size_t putBack = (tall * std::size_t(ps.surface->width - (area.x1 - area.x0))) +
-                                (across * (tall - std::size_t(landing.y1 - landing.y0)));
+                                (keepLeftBehind ? across * (tall - std::size_t(landing.y1 - landing.y0)) : 0);
     if (dx == 0 && (2 * putBack) + tall < copied / 2) {
-        ReorderRows(*ps.surface, area, dy);
+        ReorderRows(*ps.surface, area, dy, keepLeftBehind);
         return;
     }
     std::size_t bytes = std::size_t(landing.x1 - landing.x0) * sizeof(std::uint32_t);

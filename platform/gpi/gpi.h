@@ -112,6 +112,8 @@ void InvertRect(PS& ps, const RECTL& rect);
 // clip are skipped cheaply, so a long run costs what its visible part costs.
 int DrawText(PS& ps, int x, int baselineY, std::string_view text, Colour colour);
 // Copies the pixels of rect (window coordinates) by (dx, dy): scrolling.
-void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy);
+// What the move leaves behind keeps its old pixels, unless the caller paints
+// it anew anyway and says so (keepLeftBehind false): then it is undefined.
+void ScrollRect(PS& ps, const RECTL& rect, int dx, int dy, bool keepLeftBehind = true);
 
 }  // namespace gpi

@@ -219,7 +219,7 @@ void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy) {
     ps.surface = &top->surface;
     ps.origin = o;
     ps.clip = area;
-    gpi::ScrollRect(ps, area, int(dx), int(dy));
+    gpi::ScrollRect(ps, area, int(dx), int(dy), false);  // what comes into view is invalid below
 
     // The host moves what it shows alike; pixels painted but not presented
     // yet are wrong where the move takes them, so they are presented there too.

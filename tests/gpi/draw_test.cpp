@@ -260,6 +260,7 @@ struct ScrollCase {
     int dx, dy;
     RECTL clip{20, 10, 120, 60};  // the fixture's
     int times = 1;                // the same scroll again and again
+    bool keepLeftBehind = true;   // else what the move leaves behind may hold anything
 };
 
 class ScrollTest : public DrawTest, public testing::WithParamInterface<ScrollCase> {};
@@ -273,15 +274,21 @@ TEST_P(ScrollTest, MovesPixelsWithinRectAndClip) {
     auto inArea = [&](int x, int y) { return Inside(c.rect, x, y) && Inside(ps.clip, x, y); };
 
     for (int time = 0; time < c.times; ++time) {
-        gpi::ScrollRect(ps, c.rect, c.dx, c.dy);
+        gpi::ScrollRect(ps, c.rect, c.dx, c.dy, c.keepLeftBehind);
         const std::vector<std::uint32_t> before = expected;
         for (int y = 0; y < surface.height; ++y)
             for (int x = 0; x < surface.width; ++x)
                 if (inArea(x, y) && inArea(x - c.dx, y - c.dy))
                     expected[y * surface.width + x] = before[(y - c.dy) * surface.width + (x - c.dx)];
     }
+    const int totalDy = c.dy * c.times;
+    auto leftBehind = [&](int x, int y) { return inArea(x, y) && !inArea(x, y - totalDy); };
     for (int y = 0; y < surface.height; ++y)
-        for (int x = 0; x < surface.width; ++x) ASSERT_EQ(At(x, y), expected[y * surface.width + x]) << x << "," << y;
+        for (int x = 0; x < surface.width; ++x) {
+            if (c.keepLeftBehind || !leftBehind(x, y)) {
+                ASSERT_EQ(At(x, y), expected[y * surface.width + x]) << x << "," << y;
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,7 +305,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ScrollCase{"a wide pane down a line", {-8, 0, 148, 70}, 0, -12, {-10, -5, 150, 75}},
                     ScrollCase{"a wide pane up, line after line", {-8, 0, 148, 70}, 0, 5, {-10, -5, 150, 75}, 9},
                     ScrollCase{"a wide pane down, line after line", {-8, 3, 148, 71}, 0, -7, {-10, -5, 150, 75}, 6},
-                    ScrollCase{"the whole surface", {-10, -5, 150, 75}, 0, 3, {-10, -5, 150, 75}, 2}),
+                    ScrollCase{"the whole surface", {-10, -5, 150, 75}, 0, 3, {-10, -5, 150, 75}, 2},
+                    ScrollCase{"a wide pane up, what comes into view left to be painted",
+                               {-8, 0, 148, 70},
+                               0,
+                               6,
+                               {-10, -5, 150, 75},
+                               3,
+                               false},
+                    ScrollCase{"a wide pane down, what comes into view left to be painted",
+                               {-8, 0, 148, 70},
+                               0,
+                               -9,
+                               {-10, -5, 150, 75},
+                               2,
+                               false}),
     test::NamedByWhat());
 
 // One long line scrolled sideways in a narrow clip: only the clip changes,
