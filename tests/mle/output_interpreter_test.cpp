@@ -58,6 +58,19 @@ std::string Bolds(int k) {
     return s;
 }
 
+std::string Repeat(const std::string& piece, int k) {
+    std::string s;
+    for (int i = 0; i < k; ++i) s += piece;
+    return s;
+}
+
+// k pieces "ab", each in the next of the eight colours: a run each.
+std::string Rainbow(int k) {
+    std::string s;
+    for (int i = 0; i < k; ++i) s += "\x1b[3" + std::to_string(i % 8) + "mab";
+    return s;
+}
+
 struct CsiCase {
     const char* name;
     std::string output;  // ends with the character whose attributes are checked
@@ -96,6 +109,7 @@ TEST(OutputInterpreter, ASequenceInOneChunkActsAsItsBytesOneByOne) {
         {"changes with nothing between", "a\x1b[31m\x1b[32mb\x1b[33m", "ab", Colours(pm::mle::PaletteColour(2))},
         {"pieces longer than a copy block", "\x1b[1m" + std::string(40, 'x') + "\x1b[22m" + std::string(17, 'y'),
          std::string(40, 'x') + std::string(17, 'y'), TextAttr{}},
+        {"hundreds of runs in one chunk", Rainbow(300), Repeat("ab", 300), Colours(pm::mle::PaletteColour(299 % 8))},
         {"a cut sequence at the end", "\x1b[31ma\x1b[3", "a", Colours(pm::mle::PaletteColour(1))},
     };
     for (const CsiCase& c : cases) {
@@ -108,6 +122,37 @@ TEST(OutputInterpreter, ASequenceInOneChunkActsAsItsBytesOneByOne) {
         EXPECT_TRUE(whole.attrs == byByte.attrs);
         if (!whole.attrs.empty()) {
             EXPECT_TRUE(whole.attrs.back() == c.last);
+        }
+    }
+}
+
+struct ReplaceCase {
+    const char* name;
+    std::string chunk;
+    std::string text;
+    std::vector<AttrRun> runs;
+};
+
+// A CR in the chunk that began the line: what it replaced goes with its runs.
+TEST(OutputInterpreter, ACarriageReturnTakesTheLineWithItsColours) {
+    const TextAttr red = Colours(pm::mle::PaletteColour(1)), green = Colours(pm::mle::PaletteColour(2));
+    const ReplaceCase cases[] = {
+        {"a coloured line replaced", "\x1b[31mred\r\x1b[32mgo\x1b[31mX", "goX", {{0, green}, {2, red}}},
+        {"the colour goes on after the CR", "a\x1b[31mb\rc", "c", {{0, red}}},
+        {"lines before stay", "ab\n\x1b[31mcd\rxy\n", "ab\nxy\n", {{0, TextAttr{}}, {3, red}}},
+        {"CR LF keeps the line and its runs", "\x1b[31mab\r\n\x1b[32mc", "ab\nc", {{0, red}, {3, green}}},
+    };
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputInterpreter interpreter;
+        OutputInterpreter::Change change;
+        interpreter.Interpret(c.chunk, "", &change);
+        EXPECT_EQ(change.eraseBytes, 0u);
+        EXPECT_EQ(change.text, c.text);
+        ASSERT_EQ(change.runs.size(), c.runs.size());
+        for (std::size_t k = 0; k < c.runs.size(); ++k) {
+            EXPECT_EQ(change.runs[k].from, c.runs[k].from) << k;
+            EXPECT_TRUE(change.runs[k].attr == c.runs[k].attr) << k;
         }
     }
 }
