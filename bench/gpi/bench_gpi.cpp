@@ -3,7 +3,9 @@
 // what a short line costs).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gpi/gpi.h"
 
@@ -124,6 +126,41 @@ void BM_DrawShapedPane(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawShapedPane)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A window's pane scrolled up a line, as when output trickles in: the
+// framebuffer is out of the cache by the time the next line comes (range(0)
+// 1), or still in it (0).  The border and a scroll bar lie beside the pane.
+void BM_ScrollPaneALine(benchmark::State& state) {
+    constexpr int width = 680, height = 440, lineHeight = 17;
+    gpi::Surface surface;
+    surface.Resize(width, height);
+    gpi::PS ps;
+    ps.surface = &surface;
+    ps.clip = RECTL{0, 0, width, height};
+    const RECTL pane{4, 4, width - 24, height - 4};
+    std::vector<std::uint32_t> elsewhere(std::size_t(16) << 20 >> 2);
+    std::uint32_t touch = 0;
+    for (auto _ : state) {
+        if (state.range(0)) {
+            state.PauseTiming();
+            for (std::uint32_t& word : elsewhere) word += ++touch;
+            benchmark::DoNotOptimize(elsewhere.data());
+            state.ResumeTiming();
+        }
+        gpi::ScrollRect(ps, pane, 0, lineHeight, false);
+        benchmark::DoNotOptimize(surface.Row(0));
+    }
+}
+BENCHMARK(BM_ScrollPaneALine)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What a window pays for its font each time it paints: the font opened by
+// the name its presentation parameter gives.
+void BM_OpenFontAgain(benchmark::State& state) {
+    const std::string name = "10.DejaVu Sans Mono";
+    gpi::OpenFont(name);
+    for (auto _ : state) benchmark::DoNotOptimize(gpi::OpenFont(name));
+}
+BENCHMARK(BM_OpenFontAgain);
 
 }  // namespace
 
