@@ -19,7 +19,8 @@ static const std::vector<BYTE>* FindParam(HWND hwnd, ULONG id, bool inherit) {
 
 const gpi::Font* WindowFont(HWND hwnd) {
     if (const auto* v = FindParam(hwnd, PP_FONTNAMESIZE, true)) {
-        std::string name(v->begin(), std::find(v->begin(), v->end(), BYTE(0)));
+        const char* bytes = reinterpret_cast<const char*>(v->data());
+        std::string_view name(bytes, std::size_t(std::find(v->begin(), v->end(), BYTE(0)) - v->begin()));
         if (const gpi::Font* f = gpi::OpenFont(name)) return f;
     }
     return gpi::DefaultFont();
