@@ -869,8 +869,13 @@ class Report:
                       f"{label}: >= {GOAL_SHARE_OF_CEILING:g}x the never-sleeping reader of a 16 KiB pipe: "
                       f"{number(share)}x")
             times = median_ratio(("rate", "lines80"), "xterm")
+            # What any reader of the pipe could reach, run by run: a miss
+            # with this below the goal too is the pipe's, not the window's.
+            ceiling = summary(run_ratios(self.values("rate", "lines80", "spin16"),
+                                         self.values("rate", "lines80", "xterm")))
+            bound = f" (spin16 itself: {number(ceiling[0])}x)" if ceiling else ""
             check(times >= GOAL_TIMES_XTERM if times else None,
-                  f"80-column lines: >= {GOAL_TIMES_XTERM:g}x xterm's throughput: {number(times)}x")
+                  f"80-column lines: >= {GOAL_TIMES_XTERM:g}x xterm's throughput: {number(times)}x{bound}")
             tails = self.results.get(("tail", "lines80", "mervolat"))
             if tails is not None:
                 check(all(tails), f"no line lost after the 80-column flood: {sum(tails)}/{len(tails)} runs")
