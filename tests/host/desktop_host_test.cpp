@@ -33,6 +33,13 @@ using host_test::Spawn;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
+gpi::Surface Filled(int width, int height, std::uint32_t colour) {
+    gpi::Surface surface;
+    surface.width = width, surface.height = height;
+    surface.pixels.assign(std::size_t(width) * std::size_t(height), colour);
+    return surface;
+}
+
 class DesktopHost : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -201,9 +208,7 @@ TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     EXPECT_EQ(ScreenPixel(55, kScreenHeight - 1 - 35), 0xFF0000u);
 
     // A surface of another size than the window (a resize on its way) is cut to fit.
-    gpi::Surface bigger;
-    bigger.width = 500, bigger.height = 400;
-    bigger.pixels.assign(500 * 400, 0xFFFF00);
+    gpi::Surface bigger = Filled(500, 400, 0xFFFF00);
     driver.Present(w, bigger, RECTL{0, 0, 500, 400});
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(399, kScreenHeight - 300) == 0xFFFF00; }));
 }
@@ -213,9 +218,7 @@ TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
 TEST_F(DesktopHost, PresentsOnlyThePatchsRectsAtItsPlace) {
     if (!driver.PresentsPatches()) GTEST_SKIP() << "this host presents whole surfaces only";
     const host::WindowId w = ShownWindow("patch", host::Geometry{0, 0, 400, 300});
-    gpi::Surface surface;
-    surface.width = 400, surface.height = 300;
-    surface.pixels.assign(400 * 300, 0xFF0000);
+    gpi::Surface surface = Filled(400, 300, 0xFF0000);
     driver.Present(w, surface, RECTL{0, 0, 400, 300});
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 1) == 0xFF0000; }));
 
@@ -309,9 +312,7 @@ TEST_F(DesktopHost, ReleasingWhatPresentingKeepsUnmapsItsMemory) {
         return count;
     };
     const host::WindowId w = ShownWindow("release", host::Geometry{0, 0, 200, 100});
-    gpi::Surface surface;
-    surface.width = 200, surface.height = 100;
-    surface.pixels.assign(200 * 100, 0xFF0000);
+    gpi::Surface surface = Filled(200, 100, 0xFF0000);
     driver.Present(w, surface, RECTL{0, 0, 200, 100});
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 50) == 0xFF0000; }));
     driver.ReleasePresenting();
