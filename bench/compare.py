@@ -477,6 +477,12 @@ class Bench:
 
     def flood(self, terminal, path, check_tail):
         """(MB/s, peak MiB, tail check) of one flood through terminal or pipe."""
+        # Every program reads the file from the page cache: without this the
+        # first of a run could wait on the disk (a build between two runs
+        # evicts the files) and pay for it alone.
+        with open(path, "rb") as data:
+            while data.read(MIB):
+                pass
         if terminal == "pipe":
             return self.pipe(path), None, None
         if terminal == "pipe16":
