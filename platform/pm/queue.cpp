@@ -222,8 +222,8 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
         EndFrame(q, now);
         q->lastPaint = now;
     }
-    if (posted && std::chrono::steady_clock::now() - q->lastInputLook >= kInputPoll) {
-        q->lastInputLook = std::chrono::steady_clock::now();
+    if (const auto at = std::chrono::steady_clock::now(); posted && at - q->lastInputLook >= kInputPoll) {
+        q->lastInputLook = at;
         if (PumpHostEvents(q, 0) && !q->input.empty()) return NextMessage(q, msg, paceFrames, taken);
     }
     if (TakePosted(q, msg, &taken->foreign)) {
