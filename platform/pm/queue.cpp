@@ -25,6 +25,9 @@ constexpr auto kInputPoll = std::chrono::microseconds(200);
 // output); waiting for the next one that long without sleeping spares the
 // poster the wake-up, which costs it more than the post itself.
 constexpr auto kStreamGap = std::chrono::microseconds(100);
+// Posts from another thread that wait for the frame before waking the
+// owner; a quarter of the queue's bound leaves room for more while it wakes.
+constexpr std::size_t kPostsPerFrameWake = 16;
 
 std::mutex queuesLock;  // guards queues
 // Never destroyed: another thread may still post while the process exits.
@@ -106,9 +109,10 @@ static BOOL PostToQueue(Queue* q, const QMSG& m) {
             q->foreignPostGap = now - q->lastForeignPost;
             q->lastForeignPost = now;
         }
-        // Waiting for a frame, the owner need not wake for a line or so;
+        // Waiting for a frame, the owner need not wake for a few lines;
         // a stream of posts (a flood) wakes it, or it would fill the queue.
-        wake = q->waiting && (!q->frameWaiting || q->posted.size() > 1 || (counted && q->foreignPostGap <= kStreamGap));
+        wake = q->waiting && (!q->frameWaiting || q->posted.size() >= kPostsPerFrameWake ||
+                              (counted && q->foreignPostGap <= kStreamGap));
     }
     if (wake) Host().WakeUp();
     return TRUE;
@@ -287,10 +291,12 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
         }
         const ULONG now = Now();
         int timeout = NextTimerIn(q, now);
-        if (q->paintDeferred) {
-            const int frameLeft = std::max(0, int(LONG(kFrameMs) - LONG(now - q->lastPaint)));
-            // Output that comes before the frame is due is drawn with it
-            // anyway: it waits for the frame instead of waking us first.
+        // Output that comes before the next frame is due is drawn no sooner
+        // than that frame: it waits for it instead of waking us first.  So
+        // does output right after a frame with nothing left to paint, which
+        // is how a trickle of lines comes: one wake-up a frame, not a line.
+        const int frameLeft = std::max(0, int(LONG(kFrameMs) - LONG(now - q->lastPaint)));
+        if (q->paintDeferred || (frameLeft > 0 && q->lastPaint != 0)) {
             if (timeout < 0 || frameLeft <= timeout) {
                 std::lock_guard g(q->lock);
                 q->frameWaiting = true;

@@ -198,11 +198,12 @@ struct FrameWaitPost {
 
 // A post from another thread while the window sleeps until its next frame
 // does not wake it: it is taken when the frame is due, before the frame is
-// painted, so what it brings shows in that frame.  A second post (a flood)
-// wakes it.  (A post the machine delays past the frame proves nothing:
-// such a try is made again.)
+// painted, so what it brings shows in that frame.  So does a post right
+// after a frame that left nothing to paint (a trickle).  A second post at
+// once (a flood) wakes it.  (A post the machine delays past the frame
+// proves nothing: such a try is made again.)
 TEST_F(Queue, APostWhileTheNextFrameIsAwaitedWaitsForItAndShowsInItButAStreamWakes) {
-    auto attempt = [this](int count) {
+    auto attempt = [this](int count, bool moreToPaint) {
         FrameWaitPost seen;
         QMSG qmsg;
         WinInvalidateRect(child, nullptr, FALSE);
@@ -212,7 +213,7 @@ TEST_F(Queue, APostWhileTheNextFrameIsAwaitedWaitsForItAndShowsInItButAStreamWak
         }
         while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);  // the frame ends
         received.clear();
-        WinInvalidateRect(child, nullptr, FALSE);  // to be painted a frame after the last
+        if (moreToPaint) WinInvalidateRect(child, nullptr, FALSE);  // to be painted a frame after the last
         std::thread poster([owner = gettid(), count, this] {
             host_test::AwaitAsleep(owner);
             for (int i = 0; i < count; ++i) WinPostMsg(child, UM_SEQ, MPFROMLONG(ULONG(i)), MPVOID);
@@ -226,18 +227,23 @@ TEST_F(Queue, APostWhileTheNextFrameIsAwaitedWaitsForItAndShowsInItButAStreamWak
         while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
         return seen;
     };
-    bool checked = false;
-    for (int i = 0; i < 20 && !checked; ++i) {
-        const FrameWaitPost seen = attempt(1);
-        if (LONG(seen.posted - seen.painted) >= 16) continue;  // came after the frame was due
-        EXPECT_FALSE(seen.paintedFirst) << "taken before the frame it came in time for";
-        EXPECT_GE(LONG(seen.taken - seen.painted), 16) << "it woke the window before the frame was due";
-        checked = true;
+    for (const bool moreToPaint : {true, false}) {
+        bool checked = false;
+        for (int i = 0; i < 20 && !checked; ++i) {
+            const FrameWaitPost seen = attempt(1, moreToPaint);
+            if (LONG(seen.posted - seen.painted) >= 16) continue;  // came after the frame was due
+            if (moreToPaint) {
+                EXPECT_FALSE(seen.paintedFirst) << "taken before the frame it came in time for";
+            }
+            EXPECT_GE(LONG(seen.taken - seen.painted), 16)
+                << "it woke the window before the frame was due" << (moreToPaint ? "" : ", with nothing to paint");
+            checked = true;
+        }
+        if (!checked) GTEST_SKIP() << "no post came while a frame was awaited";
     }
-    if (!checked) GTEST_SKIP() << "no post came while a frame was awaited";
     bool woken = false;
     for (int i = 0; i < 20 && !woken; ++i) {
-        const FrameWaitPost seen = attempt(2);
+        const FrameWaitPost seen = attempt(2, true);
         woken = LONG(seen.taken - seen.painted) < 16;
     }
     EXPECT_TRUE(woken) << "two posts at once never woke the window before its frame";
