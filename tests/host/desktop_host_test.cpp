@@ -343,6 +343,29 @@ TEST_F(DesktopHost, CopyAreaMovesWhatIsShownWithinTheRect) {
     EXPECT_EQ(shownRow(300, 249), 0x0000FFu);
 }
 
+// Copies within a window nothing covers need no word back from the server;
+// once another window comes over it, the window is presented again (a copy
+// may have been carried out under the cover before we knew), and a copy
+// from under the cover asks for the pixels it could not move.
+TEST_F(DesktopHost, ACoveredWindowIsPresentedAgainAndItsCopiesAskForWhatTheyMissed) {
+#ifndef DESKTOP_HOST_X11
+    GTEST_SKIP() << "SDL presents whole frames";
+#endif
+    const host::WindowId w = ShownWindow("covered", host::Geometry{0, 0, 400, 300});
+    const gpi::Surface surface = Filled(400, 300, 0xFF0000);
+    driver.Present(w, surface, RECTL{0, 0, 400, 300});
+    ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 10) == 0xFF0000; }));
+    auto exposed = [&](const host::Event& e) { return e.kind == host::Event::Exposed && e.window == w; };
+    ASSERT_TRUE(driver.CopyArea(w, surface, RECTL{0, 0, 400, 300}, 0, 10));
+
+    const host::WindowId cover = driver.CreateWindow(host::Geometry{0, 0, 400, 100}, "cover");  // the bottom third
+    made.push_back(cover);
+    driver.Show(cover, true, false);
+    ASSERT_TRUE(WaitFor(exposed)) << "covered without being presented again";
+    ASSERT_TRUE(driver.CopyArea(w, surface, RECTL{0, 0, 400, 300}, 0, 50));  // up, from under the cover
+    EXPECT_TRUE(WaitFor(exposed)) << "a copy from under the cover did not ask for what it missed";
+}
+
 TEST_F(DesktopHost, IconReachesTheWindowManagerTopRowFirst) {
     const host::WindowId w = ShownWindow("icon", host::Geometry{0, 0, 200, 100});
     driver.SetIcon(w, 2, 2, {0xFF112233, 0x80445566, 0xFF778899, 0x00AABBCC});

@@ -143,6 +143,8 @@ void X11Driver::Close() {
     arrow = 0;
     if (gc) XFreeGC(display, gc);
     gc = nullptr;
+    if (quietCopyGc) XFreeGC(display, quietCopyGc);
+    quietCopyGc = nullptr;
     XCloseDisplay(display);
     display = nullptr;
     pending.clear();

@@ -48,6 +48,7 @@ struct X11Window {
     bool focused = false;                       // it has the keyboard focus
     bool urgent = false;                        // its WM_HINTS ask for the user's attention
     bool destroyed = false;                     // another client destroyed the X window; ours waits for DestroyWindow
+    bool unobscured = false;  // the server said nothing covers it: a copy within it needs no exposures
 };
 
 // What the press of a key reported, so its release can say the same.
@@ -155,6 +156,7 @@ private:
     void TranslateMotion(XEvent& raw, X11Window& window);
     void TranslateFocus(const XFocusChangeEvent& raw, X11Window& window);
     void TranslateConfigure(XEvent& raw, X11Window& window);
+    void TranslateVisibility(const XVisibilityEvent& raw, X11Window& window);
     void TranslateMap(X11Window& window);
     void TranslateDestroy(X11Window& window);
     void TranslateProperty(const XPropertyEvent& raw, X11Window& window);
@@ -216,6 +218,7 @@ private:
     Colormap colormap = 0;                         // and a colour map for it
     bool directPixels = false;                     // the visual takes 0x00RRGGBB pixels as they are
     GC gc = nullptr;                               // the one graphics context presenting uses
+    GC quietCopyGc = nullptr;                      // the same without exposures, for copies in unobscured windows
     Cursor arrow = 0;                              // the pointer shown over our windows
     std::array<Atom, kAtomCount> atoms{};          // by AtomIndex
     std::map<WindowId, X11Window> windows;         // by X window id

@@ -125,9 +125,10 @@ void X11Driver::Translate(XEvent& raw) {
             Push(event);
         }
         return;
+    case VisibilityNotify: TranslateVisibility(raw.xvisibility, *window); return;
     case ConfigureNotify: TranslateConfigure(raw, *window); return;
     case MapNotify: TranslateMap(*window); return;
-    case UnmapNotify: window->mapped = false; return;
+    case UnmapNotify: window->mapped = window->unobscured = false; return;
     case DestroyNotify: TranslateDestroy(*window); return;
     case FocusIn:
     case FocusOut: TranslateFocus(raw.xfocus, *window); return;
@@ -273,6 +274,21 @@ void X11Driver::TranslateFocus(const XFocusChangeEvent& raw, X11Window& window) 
     event.kind = focused ? Event::FocusGained : Event::FocusLost;
     event.window = WindowId(window.xid);
     Push(event);
+}
+
+// Copies in a window nothing covers ask for no exposures (see CopyArea).
+// Those the server carried out after something came over the window, before
+// we heard of it, may have missed some of their source: the window is
+// presented again.
+void X11Driver::TranslateVisibility(const XVisibilityEvent& raw, X11Window& window) {
+    const bool wasUnobscured = window.unobscured;
+    window.unobscured = raw.state == VisibilityUnobscured;
+    if (wasUnobscured && !window.unobscured) {
+        Event event;
+        event.kind = Event::Exposed;
+        event.window = WindowId(window.xid);
+        Push(event);
+    }
 }
 
 void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {

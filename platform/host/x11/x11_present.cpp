@@ -97,7 +97,9 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
 // The server moves what the window shows.  Where the source was covered or
 // off the screen it has nothing to move: it says so with GraphicsExpose,
 // which comes back to the program as Exposed, and the window is presented
-// again.
+// again.  A window nothing covers has all its source, and the copy asks for
+// no exposures: the NoExpose that would say so wakes the program after every
+// scrolled frame.
 bool X11Driver::CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) {
     X11Window* window = Find(w);
     if (!window || !window->mapped || surface.width != window->toldCx || surface.height != window->toldCy) return false;
@@ -105,8 +107,9 @@ bool X11Driver::CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& r
                         std::min<LONG>(rect.xRight, rect.xRight + dx), std::min<LONG>(rect.yTop, rect.yTop + dy)};
     if (landing.xLeft >= landing.xRight || landing.yBottom >= landing.yTop) return true;
     const unsigned width = unsigned(landing.xRight - landing.xLeft), height = unsigned(landing.yTop - landing.yBottom);
-    XCopyArea(display, window->xid, window->xid, gc, int(landing.xLeft - dx), surface.height - int(landing.yTop - dy),
-              width, height, int(landing.xLeft), surface.height - int(landing.yTop));
+    XCopyArea(display, window->xid, window->xid, window->unobscured ? quietCopyGc : gc, int(landing.xLeft - dx),
+              surface.height - int(landing.yTop - dy), width, height, int(landing.xLeft),
+              surface.height - int(landing.yTop));
     return true;
 }
 

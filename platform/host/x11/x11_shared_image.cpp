@@ -105,8 +105,8 @@ void X11Driver::ReleasePresenting() {
 
 void X11Driver::AwaitSharedImage() {
     // The server reads the segment while it carries out the put, so any
-    // answer or event after it says it is done (the NoExpose each copy of a
-    // frame brings, usually); else a round trip.  (A put that failed, its
+    // answer or event after it says it is done (a key, a NoExpose of a copy
+    // in a covered window); else a round trip.  (A put that failed, its
     // window gone, is done as well.)
     while (!shared.unread.empty() && LastKnownRequestProcessed(display) >= shared.unread.front().request)
         shared.unread.pop_front();

@@ -15,7 +15,8 @@ namespace host::x11 {
 
 namespace {
 constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+                            ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask |
+                            VisibilityChangeMask;
 
 constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
 
@@ -46,6 +47,11 @@ WindowId X11Driver::CreateWindow(const Geometry& where, const std::string& title
                       CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask | CWCursor | CWColormap, &attributes);
     if (!xid) return 0;
     if (!gc) gc = XCreateGC(display, xid, 0, nullptr);  // made on a window: it must have the windows' depth
+    if (!quietCopyGc) {
+        XGCValues values{};
+        values.graphics_exposures = False;
+        quietCopyGc = XCreateGC(display, xid, GCGraphicsExposures, &values);
+    }
 
     XSizeHints* size = XAllocSizeHints();
     size->flags = USPosition | USSize | PWinGravity | PMinSize;
