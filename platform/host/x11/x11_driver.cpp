@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 #include <X11/cursorfont.h>
+#include <signal.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -74,6 +75,14 @@ X11Driver& Instance() {
 
 bool X11Driver::Open() {
     if (display) return true;
+    // A write to a server that has gone must fail and reach LostConnection,
+    // which says so, not end the program silently by SIGPIPE.  The signal is
+    // blocked in the thread that talks to the server only: started commands
+    // get an empty mask, and other writes keep their own care of it.
+    sigset_t sigpipeOnly;
+    sigemptyset(&sigpipeOnly);
+    sigaddset(&sigpipeOnly, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &sigpipeOnly, nullptr);
     display = XOpenDisplay(nullptr);
     if (!display) {
         const char* name = std::getenv("DISPLAY");
