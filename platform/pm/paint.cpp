@@ -124,6 +124,7 @@ void RestoreSurface(Window* top) {
     top->surfaceReleased = false;
     top->surface.Resize(std::max<LONG>(top->cx, 1), std::max<LONG>(top->cy, 1));
     top->copies.clear();
+    DropPendingScroll(top);
     InvalidateWindow(top);
 }
 
@@ -145,6 +146,7 @@ int ReleaseIdleSurfaces(Queue* q, ULONG now) {
             continue;
         }
         top->surface.Release();
+        DropPendingScroll(top);
         top->surfaceReleased = true;
         released = true;
     }
@@ -200,6 +202,52 @@ static bool Covered(const Window* w, const RECTL& area) {
     return false;
 }
 
+static bool SameRect(const RECTL& a, const RECTL& b) {
+    return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
+}
+
+// A move of the whole area or more leaves none of its pixels in it: every
+// one is invalid by then (what waits to be painted moves along, what comes
+// into view is invalidated), so nothing needs moving.
+static bool MovesAcross(const PendingScroll& p) {
+    return std::abs(p.dx) >= p.rect.xRight - p.rect.xLeft || std::abs(p.dy) >= p.rect.yTop - p.rect.yBottom;
+}
+
+void ApplyPendingScroll(Window* top) {
+    if (!top) return;
+    PendingScroll& p = top->pendingScroll;
+    if (IsEmpty(p.rect)) return;
+    if (!MovesAcross(p)) {
+        gpi::PS ps;
+        ps.surface = &top->surface;
+        ps.clip = p.rect;
+        // What the move leaves behind is invalid and painted anew.
+        gpi::ScrollRect(ps, p.rect, int(p.dx), int(p.dy), false);
+    }
+    p = PendingScroll{};
+}
+
+void DropPendingScroll(Window* top) {
+    if (top) top->pendingScroll = PendingScroll{};
+}
+
+// Whether a presentation space handed out for a window of top is open.
+static bool SpaceOpenOn(const Window* top);
+
+// The framebuffer's pixels move when they are next needed, so a frame's
+// scrolls of one area cost one move.  A space already open on it draws as
+// soon as it is asked to, so then they move at once.
+static void DeferScroll(Window* top, const RECTL& inTop, LONG dx, LONG dy) {
+    PendingScroll& p = top->pendingScroll;
+    if (!IsEmpty(p.rect) && !SameRect(p.rect, inTop)) ApplyPendingScroll(top);
+    if (IsEmpty(p.rect)) p.rect = inTop;
+    if (!MovesAcross(p)) {
+        p.dx += dx;
+        p.dy += dy;
+    }
+    if (SpaceOpenOn(top)) ApplyPendingScroll(top);
+}
+
 void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy) {
     Window* w = Find(hwnd);
     if (!w) return;
@@ -215,19 +263,14 @@ void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy) {
     const std::vector<RECTL> waiting = w->invalid.rects;
     for (const RECTL& r : waiting) MarkInvalid(w, Intersect(Shifted(r, dx, dy), area), true);
     const POINTL o = OriginInTopLevel(w);
-    gpi::PS ps;
-    ps.surface = &top->surface;
-    ps.origin = o;
-    ps.clip = area;
-    gpi::ScrollRect(ps, area, int(dx), int(dy), false);  // what comes into view is invalid below
+    const RECTL inTop = Intersect(Shifted(area, o.x, o.y), RECTL{0, 0, top->surface.width, top->surface.height});
+    DeferScroll(top, inTop, dx, dy);  // what comes into view is invalid below
 
     // The host moves what it shows alike; pixels painted but not presented
     // yet are wrong where the move takes them, so they are presented there too.
-    const RECTL inTop = Intersect(Shifted(area, o.x, o.y), RECTL{0, 0, top->surface.width, top->surface.height});
     top->dirty.AddMoved(dx, dy, inTop);
     ScreenCopy* last = top->copies.empty() ? nullptr : &top->copies.back();
-    if (last && last->rect.xLeft == inTop.xLeft && last->rect.yBottom == inTop.yBottom &&
-        last->rect.xRight == inTop.xRight && last->rect.yTop == inTop.yTop) {
+    if (last && SameRect(last->rect, inTop)) {
         // Two moves of the same pixels are one move by both.
         last->dx += dx;
         last->dy += dy;
@@ -262,6 +305,7 @@ void PresentAll() {
         RECTL box{0, 0, 0, 0};
         for (const RECTL& r : top->dirty.rects) box = IsEmpty(box) ? r : Union(box, r);
         if (top->queue && (!top->copies.empty() || !PatchSized(box))) top->queue->lastPainted = Now();
+        ApplyPendingScroll(top);
         for (const ScreenCopy& c : top->copies)
             if (!Host().CopyArea(top->hostWindow, top->surface, c.rect, int(c.dx), int(c.dy)))
                 top->dirty.Add(Intersect(Shifted(c.rect, c.dx, c.dy), c.rect));
@@ -290,10 +334,12 @@ static HPS MakePS(Window* w, const RECTL& clip, bool painting) {
             Window* top = TopLevel(Find(hwnd));
             if (!top) return nullptr;
             RestoreSurface(top);
+            ApplyPendingScroll(top);
             return &top->surface;
         };
     } else {
         RestoreSurface(top);
+        ApplyPendingScroll(top);
         ps.surface = &top->surface;
     }
     ps.font = WindowFont(w->hwnd);
@@ -305,6 +351,11 @@ static HPS MakePS(Window* w, const RECTL& clip, bool painting) {
 static std::vector<std::pair<HPS, HWND>>& OpenSpaces() {
     static std::vector<std::pair<HPS, HWND>> spaces;
     return spaces;
+}
+
+static bool SpaceOpenOn(const Window* top) {
+    const auto& s = OpenSpaces();
+    return std::any_of(s.begin(), s.end(), [&](auto& e) { return TopLevel(Find(e.second)) == top; });
 }
 
 static HWND TakeSpace(HPS hps) {

@@ -36,6 +36,7 @@ static void Resized(Window* w, LONG oldCx, LONG oldCy) {
         // The surface is remade at the new size: nothing of it stays valid.
         RestoreSurface(w);
         w->surface.Resize(std::max<LONG>(w->cx, 1), std::max<LONG>(w->cy, 1));
+        DropPendingScroll(w);
         w->copies.clear();  // the host's pixels are presented again, all of them
         InvalidateWindow(w);
     } else if (cvr & CVR_REDRAW) {

@@ -58,6 +58,13 @@ struct ScreenCopy {
     LONG dx = 0, dy = 0;     // by how much they move
 };
 
+// A scroll of the framebuffer not made yet.  Scrolls of one area within a
+// frame add up and its pixels move once, before anything reads or draws them.
+struct PendingScroll {
+    RECTL rect{0, 0, 0, 0};  // surface coordinates; empty when none waits
+    LONG dx = 0, dy = 0;     // the moves so far, summed; left alone once they reach across rect
+};
+
 struct Window {
     HWND hwnd = 0;                                  // its own handle
     const WindowClass* cls = nullptr;               // its class
@@ -85,6 +92,7 @@ struct Window {
     POINTL patchAt{0, 0};            // where the patch's bottom-left pixel lies in the window
     Region dirty;                    // painted pixels not yet presented, surface coordinates
     std::vector<ScreenCopy> copies;  // scrolls the host has not made yet, in order, before dirty
+    PendingScroll pendingScroll;     // the framebuffer's own move, made by ApplyPendingScroll
     HWND focusChild = 0;             // the descendant that has the focus while active
     bool minimized = false;          // the host shows it minimised
     bool maximized = false;          // the host shows it maximised
@@ -110,6 +118,12 @@ RECTL Union(const RECTL& a, const RECTL& b);
 // moves the old ones itself.  Where the window is covered, or the move is a
 // whole rect or more, all of rect is invalidated instead.
 void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy);
+// Moves the framebuffer's pixels by the scroll that waits, if any: whatever
+// reads or draws them calls it first.
+void ApplyPendingScroll(Window* top);
+// Forgets the scroll that waits: for a framebuffer given back or remade,
+// all of which is painted again.
+void DropPendingScroll(Window* top);
 // Makes a released framebuffer again and invalidates all of the window.
 void RestoreSurface(Window* top);
 // A released window about to paint: a patch for a few pixels (see
