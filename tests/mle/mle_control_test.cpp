@@ -651,4 +651,159 @@ TEST_F(Mle, InTerminalModeSgrRunsDrawInTheirColours) {
     EXPECT_EQ(Send(mle, MLM_SETTERMINALMODE, MPFROMLONG(FALSE)), TRUE);
 }
 
+// ---- scrolls waiting for the frame ------------------------------------------------
+
+// Rows of colours that differ from each other and from anything a control
+// paints: a row put back one line off beside a scrolled pane shows.
+MRESULT StripesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    RECTL paint{0, 0, 0, 0};
+    HPS hps = WinBeginPaint(hwnd, 0, &paint);
+    if (gpi::PS* ps = gpi::FromHandle(hps))
+        for (LONG y = paint.yBottom; y < paint.yTop; ++y)
+            gpi::FillRect(*ps, RECTL{paint.xLeft, y, paint.xRight, y + 1}, 0x402000u + std::uint32_t(y) * 0x010103u);
+    WinEndPaint(hps);
+    return MRFROMLONG(0);
+}
+
+// Two panes with stripes between them.  A scroll moves the framebuffer's
+// pixels only when they are next needed, once for all the scrolls of a pane
+// since the last frame; what the host then shows must be what painting
+// everything from scratch shows.
+class PendingScrolls : public Mle {
+protected:
+    static constexpr LONG kPaneWidth = 170, kStripesWidth = 80;
+
+    static void SetUpTestSuite() {
+        Mle::SetUpTestSuite();
+        ASSERT_TRUE(WinRegisterClass(0, "Stripes", StripesProc, 0, 0));
+    }
+    void SetUp() override {
+        Mle::SetUp();
+        WinSetWindowPos(mle, 0, 0, 0, kPaneWidth, kHeight, SWP_SIZE | SWP_MOVE);
+        stripes = WinCreateWindow(owner, "Stripes", "", WS_VISIBLE, kPaneWidth, 0, kStripesWidth, kHeight, owner,
+                                  HWND_TOP, 0, nullptr, nullptr);
+        other = WinCreateWindow(owner, WC_MLE, "", kViewerStyle, kPaneWidth + kStripesWidth, 0,
+                                kWidth - kPaneWidth - kStripesWidth, kHeight, owner, HWND_TOP, kMleId + 1, nullptr,
+                                nullptr);
+        ASSERT_NE(stripes, 0u);
+        ASSERT_NE(other, 0u);
+        WinSetFocus(HWND_DESKTOP, owner);  // no caret, so no blinking
+        Append(mle, Lines(0, 40));
+        Append(other, Lines(500, 540));
+        Pump();
+    }
+
+    static void Append(HWND pane, const std::string& text) {
+        Send(pane, MLM_SETSEL, MPFROMLONG(16484), MPFROMLONG(16484));
+        Send(pane, MLM_INSERT, MPFROMP(text.c_str()));
+    }
+    // Shows line `line` at the top of the pane.
+    static void ShowAtTop(HWND pane, LONG line) {
+        Send(pane, MLM_SETFIRSTCHAR, MPFROMLONG(ULONG(Send(pane, MLM_CHARFROMLINE, MPFROMLONG(ULONG(line))))));
+    }
+    // What the host shows after the frame (the rows it moved itself), then
+    // what it shows once the framebuffer is presented whole, as when the
+    // window is uncovered.
+    std::pair<gpi::Surface, gpi::Surface> ShownAndExposed() {
+        Pump();
+        const gpi::Surface shown = Screen();
+        host::Event e;
+        e.kind = host::Event::Exposed;
+        e.window = HostWindow();
+        host::headless::Inject(e);
+        Pump();
+        return {shown, Screen()};
+    }
+    // Every pixel of the framebuffer wrong, then all of it painted again.
+    gpi::Surface PaintedAfresh() {
+        pm::Window* top = pm::Find(frame);
+        std::fill(top->surface.pixels.begin(), top->surface.pixels.end(), 0xFF00FFu);
+        WinInvalidateRect(frame, nullptr, TRUE);
+        Pump();
+        return Screen();
+    }
+
+    HWND stripes = 0, other = 0;
+};
+
+TEST_F(PendingScrolls, ScrollsBetweenTwoFramesShowWhatPaintingAfreshShows) {
+    const LONG page = Page();
+    const std::vector<std::pair<const char*, std::function<void()>>> frames = {
+        {"three lines, one at a time",
+         [&] {
+             for (int i = 40; i < 43; ++i) Append(mle, Lines(i, i + 1));
+         }},
+        {"lines in pieces",
+         [&] {
+             Append(mle, "part");
+             Append(mle, " one\npart");
+             Append(mle, " two\n");
+         }},
+        {"more lines than the page, one at a time",
+         [&] {
+             for (int i = 43; i < 43 + page + 2; ++i) Append(mle, Lines(i, i + 1));
+         }},
+        {"back by a few lines, forward by one",
+         [&] {
+             const LONG first = FirstLine();
+             ShowAtTop(mle, first - 4);
+             ShowAtTop(mle, first - 3);
+         }},
+        {"back by more than the page in two moves, forward by one of them",
+         [&] {
+             const LONG first = FirstLine();
+             ShowAtTop(mle, first - (page - 1));
+             ShowAtTop(mle, first - 2 * (page - 1));
+             ShowAtTop(mle, first - (page - 1));
+         }},
+    };
+    for (const auto& [what, frame] : frames) {
+        const int copiesBefore = host::headless::State(HostWindow()).copies;
+        frame();
+        const auto [shown, exposed] = ShownAndExposed();
+        const gpi::Surface afresh = PaintedAfresh();
+        EXPECT_EQ(shown.pixels, afresh.pixels) << what;
+        EXPECT_EQ(exposed.pixels, afresh.pixels) << what << ": the framebuffer";
+        EXPECT_GT(host::headless::State(HostWindow()).copies, copiesBefore) << what << ": scrolled, not repainted";
+    }
+}
+
+TEST_F(PendingScrolls, DrawingThroughASpaceAfterAScrollDrawsOnTheScrolledPixels) {
+    Append(mle, Lines(40, 41));
+    // Over the second row of text, which the scroll keeps and nothing paints again.
+    const RECTL spot{10, kHeight - 1 - 2 * lineHeight + 2, 40, kHeight - 1 - lineHeight - 2};
+    HPS hps = WinGetPS(mle);
+    ASSERT_NE(gpi::FromHandle(hps), nullptr);
+    gpi::FillRect(*gpi::FromHandle(hps), spot, 0x00C000u);
+    WinReleasePS(hps);
+    const auto [shown, exposed] = ShownAndExposed();
+    const gpi::Surface afresh = PaintedAfresh();
+    for (const gpi::Surface* screen : {&shown, &exposed}) {
+        int drawn = 0, wrong = 0;
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x) {
+                const std::size_t at = std::size_t(y) * std::size_t(kWidth) + std::size_t(x);
+                const bool inSpot = x >= spot.xLeft && x < spot.xRight && y >= spot.yBottom && y < spot.yTop;
+                if (inSpot) drawn += screen->pixels[at] == 0x00C000u;
+                else wrong += screen->pixels[at] != afresh.pixels[at];
+            }
+        const char* which = screen == &shown ? "after the frame" : "the framebuffer";
+        EXPECT_EQ(drawn, (spot.xRight - spot.xLeft) * (spot.yTop - spot.yBottom)) << which << ": where it was drawn";
+        EXPECT_EQ(wrong, 0) << which << ": the rest as painted afresh";
+    }
+}
+
+TEST_F(PendingScrolls, ScrollsOfTwoPanesInOneFrameMoveEachPane) {
+    for (int i = 0; i < 3; ++i) {
+        Append(mle, Lines(40 + i, 41 + i));
+        Append(other, Lines(540 + i, 541 + i));
+    }
+    Append(other, Lines(543, 544));
+    const auto [shown, exposed] = ShownAndExposed();
+    const gpi::Surface afresh = PaintedAfresh();
+    EXPECT_EQ(shown.pixels, afresh.pixels);
+    EXPECT_EQ(exposed.pixels, afresh.pixels) << "the framebuffer";
+}
+
 }  // namespace
