@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "platform/prf/profile_internal.h"
@@ -20,6 +22,14 @@ HFILE hfInWrite = 0;
 namespace test {
 
 static HAB hab = 0;
+
+// The ids of this process's threads now.
+static std::set<std::string> Threads() {
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
 
 std::string PaneText(HWND hwndMle) {
     ULONG cb = ULONG(LONGFROMMR(WinSendMsg(hwndMle, MLM_QUERYTEXTLENGTH, MPVOID, MPVOID)));
@@ -57,9 +67,13 @@ void Console::SetUp() {
 }
 
 void Console::Open(const char* title) {
+    const std::set<std::string> before = Threads();
     hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ConsoleDlgProc, 0, ID_CONSOLE, const_cast<char*>(title));
     ASSERT_NE(hwndFrame, 0u);
     ++readers;
+    // The window's output reader is the thread that loading it started.
+    for (const std::string& id : Threads())
+        if (!before.count(id)) readerThreads.push_back(id);
     hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT);
     hwndOutput = WinWindowFromID(hwndClient, ID_OUTPUT);
     hwndInput = WinWindowFromID(hwndClient, ID_INPUT);
@@ -119,6 +133,13 @@ void Console::CloseConsole() {
             return ioctl(int(hfOutRead), FIONREAD, &pending) == 0 && pending == 0;
         }));
     }
+    // A reader that has taken its byte may still be on its way out, using
+    // the buffer it shares with the next window's reader; once it is gone,
+    // the next window's start follows all it did.
+    for (const std::string& id : readerThreads)
+        EXPECT_TRUE(PumpUntil([&] { return !std::filesystem::exists("/proc/self/task/" + id); }, 30000))
+            << "the output reader (thread " << id << ") still runs";
+    readerThreads.clear();
 }
 
 void Console::TearDown() {

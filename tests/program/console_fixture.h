@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/host/headless/headless.h"
 #include "tests/support/headless_window.h"
@@ -43,7 +44,8 @@ public:
     HWND hwndOutput = 0;
     HWND hwndInput = 0;
     std::string profilePath;
-    int readers = 0;  // windows opened, each with an output reader to end
+    int readers = 0;                         // windows opened, each with an output reader to end
+    std::vector<std::string> readerThreads;  // the ids of their reader threads, in /proc/self/task
 };
 
 }  // namespace test
