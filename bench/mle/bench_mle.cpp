@@ -132,6 +132,26 @@ void BM_AppendTrimAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendTrimAndPaint);
 
+// A trickle as a console gets it: one short line a chunk, the limit long
+// reached, and a frame after every 16 (a line a millisecond at 60 frames a
+// second): each line scrolls the pane by one row.
+void BM_TrickleFrame(benchmark::State& state) {
+    Pane pane(800, 600);
+    WinSetFocus(HWND_DESKTOP, WinQueryWindow(pane.mle, QW_PARENT));  // no caret to blink
+    const std::string line = "00000000 a line that trickles out of a build or a log\n";
+    for (int i = 0; i < 400; ++i) Send(pane.mle, MLM_INSERT, MPFROMP(line.c_str()));
+    WinUpdateWindow(pane.frame);
+    for (auto _ : state) {
+        for (int i = 0; i < 16; ++i) {
+            Send(pane.mle, MLM_SETSEL, MPFROMLONG(ULONG(kLimit)), MPFROMLONG(ULONG(kLimit)));
+            Send(pane.mle, MLM_INSERT, MPFROMP(line.c_str()));
+        }
+        WinUpdateWindow(pane.frame);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * 16);
+}
+BENCHMARK(BM_TrickleFrame);
+
 // Repainting a full 800x600 pane of 80-column lines.
 void BM_PaintFullPane(benchmark::State& state) {
     Pane pane(800, 600);
