@@ -8,8 +8,18 @@
 // the next read of that pipe first looks, without sleeping, for up to
 // kFullPipeLook, and sleeps only when nothing came.  Output that trickles
 // never fills the pipe and never looks.
+//
+// Output that trickles faster than the screen shows it (a build's log: a
+// short line every millisecond) would wake the reader once a line.  The
+// lines show only at the next frame, so once reads of a pipe return a few
+// bytes at a time, sooner than a frame apart, the next read first waits
+// until the frame that would show them is nearly due (read_pacing.h), and
+// takes all that came meanwhile at once: one wake-up a frame.
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +30,7 @@
 #include "platform/api/dos.h"
 #include "platform/calls/calls.h"
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/read_pacing.h"
 #include "platform/dos/read_progress.h"
 
 namespace {
@@ -89,7 +100,63 @@ ssize_t ReadSoon(int fd, void* buffer, size_t cb) {
     }
 }
 
+std::atomic<dos::ReadPacer> readPacer{nullptr};
+
+// Reads this far apart or closer come faster than frames.
+constexpr std::chrono::milliseconds kFrameApart{16};
+
+// The short reads of this thread.  The next read of a pipe waits for a
+// frame when its last two short reads came sooner than a frame apart, at a
+// pace that fills less than kSmallestPipe in a frame (a faster stream would
+// fill the pipe while we wait, and stall its writer), or when the last one
+// waited for a frame and found a few bytes more.
+struct ShortReads {
+    int fd = -1;                                   // the handle they were of; -1 none
+    std::chrono::steady_clock::time_point last{};  // when the last of them returned
+    bool paceNext = false;                         // the next read of fd waits for a frame
+};
+thread_local ShortReads shortReads;
+
+void NoteRead(int fd, ssize_t got, bool paced) {
+    if (got <= 0 || got >= kSmallestPipe) {
+        shortReads.fd = -1;
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const auto apart = shortReads.fd == fd ? now - shortReads.last : std::chrono::steady_clock::duration::max();
+    const bool frequent = apart < kFrameApart && got * kFrameApart < kSmallestPipe * apart;
+    shortReads = ShortReads{fd, now, paced || frequent};
+}
+
+bool IsPipe(int fd) {
+    struct stat about {};
+    return fstat(fd, &about) == 0 && S_ISFIFO(about.st_mode);
+}
+
+bool BytesWaiting(int fd) {
+    int cb = 0;
+    return ioctl(fd, FIONREAD, &cb) == 0 && cb > 0;
+}
+
+// Waits, if output comes faster than frames, until the frame that would
+// show what comes next is due, or nearly; true when bytes came meanwhile.
+// No frame under way, or one that found nothing to show: the read takes
+// what comes at once.
+bool AwaitFrame(int fd) {
+    const dos::ReadPacer pacer = readPacer.load(std::memory_order_acquire);
+    if (!pacer || fd != shortReads.fd || !shortReads.paceNext || !IsPipe(fd)) return false;
+    for (auto due = pacer(); due > std::chrono::steady_clock::now(); due = pacer()) {
+        const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch());
+        const timespec until{time_t(sinceEpoch.count() / 1000000000), long(sinceEpoch.count() % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
+        if (BytesWaiting(fd)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void dos::SetReadPacer(ReadPacer pacer) { readPacer.store(pacer, std::memory_order_release); }
 
 APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     if (pcbActual == nullptr || (pBuffer == nullptr && cbRead > 0)) return ERROR_INVALID_PARAMETER;
@@ -107,15 +174,18 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
             return dos::ErrorFromErrno(errno);
         }
     }
+    const bool paced = got < 0 && AwaitFrame(fd);
     while (got < 0) {
         got = read(fd, pBuffer, cbRead);
         if (got < 0 && errno != EINTR) {
             fdFullPipe = -1;
+            shortReads.fd = -1;
             return dos::ErrorFromErrno(errno);  // EAGAIN in non-blocking mode: ERROR_NO_DATA
         }
     }
     // 0 is the end of the data: the writer has closed.
     fdFullPipe = TookWholePipe(fd, got) ? fd : -1;
+    NoteRead(fd, got, paced);
     *pcbActual = static_cast<ULONG>(got);
     counted.cbGot = static_cast<unsigned long long>(got);
     return NO_ERROR;

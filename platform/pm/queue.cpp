@@ -2,10 +2,12 @@
 // messages: input before posted messages, painting at least every frame
 // while posted messages keep coming, timers, then painting of what is left.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
 #include "platform/calls/calls.h"
+#include "platform/dos/read_pacing.h"
 #include "platform/host/clock.h"
 #include "platform/host/host.h"
 #include "platform/pm/queue.h"
@@ -28,6 +30,28 @@ constexpr auto kStreamGap = std::chrono::microseconds(100);
 // Posts from another thread that wait for the frame before waking the
 // owner; a quarter of the queue's bound leaves room for more while it wakes.
 constexpr std::size_t kPostsPerFrameWake = 16;
+
+// A read paced to the frames (read_pacing.h) comes this much before its
+// frame is due, so that what it posts is taken in that frame.
+constexpr auto kReadAhead = std::chrono::milliseconds(2);
+constexpr auto kFrameBeingPainted = std::chrono::milliseconds(3);  // a frame's paint takes less, and starts this late
+
+// When a frame was last painted, in steady-clock ticks: read by the reading
+// threads' pacer.
+std::atomic<std::chrono::steady_clock::rep> lastFrameShown{0};
+
+// A frame is painted no sooner than kFrameMs after the last, and only when
+// there is something to show.  A read about as late as that (it has just
+// taken what the frame will show), or just after it while the frame is
+// being painted, is for the frame after.
+std::chrono::steady_clock::time_point NextFrameTakesReads() {
+    const std::chrono::steady_clock::time_point shown{
+        std::chrono::steady_clock::duration(lastFrameShown.load(std::memory_order_relaxed))};
+    const auto frame = std::chrono::milliseconds(kFrameMs);
+    const auto due = shown + frame - kReadAhead, now = std::chrono::steady_clock::now();
+    if (now + kFrameBeingPainted >= due && now < shown + frame + kFrameBeingPainted) return due + frame;
+    return due;
+}
 
 std::mutex queuesLock;  // guards queues
 // Never destroyed: another thread may still post while the process exits.
@@ -127,6 +151,7 @@ HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
     if (currentQueue) return currentQueue->hmq;
     auto q = std::make_unique<Queue>();
     q->owner = std::this_thread::get_id();
+    dos::SetReadPacer(NextFrameTakesReads);
     if (cmsg > 0) q->limit = std::size_t(cmsg);
     std::lock_guard g(queuesLock);
     q->hmq = nextHmq++;
@@ -185,7 +210,10 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
 
 // A paint cycle found nothing more to paint: the frame is done.
 static void EndFrame(Queue* q, ULONG now) {
-    if (q->painting) q->lastPaint = now;
+    if (q->painting) {
+        q->lastPaint = now;
+        lastFrameShown.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    }
     q->painting = false;
     PresentAll();
 }
