@@ -63,7 +63,7 @@ LONG_LINE = 100 * 1024  # bytes per line of the "long" flood, line feed included
 COLOUR_RUN = 10  # characters between two colour changes of the "colour" flood
 IDLE_OUTPUT = MIB  # what the memory and idle figures have the command write first
 SETTLE_SECONDS = 1.0  # after the command's output ends, before idle figures are read
-TRICKLE_PERIOD_MS = 10
+TRICKLE_PERIOD_MS = 10  # the default; --trickle-period-ms changes it
 MANY_WINDOWS = 20  # windows open together for the PSS sum
 
 # The goals mervolat is held to; each is checked against the measured figures.
@@ -605,13 +605,13 @@ class Bench:
 
     def trickle(self, terminal):
         """(ms of CPU of the window process, of the X server) while one line
-        every TRICKLE_PERIOD_MS for the trickle's seconds goes through terminal."""
+        every trickle period for the trickle's seconds goes through terminal."""
         go, done = self.work / "trickle.go", self.work / "trickle.done"
         go.unlink(missing_ok=True)
         done.unlink(missing_ok=True)
         os.mkfifo(go)
-        count = int(self.options.trickle_seconds * 1000 / TRICKLE_PERIOD_MS)
-        launched = self.launch(terminal, f"{self.tool('trickle')} {go} {count} {TRICKLE_PERIOD_MS} {done}; read -r _")
+        count = int(self.options.trickle_seconds * 1000 / self.options.trickle_period_ms)
+        launched = self.launch(terminal, f"{self.tool('trickle')} {go} {count} {self.options.trickle_period_ms} {done}; read -r _")
         try:
             time.sleep(SETTLE_SECONDS)  # start-up drawing is not the trickle's
             window_before, server_before = cpu_ns(launched.pid), cpu_ns(self.xvfb.pid)
@@ -627,7 +627,7 @@ class Bench:
             go.unlink(missing_ok=True)
 
     def figure_trickle(self):
-        log(f"2. trickle: a line every {TRICKLE_PERIOD_MS} ms for {self.options.trickle_seconds:g} s "
+        log(f"2. trickle: a line every {self.options.trickle_period_ms} ms for {self.options.trickle_seconds:g} s "
             f"x {self.options.runs} runs")
 
         def measure(terminal, run):
@@ -809,7 +809,7 @@ class Report:
         if "trickle" in o.figures:
             rows = [self.row("window process", ("trickle",), ts, others),
                     self.row("Xvfb", ("trickle_x",), ts, others)]
-            parts.append(table(f"2. Trickle: ms of CPU while one line every {TRICKLE_PERIOD_MS} ms for "
+            parts.append(table(f"2. Trickle: ms of CPU while one line every {o.trickle_period_ms} ms for "
                                f"{o.trickle_seconds:g} s goes through the window",
                                [""] + ts + [f"m/{c}" for c in others], rows))
 
@@ -937,6 +937,8 @@ def parse_options():
     parser.add_argument("--hold-ms", type=int, default=20, help="how long Return is held down")
     parser.add_argument("--idle-seconds", type=float, help="idle CPU window (default: 10)")
     parser.add_argument("--trickle-seconds", type=float, help="how long the trickle lasts (default: 10)")
+    parser.add_argument("--trickle-period-ms", type=int, default=TRICKLE_PERIOD_MS,
+                        help=f"a line every this many ms (default: {TRICKLE_PERIOD_MS}; 1 is a busy build's log)")
     parser.add_argument("--only", default=",".join(FIGURES),
                         help="comma-separated figures to run: " + ",".join(FIGURES))
     parser.add_argument("--no-tail-check", dest="tail_check", action="store_false",
