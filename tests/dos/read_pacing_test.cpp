@@ -63,21 +63,37 @@ public:
     HFILE readEnd = 0, writeEnd = 0;
 };
 
+// How long a busy machine may keep trying to read at a case's pace.
+constexpr auto kTryFor = std::chrono::seconds(30);
+// Reads this far apart at most came at the pace a case means; a machine that
+// held the thread up longer gave another pace, which proves nothing.
+constexpr auto kHeldUp = std::chrono::milliseconds(10);
+
 // Two short reads a couple of milliseconds apart, as a build's log comes:
-// false when the machine held the thread up for most of a frame between
-// them, which proves nothing (the try is made again).
+// false when the machine held the thread up between them.
 bool TrickleTwoLines(ReadPacing& t) {
     t.Write("one\n");
-    EXPECT_EQ(t.Read(), "one\n");
     const auto first = Clock::now();
+    EXPECT_EQ(t.Read(), "one\n");
     DosSleep(2);
     t.Write("two\n");
     EXPECT_EQ(t.Read(), "two\n");
-    return Clock::now() - first < std::chrono::milliseconds(10);
+    return Clock::now() - first < kHeldUp;
+}
+
+// Trickles until two lines came faster than frames, so that the next read
+// is paced.  The tries that came slower may have asked the pacer already:
+// its count starts afresh.
+bool TrickleFasterThanFrames(ReadPacing& t) {
+    const auto giveUp = Clock::now() + kTryFor;
+    while (!TrickleTwoLines(t))
+        if (Clock::now() > giveUp) return false;
+    pacer.calls = 0;
+    return true;
 }
 
 TEST_F(ReadPacing, LinesComingFasterThanFramesAreTakenAtTheFrameAllAtOnce) {
-    for (int attempt = 0; attempt < 5 && !TrickleTwoLines(*this); ++attempt) {}
+    ASSERT_TRUE(TrickleFasterThanFrames(*this)) << "no two reads came within " << kHeldUp.count() << " ms";
     pacer.writeOnFirstCall = "three\n";
     pacer.frameIn = std::chrono::milliseconds(100);
     Write("four\n");  // before the read; "three\n" comes while it waits
@@ -99,16 +115,27 @@ void PrintTo(const Unpaced& c, std::ostream* out) { *out << c.name; }
 
 class ReadPacingTakesAtOnce : public ReadPacing, public ::testing::WithParamInterface<Unpaced> {};
 
-TEST_P(ReadPacingTakesAtOnce, WithoutAskingForAFrame) {
-    const Unpaced& c = GetParam();
+// The three reads of a case; false, before the third, when the machine
+// held the thread up between the first two.
+bool ReadAtTheCasesPace(ReadPacing& t, const Unpaced& c) {
     const std::string piece(std::size_t(c.cbEach), 'x');
+    Clock::time_point first;
     for (int i = 0; i < 3; ++i) {
         if (i > 0 && c.apart.count() > 0) DosSleep(ULONG(c.apart.count()));
         if (i == 2) pacer.calls = 0;
-        Write(piece);
-        EXPECT_EQ(Read(), piece);
+        t.Write(piece);
+        if (i == 0) first = Clock::now();
+        EXPECT_EQ(t.Read(), piece);
+        if (i == 1 && Clock::now() - first >= c.apart + kHeldUp) return false;
     }
     EXPECT_EQ(pacer.calls, 0) << "the third read asked for a frame";
+    return true;
+}
+
+TEST_P(ReadPacingTakesAtOnce, WithoutAskingForAFrame) {
+    const auto giveUp = Clock::now() + kTryFor;
+    while (!ReadAtTheCasesPace(*this, GetParam()))
+        ASSERT_LT(Clock::now(), giveUp) << "no two reads came at the case's pace";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadPacingTakesAtOnce,
@@ -119,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadPacingTakesAtOnce,
                          [](const ::testing::TestParamInfo<Unpaced>& info) { return std::string(info.param.name); });
 
 TEST_F(ReadPacing, WithNoFrameUnderWayTheReadTakesWhatComes) {
-    for (int attempt = 0; attempt < 5 && !TrickleTwoLines(*this); ++attempt) {}
+    ASSERT_TRUE(TrickleFasterThanFrames(*this)) << "no two reads came within " << kHeldUp.count() << " ms";
     pacer.calls = 1;  // the pacer names no frame from now on
     Write("three\n");
     EXPECT_EQ(Read(), "three\n");
