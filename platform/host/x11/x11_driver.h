@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -157,6 +158,7 @@ private:
     void TranslateFocus(const XFocusChangeEvent& raw, X11Window& window);
     void TranslateConfigure(XEvent& raw, X11Window& window);
     void TranslateVisibility(const XVisibilityEvent& raw, X11Window& window);
+    void PushExposed(const X11Window& window);  // the program presents all of it again
     void TranslateMap(X11Window& window);
     void TranslateDestroy(X11Window& window);
     void TranslateProperty(const XPropertyEvent& raw, X11Window& window);
@@ -182,6 +184,10 @@ private:
     void AskWindowManager(const X11Window& window, Atom request, long a, long b = 0, long c = 0, long d = 0);
     // Puts rect of the surface into the window, unflushed.
     void PutRect(X11Window& window, const gpi::Surface& surface, const RECTL& rect);
+    // Puts window rows bottom..top-1 (from the bottom of a window cy high), width
+    // pixels from left, each converted for the visual; rowAt(y) is row y's first pixel.
+    void PutConvertedRows(X11Window& window, int left, int width, int bottom, int top, int cy,
+                          const std::function<const std::uint32_t*(int)>& rowAt);
     // Decides at Open whether presenting goes through shared memory.
     void OpenSharedImages();
     // Puts the rows [bottom, top) and columns [left, right) through the
@@ -193,6 +199,8 @@ private:
     void AwaitSharedImage();
     // Returns once the server is done reading those bytes of it.
     void AwaitSharedBytes(std::size_t from, std::size_t to);
+    // Forgets the puts the server is known to have carried out.
+    void ForgetCarriedOutPuts();
     // 0x00RRGGBB as a pixel of the visual (a true-colour one).
     unsigned long VisualPixel(std::uint32_t rgb) const;
 

@@ -118,12 +118,7 @@ void X11Driver::Translate(XEvent& raw) {
     case MotionNotify: TranslateMotion(raw, *window); return;
     case GraphicsExpose:  // a copy found part of its source covered
     case Expose:
-        if (raw.type == GraphicsExpose ? raw.xgraphicsexpose.count == 0 : raw.xexpose.count == 0) {
-            Event event;
-            event.kind = Event::Exposed;
-            event.window = WindowId(window->xid);
-            Push(event);
-        }
+        if (raw.type == GraphicsExpose ? raw.xgraphicsexpose.count == 0 : raw.xexpose.count == 0) PushExposed(*window);
         return;
     case VisibilityNotify: TranslateVisibility(raw.xvisibility, *window); return;
     case ConfigureNotify: TranslateConfigure(raw, *window); return;
@@ -283,12 +278,14 @@ void X11Driver::TranslateFocus(const XFocusChangeEvent& raw, X11Window& window) 
 void X11Driver::TranslateVisibility(const XVisibilityEvent& raw, X11Window& window) {
     const bool wasUnobscured = window.unobscured;
     window.unobscured = raw.state == VisibilityUnobscured;
-    if (wasUnobscured && !window.unobscured) {
-        Event event;
-        event.kind = Event::Exposed;
-        event.window = WindowId(window.xid);
-        Push(event);
-    }
+    if (wasUnobscured && !window.unobscured) PushExposed(window);
+}
+
+void X11Driver::PushExposed(const X11Window& window) {
+    Event event;
+    event.kind = Event::Exposed;
+    event.window = WindowId(window.xid);
+    Push(event);
 }
 
 void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {

@@ -4,8 +4,6 @@
 // shared band, which stays given back.
 #include "platform/host/x11/x11_driver.h"
 
-#include <X11/Xutil.h>
-
 #include <algorithm>
 
 namespace host::x11 {
@@ -22,17 +20,8 @@ void X11Driver::PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y
         const int bottom = std::max({int(r.yBottom), y, cy - window->toldCy});
         const int top = std::min({int(r.yTop), y + patch.height, cy});
         if (left >= right || bottom >= top) continue;
-        const unsigned width = unsigned(right - left);
-        rowScratch.assign(std::size_t(width) * 4, 0);
-        XImage* row = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, rowScratch.data(), width, 1, 32, 0);
-        if (!row) return;
-        for (int py = top - 1; py >= bottom; --py) {
-            const std::uint32_t* from = patch.Row(py - y) + (left - x);
-            for (unsigned px = 0; px < width; ++px) XPutPixel(row, int(px), 0, VisualPixel(from[px]));
-            XPutImage(display, window->xid, gc, row, 0, 0, left, cy - 1 - py, width, 1);
-        }
-        row->data = nullptr;  // rowScratch keeps its bytes
-        XDestroyImage(row);
+        PutConvertedRows(*window, left, right - left, bottom, top, cy,
+                         [&](int py) { return patch.Row(py - y) + (left - x); });
     }
     XFlush(display);
 }

@@ -73,17 +73,8 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
     if (!directPixels) {
         // Any other true-colour visual (16 bits, other channel orders): each
         // pixel is packed for it and Xlib lays the row out.
-        rowScratch.assign(std::size_t(width) * 4, 0);
-        XImage* converted =
-            XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, rowScratch.data(), unsigned(width), 1, 32, 0);
-        if (!converted) return;
-        for (int y = top - 1; y >= bottom; --y) {
-            const std::uint32_t* from = surface.Row(y) + left;
-            for (int x = 0; x < width; ++x) XPutPixel(converted, x, 0, VisualPixel(from[x]));
-            XPutImage(display, window.xid, gc, converted, 0, 0, left, surface.height - 1 - y, unsigned(width), 1);
-        }
-        converted->data = nullptr;  // rowScratch keeps its bytes
-        XDestroyImage(converted);
+        PutConvertedRows(window, left, width, bottom, top, surface.height,
+                         [&](int y) { return surface.Row(y) + left; });
         return;
     }
     if (PutSharedRect(window, surface, left, right, bottom, top)) return;
@@ -92,6 +83,21 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
         row.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.Row(y)));
         XPutImage(display, window.xid, gc, &row, left, 0, left, surface.height - 1 - y, unsigned(width), 1);
     }
+}
+
+void X11Driver::PutConvertedRows(X11Window& window, int left, int width, int bottom, int top, int cy,
+                                 const std::function<const std::uint32_t*(int)>& rowAt) {
+    rowScratch.assign(std::size_t(width) * 4, 0);
+    XImage* converted =
+        XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, rowScratch.data(), unsigned(width), 1, 32, 0);
+    if (!converted) return;
+    for (int y = top - 1; y >= bottom; --y) {
+        const std::uint32_t* from = rowAt(y);
+        for (int x = 0; x < width; ++x) XPutPixel(converted, x, 0, VisualPixel(from[x]));
+        XPutImage(display, window.xid, gc, converted, 0, 0, left, cy - 1 - y, unsigned(width), 1);
+    }
+    converted->data = nullptr;  // rowScratch keeps its bytes
+    XDestroyImage(converted);
 }
 
 // The server moves what the window shows.  Where the source was covered or

@@ -108,18 +108,21 @@ void X11Driver::AwaitSharedImage() {
     // answer or event after it says it is done (a key, a NoExpose of a copy
     // in a covered window); else a round trip.  (A put that failed, its
     // window gone, is done as well.)
-    while (!shared.unread.empty() && LastKnownRequestProcessed(display) >= shared.unread.front().request)
-        shared.unread.pop_front();
+    ForgetCarriedOutPuts();
     if (!shared.unread.empty()) XSync(display, False);
     shared.unread.clear();
     shared.usedBytes = 0;
 }
 
+void X11Driver::ForgetCarriedOutPuts() {
+    while (!shared.unread.empty() && LastKnownRequestProcessed(display) >= shared.unread.front().request)
+        shared.unread.pop_front();
+}
+
 // Waits, if it must, until the server has read what a put is about to
 // overwrite.
 void X11Driver::AwaitSharedBytes(std::size_t from, std::size_t to) {
-    while (!shared.unread.empty() && LastKnownRequestProcessed(display) >= shared.unread.front().request)
-        shared.unread.pop_front();
+    ForgetCarriedOutPuts();
     for (const SharedImage::Put& put : shared.unread)
         if (put.from < to && from < put.to) {
             XSync(display, False);
