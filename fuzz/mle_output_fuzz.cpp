@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/api/platform.h"
-#include "platform/pm/mle/mle_state.h"
+#include "platform/pm/controls/mle/mle_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/rc/compiler.h"
+#include "tools/pmrc/compiler.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/api/win.h"
-#include "platform/rc/compiler.h"
+#include "tools/pmrc/compiler.h"
 
 namespace {
 

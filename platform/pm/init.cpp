@@ -2,9 +2,9 @@
 // standard classes.
 #include "platform/calls/calls.h"
 #include "platform/host/host.h"
-#include "platform/pm/registry.h"
-#include "platform/pm/standard_classes.h"
-#include "platform/pm/window.h"
+#include "platform/pm/core/registry.h"
+#include "platform/pm/core/standard_classes.h"
+#include "platform/pm/core/window.h"
 
 using namespace pm;
 

@@ -1,6 +1,6 @@
 // The entry field's edit model, as a table: a line with its cursor '|' and
 // anchor '^' marked, what is done to it, and the line it must become.
-#include "platform/pm/entryfield/edit_model.h"
+#include "platform/pm/controls/entryfield/edit_model.h"
 
 #include <gtest/gtest.h>
 

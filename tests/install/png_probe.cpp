@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/rc/png_image.h"
+#include "tools/pmpng/png_image.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

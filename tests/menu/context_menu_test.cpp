@@ -14,9 +14,9 @@
 
 #include "platform/api/platform.h"
 #include "platform/host/headless/headless.h"
-#include "platform/pm/menu/context_menu.h"
-#include "platform/pm/menu/menu_state.h"
-#include "platform/pm/window.h"
+#include "platform/pm/controls/menu/context_menu.h"
+#include "platform/pm/controls/menu/menu_state.h"
+#include "platform/pm/core/window.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/surface_png.h"
 

@@ -15,8 +15,8 @@
 
 #include "platform/api/platform.h"
 #include "platform/host/headless/headless.h"
-#include "platform/pm/mle/mle_state.h"
-#include "platform/pm/window.h"
+#include "platform/pm/controls/mle/mle_state.h"
+#include "platform/pm/core/window.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/surface_png.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pm/mle/output_interpreter.h"
+#include "platform/ansi/output_interpreter.h"
 
 namespace {
 

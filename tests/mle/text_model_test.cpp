@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pm/mle/text_model.h"
+#include "platform/pm/controls/mle/text_model.h"
 #include "tests/support/case_names.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/api/platform.h"
 #include "platform/host/headless/headless.h"
-#include "platform/pm/window.h"
+#include "platform/pm/core/window.h"
 #include "tests/support/headless_window.h"
 
 namespace {

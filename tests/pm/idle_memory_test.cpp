@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/pm/queue.h"
+#include "platform/pm/core/queue.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/api/platform.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
-#include "platform/pm/window.h"
+#include "platform/pm/core/window.h"
 #include "tests/host/blocked_thread.h"
 #include "tests/support/headless_window.h"
 

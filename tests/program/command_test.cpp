@@ -4,7 +4,7 @@
 // menu items greyed.
 #include <string>
 
-#include "platform/pm/window.h"
+#include "platform/pm/core/window.h"
 #include "tests/program/console_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "tests/program/console_fixture.h"
 
-#include "platform/pm/window.h"
+#include "platform/pm/core/window.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/gpi/gpi.h"
-#include "platform/pm/menu/menu_items.h"
-#include "platform/pm/window.h"
+#include "platform/pm/controls/menu/menu_items.h"
+#include "platform/pm/core/window.h"
 #include "platform/prf/profile_internal.h"
 #include "settings/history_store.h"
 #include "tests/program/console_fixture.h"

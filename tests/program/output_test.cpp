@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pm/window.h"
+#include "platform/pm/core/window.h"
 #include "tests/program/console_fixture.h"
 
 namespace {

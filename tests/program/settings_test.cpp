@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/host/headless/headless.h"
-#include "platform/pm/window.h"
+#include "platform/pm/core/window.h"
 #include "tests/program/console_fixture.h"
 
 namespace {

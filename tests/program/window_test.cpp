@@ -2,8 +2,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pm/menu/context_menu.h"
-#include "platform/pm/window.h"
+#include "platform/pm/controls/menu/context_menu.h"
+#include "platform/pm/core/window.h"
 #include "tests/program/console_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 
 #include "platform/api/win.h"
-#include "platform/rc/compiler.h"
+#include "tools/pmrc/compiler.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/rc/compiler.h"
 #include "platform/rc/resources.h"
+#include "tools/pmrc/compiler.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "platform/rc/compiler.h"
 #include "platform/rc/resources.h"
+#include "tools/pmrc/compiler.h"
 
 namespace {
 

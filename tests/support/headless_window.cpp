@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/pm/window.h"
+#include "platform/pm/core/window.h"
 
 namespace test {
 

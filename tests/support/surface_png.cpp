@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/rc/png_image.h"
+#include "tools/pmpng/png_image.h"
 
 namespace test {
 

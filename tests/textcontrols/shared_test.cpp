@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/api/platform.h"
-#include "platform/pm/menu/context_menu.h"
-#include "platform/pm/menu/menu_state.h"
+#include "platform/pm/controls/menu/context_menu.h"
+#include "platform/pm/controls/menu/menu_state.h"
 #include "tests/support/headless_window.h"
 
 namespace {

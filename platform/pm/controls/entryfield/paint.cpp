@@ -1,0 +1,94 @@
+// Painting the field: background, border, the line with its selection, the
+// caret.  Only here, on WM_PAINT; everything else invalidates.
+#include <algorithm>
+
+#include "platform/pm/controls/entryfield/state.h"
+#include "platform/text/cluster.h"
+
+namespace pm::entryfield {
+
+namespace {
+
+constexpr gpi::Colour kBorderGrey = 0x9A9A9A;
+constexpr gpi::Colour kHiliteBackground = 0x3465A4;
+constexpr gpi::Colour kHiliteForeground = 0xFFFFFF;
+constexpr gpi::Colour kInactiveSelection = 0xD4D4D4;  // the selection while another window has the focus
+constexpr gpi::Colour kFlashBackground = 0xFFB4B4;    // the moment after the limit stopped some text
+
+struct Colours {
+    gpi::Colour text, background, selectionText, selectionBackground;
+};
+
+Colours ColoursOf(HWND hwnd, bool focused, bool flashing) {
+    Colours c;
+    c.text = WindowColour(hwnd, PP_FOREGROUNDCOLOR, 0x000000);
+    c.background = flashing ? kFlashBackground : WindowColour(hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF);
+    if (focused) {
+        c.selectionText = WindowColour(hwnd, PP_HILITEFOREGROUNDCOLOR, kHiliteForeground);
+        c.selectionBackground = WindowColour(hwnd, PP_HILITEBACKGROUNDCOLOR, kHiliteBackground);
+    } else {
+        c.selectionText = c.text;
+        c.selectionBackground = kInactiveSelection;
+    }
+    return c;
+}
+
+// The bytes drawn for text[from, to): the text itself, or a '*' per character.
+std::string Shown(const Layout& l, std::string_view text, std::size_t from, std::size_t to) {
+    std::string_view part = text.substr(from, to - from);
+    if (!l.unreadable) return std::string(part);
+    std::string stars;
+    for (std::size_t pos = 0; pos < part.size(); pos = text::NextCluster(part, pos)) stars += '*';
+    return stars;
+}
+
+void DrawBorder(gpi::PS& ps, LONG cx, LONG cy, bool sidesOnly) {
+    if (!sidesOnly) {
+        gpi::FillRect(ps, RECTL{0, 0, cx, 1}, kBorderGrey);
+        gpi::FillRect(ps, RECTL{0, cy - 1, cx, cy}, kBorderGrey);
+    }
+    gpi::FillRect(ps, RECTL{0, 0, 1, cy}, kBorderGrey);
+    gpi::FillRect(ps, RECTL{cx - 1, 0, cx, cy}, kBorderGrey);
+}
+
+}  // namespace
+
+void Paint(HWND hwnd, EntryFieldState& s) {
+    RECTL paint;
+    HPS hps = WinBeginPaint(hwnd, 0, &paint);
+    gpi::PS* ps = gpi::FromHandle(hps);
+    Window* w = Find(hwnd);
+    if (!ps || !w) {
+        WinEndPaint(hps);
+        return;
+    }
+    const Layout l = LayoutOf(hwnd, s);
+    const Colours colours = ColoursOf(hwnd, s.focused, s.flashing);
+    if (s.flashing) s.flashShown = true;
+    gpi::FillRect(*ps, RECTL{0, 0, w->cx, w->cy}, colours.background);
+    if (w->style & ES_MARGIN) DrawBorder(*ps, w->cx, w->cy, l.sideBorderOnly);
+
+    const RECTL whole = ps->clip;
+    ps->clip = Intersect(ps->clip, l.area);
+    ps->font = l.font;
+    const std::string& text = s.model.Text();
+    const std::size_t selStart = s.model.SelectionStart(), selEnd = s.model.SelectionEnd();
+    const int x0 = l.area.xLeft - s.scrollX;
+    const int xSelStart = x0 + XOf(l, s, selStart), xSelEnd = x0 + XOf(l, s, selEnd);
+    gpi::DrawText(*ps, x0, l.baseline, Shown(l, text, 0, selStart), colours.text);
+    if (selEnd > selStart) {
+        gpi::FillRect(*ps, RECTL{xSelStart, l.lineBottom, xSelEnd, l.lineTop}, colours.selectionBackground);
+        gpi::DrawText(*ps, xSelStart, l.baseline, Shown(l, text, selStart, selEnd), colours.selectionText);
+    }
+    gpi::DrawText(*ps, xSelEnd, l.baseline, Shown(l, text, selEnd, text.size()), colours.text);
+
+    if (s.focused && s.caretOn) {
+        const RECTL caret = CaretRect(l, s);
+        if (s.model.InsertMode()) gpi::FillRect(*ps, caret, colours.text);
+        else gpi::InvertRect(*ps, caret);
+    }
+    ps->clip = whole;
+    WinEndPaint(hps);
+}
+
+}  // namespace pm::entryfield

@@ -1,0 +1,130 @@
+// The multi-line edit control's window procedure: its life (create,
+// destroy, size, focus, presentation parameters) and where every other
+// message goes.
+#include <algorithm>
+
+#include "platform/pm/controls/menu/context_menu.h"
+#include "platform/pm/controls/mle/mle_state.h"
+#include "platform/pm/core/standard_classes.h"
+#include "platform/pm/core/text_controls.h"
+
+namespace pm::mle {
+
+MleState* StateOf(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w ? static_cast<MleState*>(w->control) : nullptr;
+}
+
+namespace {
+
+MRESULT Create(HWND hwnd, MPARAM mp2) {
+    Window* w = Find(hwnd);
+    if (!w) return MRFROMLONG(TRUE);  // refuse
+    auto* s = new MleState;
+    s->hwnd = hwnd;
+    s->window = w;
+    s->readOnly = (w->style & MLS_READONLY) != 0;
+    w->control = s;
+    MeasureFont(*s);
+    const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    if (create && create->pszText && *create->pszText) {
+        s->text.SetText(create->pszText);
+        s->text.Select(0, 0);
+    }
+    return MRFROMLONG(FALSE);
+}
+
+void Destroy(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) return;
+    auto* s = static_cast<MleState*>(w->control);
+    w->control = nullptr;
+    if (s && s->autoscrolling) WinStopTimer(0, hwnd, kAutoscrollTimer);
+    if (s) {
+        s->focused = false;
+        UpdateTextInput(*s);
+    }
+    if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
+    delete s;
+}
+
+// The view after a size change: a view that showed the end still does.
+void Resized(MleState& s, MPARAM oldSize) {
+    std::size_t last = s.text.LineCount() - 1;
+    std::size_t oldPage = PageLinesFor(s, SHORT(SHORT2FROMMP(oldSize)));
+    KeepEndInView(s, s.firstLine <= last && last - s.firstLine < oldPage);
+}
+
+void Focus(MleState& s, bool gained) {
+    s.focused = gained;
+    UpdateTextInput(s);
+    std::size_t line = s.text.LineFromChar(s.text.Cursor());
+    InvalidateLines(s, line, line);
+    NotifyOwner(s.hwnd, gained ? MLN_SETFOCUS : MLN_KILLFOCUS, MPVOID);
+}
+
+MRESULT OpenMenu(MleState& s, LONG x, LONG y) {
+    bool selected = s.text.SelectionMin() != s.text.SelectionMax();
+    OpenContextMenu(s.hwnd, x, y,
+                    ContextMenuOptions{selected, selected && !s.readOnly, !s.readOnly, s.text.Length() > 0});
+    return MRFROMLONG(TRUE);
+}
+
+}  // namespace
+
+MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CREATE) return Create(hwnd, mp2);
+    MleState* s = StateOf(hwnd);
+    if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    switch (msg) {
+    case WM_DESTROY: Destroy(hwnd); return MRFROMLONG(0);
+    case WM_PAINT: Paint(*s); return MRFROMLONG(0);
+    case WM_ERASEBACKGROUND: return MRFROMLONG(FALSE);
+    case WM_CALCVALIDRECTS: return MRFROMLONG(CVR_REDRAW);
+    case WM_SIZE: Resized(*s, mp1); return MRFROMLONG(0);
+    case WM_SETFOCUS: Focus(*s, LONGFROMMP(mp2) != FALSE); return MRFROMLONG(0);
+    case WM_PRESPARAMCHANGED: {
+        bool showedEnd = ShowsEnd(*s);
+        if (MeasureFont(*s)) KeepEndInView(*s, showedEnd);
+        else WinInvalidateRect(hwnd, nullptr, FALSE);  // a colour
+        return MRFROMLONG(0);
+    }
+    case WM_TIMER:
+        if (LONGFROMMP(mp1) != kAutoscrollTimer) break;
+        OnAutoscrollTimer(*s);
+        return MRFROMLONG(0);
+    case WM_CHAR:
+        if (IsContextMenuKey(mp1, mp2)) {
+            const POINTL at = ContextMenuKeyPoint(hwnd);
+            return OpenMenu(*s, at.x, at.y);
+        }
+        return OnChar(*s, mp1, mp2);
+    case WM_CONTEXTMENU: return OpenMenu(*s, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1UP:
+    case WM_BUTTON1DBLCLK:
+    case WM_BUTTON1TRIPLECLK:
+    case WM_BUTTON3DOWN:
+    case WM_MOUSEMOVE:
+    case WM_MOUSEWHEEL: return OnMouse(*s, msg, mp1, mp2);
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case CMD_COPY: CopySelection(*s); return MRFROMLONG(0);
+        case CMD_CUT: CutSelection(*s); return MRFROMLONG(0);
+        case CMD_PASTE: Paste(*s); return MRFROMLONG(0);
+        case CMD_SELECTALL: SetSelection(*s, 0, s->text.Length(), false); return MRFROMLONG(0);
+        default: break;
+        }
+        break;
+    default:
+        if ((msg >= MLM_SETTEXTLIMIT && msg <= MLM_EXPORTTEXT) || msg == MLM_SETTERMINALMODE ||
+            msg == WM_SETWINDOWPARAMS || msg == WM_QUERYWINDOWPARAMS)
+            return OnMleMessage(*s, msg, mp1, mp2);
+        break;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace pm::mle
+
+void pm::RegisterMleClass() { WinRegisterClass(0, WC_MLE, pm::mle::MleWndProc, 0, 0); }

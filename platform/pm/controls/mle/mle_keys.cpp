@@ -1,0 +1,148 @@
+// Keys: cursor movement (Shift extends the selection), editing keys, the
+// clipboard keys, and typed text.  A read-only control still moves its
+// cursor and selection, as a text viewer does, and keeps the cursor in view.
+// Keys the control does not use go on to its owner.
+#include <algorithm>
+#include <string>
+
+#include "platform/pm/controls/mle/mle_state.h"
+#include "platform/pm/core/fontzoom.h"
+#include "platform/pm/core/text_controls.h"
+#include "platform/text/utf8.h"
+
+namespace pm::mle {
+
+namespace {
+
+// Puts the cursor at pos, extending the selection when asked, and shows it
+// (also when it was there already but scrolled out of view).
+void MoveTo(MleState& s, std::size_t pos, bool extend) {
+    SetSelection(s, extend ? s.text.Anchor() : pos, pos, false);
+    ShowCursor(s);
+}
+
+// Up and Down (and pages): to the line `lines` away, at the remembered x.
+void MoveLines(MleState& s, long lines, bool extend) {
+    std::size_t cursor = s.text.Cursor();
+    if (s.goalX < 0) s.goalX = XOfPosition(s, cursor);
+    int goal = s.goalX;
+    long target = long(s.text.LineFromChar(cursor)) + lines;
+    target = std::clamp<long>(target, 0, long(s.text.LineCount()) - 1);
+    MoveTo(s, PositionAtX(s, std::size_t(target), goal), extend);
+    s.goalX = goal;
+}
+
+void Type(MleState& s, std::string_view text) {
+    InsertText(s, text);
+    ShowCursor(s);
+}
+
+void DeleteAround(MleState& s, bool backwards) {
+    std::size_t cursor = s.text.Cursor();
+    if (s.text.SelectionMin() != s.text.SelectionMax()) {
+        InsertText(s, {});
+    } else if (backwards) {
+        std::size_t from = PreviousChar(s, cursor);
+        DeleteText(s, from, cursor - from);
+    } else {
+        DeleteText(s, cursor, NextChar(s, cursor) - cursor);
+    }
+    ShowCursor(s);
+}
+
+bool OnVirtualKey(MleState& s, USHORT vk, bool shift, bool ctrl, bool alt) {
+    const TextModel& t = s.text;
+    std::size_t cursor = t.Cursor();
+    std::size_t line = t.LineFromChar(cursor);
+    bool selected = t.SelectionMin() != t.SelectionMax();
+    bool vertical = vk == VK_UP || vk == VK_DOWN || vk == VK_PAGEUP || vk == VK_PAGEDOWN;
+    if (!vertical) s.goalX = -1;
+    if (alt) return false;
+    switch (vk) {
+    case VK_LEFT:
+        if (ctrl) MoveTo(s, WordStart(s, cursor), shift);
+        else MoveTo(s, selected && !shift ? t.SelectionMin() : PreviousChar(s, cursor), shift);
+        return true;
+    case VK_RIGHT:
+        if (ctrl) MoveTo(s, WordEnd(s, cursor), shift);
+        else MoveTo(s, selected && !shift ? t.SelectionMax() : NextChar(s, cursor), shift);
+        return true;
+    case VK_UP: MoveLines(s, -1, shift); return true;
+    case VK_DOWN: MoveLines(s, 1, shift); return true;
+    case VK_PAGEUP:
+    case VK_PAGEDOWN: {
+        long page = long(PageLines(s)) * (vk == VK_PAGEUP ? -1 : 1);
+        ScrollBy(s, page, 0);
+        MoveLines(s, page, shift);
+        return true;
+    }
+    case VK_HOME: MoveTo(s, ctrl ? 0 : t.LineStart(line), shift); return true;
+    case VK_END: MoveTo(s, ctrl ? t.Length() : t.LineContentEnd(line), shift); return true;
+    case VK_INSERT:
+        if (ctrl && !shift) CopySelection(s);
+        else if (shift && !ctrl) Paste(s);
+        else return false;
+        return true;
+    case VK_DELETE:
+        if (shift) CutSelection(s);
+        else if (!s.readOnly) DeleteAround(s, false);
+        return true;
+    case VK_BACKSPACE:
+        if (!s.readOnly) DeleteAround(s, true);
+        return true;
+    case VK_NEWLINE:
+    case VK_ENTER:
+        if (s.readOnly || ctrl) return false;
+        Type(s, "\n");
+        return true;
+    case VK_TAB: {
+        if (s.readOnly || ctrl || shift || (s.window->style & MLS_IGNORETAB)) return false;
+        Type(s, "\t");
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool OnControlLetter(MleState& s, USHORT character) {
+    switch (character | 0x20) {
+    case 'a': SetSelection(s, 0, s.text.Length(), false); return true;
+    case 'c': CopySelection(s); return true;
+    case 'x': CutSelection(s); return true;
+    case 'v': Paste(s); return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+// A read-only pane takes text too: what it cannot type goes to its owner,
+// which may have a use for it.
+void UpdateTextInput(MleState& s) { TextInputFollowsFocus(s.hwnd, s.focused, s.textInput); }
+
+MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2) {
+    HWND hwnd = s.hwnd;
+    if (HandleFontZoomKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
+    USHORT fl = SHORT1FROMMP(mp1);
+    bool handled = false;
+    if (fl & KC_KEYUP) {
+        handled = false;
+    } else if ((fl & KC_CHAR) && !(fl & (KC_VIRTUALKEY | KC_SCANCODE))) {
+        // Typed text: mp2 is the code point.
+        ULONG cp = LONGFROMMP(mp2);
+        if (!s.readOnly && cp >= 0x20 && cp != 0x7F) {
+            s.goalX = -1;
+            std::string typed;
+            text::EncodeChar(typed, cp);
+            Type(s, typed);
+            handled = true;
+        }
+    } else if (fl & KC_VIRTUALKEY) {
+        handled = OnVirtualKey(s, SHORT2FROMMP(mp2), fl & KC_SHIFT, fl & KC_CTRL, fl & KC_ALT);
+    } else if ((fl & KC_CTRL) && !(fl & KC_ALT)) {
+        handled = OnControlLetter(s, SHORT1FROMMP(mp2));
+    }
+    return handled ? MRFROMLONG(TRUE) : WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+}
+
+}  // namespace pm::mle

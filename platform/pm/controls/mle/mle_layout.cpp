@@ -1,0 +1,176 @@
+// Where things are: the control's areas, line rows, the x of a position and
+// the position at an x.  Widths are measured from the whole line's bytes,
+// never per inserted chunk, so a character split across two insertions is
+// measured (and drawn) whole once its rest arrives.
+#include <algorithm>
+
+#include "platform/pm/controls/mle/mle_state.h"
+#include "platform/text/cluster.h"
+
+namespace pm::mle {
+
+namespace {
+
+// The part inside the border of a window cx by cy.
+RECTL Inner(const MleState& s, LONG cx, LONG cy) {
+    LONG border = (s.window->style & MLS_BORDER) ? 1 : 0;
+    RECTL r{border, border, std::max(border, cx - border), std::max(border, cy - border)};
+    return r;
+}
+
+ULONG Style(const MleState& s) { return s.window->style; }
+
+RECTL TextAreaOf(const MleState& s, RECTL inner) {
+    ULONG style = Style(s);
+    if (style & MLS_VSCROLL) inner.xRight = std::max(inner.xLeft, inner.xRight - kScrollBarSize);
+    if (style & MLS_HSCROLL) inner.yBottom = std::min(inner.yTop, inner.yBottom + kScrollBarSize);
+    return inner;
+}
+
+// Width of bytes of one line, tabs expanded; runs between tabs measured at once.
+int RunWidth(const MleState& s, std::string_view content) {
+    int x = 0;
+    for (;;) {
+        std::size_t tab = content.find('\t');
+        x += gpi::TextWidth(s.font, content.substr(0, tab));
+        if (tab == std::string_view::npos) return x;
+        x = NextTabStop(s, x);
+        content.remove_prefix(tab + 1);
+    }
+}
+
+}  // namespace
+
+bool MeasureFont(MleState& s) {
+    const gpi::Font* font = WindowFont(s.hwnd);
+    if (font == s.font) return false;
+    s.font = font;
+    const gpi::FontInfo& info = gpi::Info(font);
+    int inkHeight = info.ascender + info.descender;
+    s.lineHeight = std::max({1, info.lineHeight, inkHeight});
+    s.ascender = info.ascender + (s.lineHeight - inkHeight) / 2;
+    s.averageWidth = std::max(1, info.averageWidth);
+    s.tabWidth = 8 * s.averageWidth;
+    std::fill(std::begin(s.styledFonts), std::end(s.styledFonts), nullptr);
+    s.text.ForgetWidths();
+    return true;
+}
+
+RECTL ClientRect(const MleState& s) { return RECTL{0, 0, s.window->cx, s.window->cy}; }
+
+RECTL TextArea(const MleState& s) {
+    RECTL client = ClientRect(s);
+    return TextAreaOf(s, Inner(s, client.xRight, client.yTop));
+}
+
+RECTL VerticalBar(const MleState& s) {
+    if (!(Style(s) & MLS_VSCROLL)) return RECTL{0, 0, 0, 0};
+    RECTL client = ClientRect(s);
+    RECTL inner = Inner(s, client.xRight, client.yTop);
+    RECTL text = TextAreaOf(s, inner);
+    return RECTL{text.xRight, text.yBottom, inner.xRight, inner.yTop};
+}
+
+RECTL HorizontalBar(const MleState& s) {
+    if (!(Style(s) & MLS_HSCROLL)) return RECTL{0, 0, 0, 0};
+    RECTL client = ClientRect(s);
+    RECTL inner = Inner(s, client.xRight, client.yTop);
+    RECTL text = TextAreaOf(s, inner);
+    return RECTL{inner.xLeft, inner.yBottom, text.xRight, text.yBottom};
+}
+
+std::size_t PageLinesFor(const MleState& s, LONG height) {
+    RECTL client = ClientRect(s);
+    RECTL text = TextAreaOf(s, Inner(s, client.xRight, height));
+    return std::size_t(std::max<LONG>(1, (text.yTop - text.yBottom) / s.lineHeight));
+}
+
+std::size_t PageLines(const MleState& s) { return PageLinesFor(s, ClientRect(s).yTop); }
+
+std::size_t MaxFirstLine(const MleState& s) {
+    std::size_t lines = s.text.LineCount();
+    if (!(Style(s) & MLS_LIMITVSCROLL)) return lines - 1;
+    std::size_t page = PageLines(s);
+    return lines > page ? lines - page : 0;
+}
+
+bool ShowsEnd(const MleState& s) {
+    std::size_t last = s.text.LineCount() - 1;
+    return s.firstLine <= last && last - s.firstLine < PageLines(s);
+}
+
+int NextTabStop(const MleState& s, int x) { return (x / s.tabWidth + 1) * s.tabWidth; }
+
+int LineWidth(const MleState& s, std::size_t line) {
+    int width = s.text.CachedWidth(line);
+    if (width >= 0) return width;
+    width = RunWidth(s, s.text.LineContent(line));
+    s.text.SetCachedWidth(line, width);
+    return width;
+}
+
+int ContentWidth(const MleState& s) {
+    int widest = 0;
+    for (std::size_t line = 0, n = s.text.LineCount(); line < n; ++line) widest = std::max(widest, LineWidth(s, line));
+    return kMargin + widest + kCaretWidth + 1;
+}
+
+int MaxXOffset(const MleState& s) {
+    RECTL text = TextArea(s);
+    return std::max(0, ContentWidth(s) - LONG(text.xRight - text.xLeft));
+}
+
+int XOfPosition(const MleState& s, std::size_t pos) {
+    std::size_t line = s.text.LineFromChar(pos);
+    std::size_t start = s.text.LineStart(line);
+    std::size_t end = std::min(s.text.Clamp(pos), s.text.LineContentEnd(line));
+    return RunWidth(s, s.text.Text().substr(start, end - start));
+}
+
+std::size_t PositionAtX(const MleState& s, std::size_t line, int x) {
+    std::string_view content = s.text.LineContent(line);
+    int left = 0;
+    std::size_t at = 0;
+    // Whole stretches left of x at once (a long line's start costs little),
+    // each ending on a character's boundary.
+    constexpr std::size_t kStretch = 256;
+    while (at < content.size() && content[at] != '\t') {
+        std::size_t end = std::min({content.find('\t', at), content.size(), at + kStretch});
+        if (end < content.size()) end = text::ClusterStart(content, end);
+        if (end <= at) break;
+        int width = gpi::TextWidth(s.font, content.substr(at, end - at));
+        if (left + width > x) break;
+        left += width;
+        at = end;
+    }
+    // Then character by character: the nearest boundary wins.
+    while (at < content.size()) {
+        int width;
+        std::size_t bytes = 1;
+        if (content[at] == '\t') {
+            width = NextTabStop(s, left) - left;
+        } else {
+            bytes = text::NextCluster(content, at) - at;
+            width = gpi::TextWidth(s.font, content.substr(at, bytes));
+        }
+        if (x < left + (width + 1) / 2) break;
+        left += width;
+        at += bytes;
+    }
+    return s.text.LineStart(line) + at;
+}
+
+LONG LineTop(const MleState& s, std::size_t line) {
+    long rows = long(line) - long(s.firstLine);
+    return TextArea(s).yTop - LONG(rows * s.lineHeight);
+}
+
+std::size_t PositionAtPoint(const MleState& s, LONG x, LONG y) {
+    RECTL text = TextArea(s);
+    long below = long(text.yTop) - 1 - y;  // pixels under the view's top row
+    long row = below >= 0 ? below / s.lineHeight : -((-below + s.lineHeight - 1) / s.lineHeight);
+    long line = std::clamp<long>(long(s.firstLine) + row, 0, long(s.text.LineCount()) - 1);
+    return PositionAtX(s, std::size_t(line), x - text.xLeft - kMargin + s.xOffset);
+}
+
+}  // namespace pm::mle

@@ -1,0 +1,200 @@
+// WM_PAINT: only the invalid rectangle, only the lines that cross it, and of
+// a long line only what lies in view (gpi passes over the bytes left of the
+// clip cheaply).  Text is drawn with its attributes (colours, bold, italic,
+// underline, inverse); selected text in the highlight colours, the caret
+// only while the control has the focus, and the scroll bars in a plain flat
+// look: a light track and a darker thumb.
+#include <algorithm>
+#include <utility>
+
+#include "platform/pm/controls/mle/mle_state.h"
+
+namespace pm::mle {
+
+namespace {
+
+constexpr gpi::Colour kTrack = 0xF0F0F0;
+constexpr gpi::Colour kThumb = 0xC1C1C1;
+constexpr gpi::Colour kThumbPressed = 0x8F8F8F;
+constexpr gpi::Colour kBorder = 0x9A9A9A;
+constexpr LONG kThumbInset = 3;  // pixels between the thumb and the track's long edges
+
+struct Colours {
+    gpi::Colour text, background, selectedText, selectedBackground;
+};
+
+Colours ColoursOf(const MleState& s) {
+    return Colours{WindowColour(s.hwnd, PP_FOREGROUNDCOLOR, 0x000000),
+                   WindowColour(s.hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF),
+                   WindowColour(s.hwnd, PP_HILITEFOREGROUNDCOLOR, 0xFFFFFF),
+                   WindowColour(s.hwnd, PP_HILITEBACKGROUNDCOLOR, 0x3874D8)};
+}
+
+// How a stretch of text is drawn: its attributes over the control's colours,
+// the selection's highlight over both.
+struct Look {
+    gpi::Colour foreground, background;
+    bool filled;  // the background differs from the control's
+    bool underlined;
+    const gpi::Font* font;
+};
+
+Look LookOf(MleState& s, const TextAttr& attr, bool selected, const Colours& colours) {
+    Look look{attr.foreground == kDefaultColour ? colours.text : attr.foreground,
+              attr.background == kDefaultColour ? colours.background : attr.background,
+              attr.background != kDefaultColour, (attr.flags & kAttrUnderline) != 0, StyledFont(s, attr.flags)};
+    if (attr.flags & kAttrInverse) {
+        std::swap(look.foreground, look.background);
+        look.filled = true;
+    }
+    if (selected) {
+        look.foreground = colours.selectedText;
+        look.background = colours.selectedBackground;
+        look.filled = true;
+    }
+    return look;
+}
+
+// One line's row, its top at window y `top`.
+void DrawLine(MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colours& colours) {
+    const TextModel& t = s.text;
+    LONG bottom = top - s.lineHeight, baseline = top - s.ascender;
+    const LONG lineX = TextArea(s).xLeft + kMargin - s.xOffset;
+    const LONG clipRight = ps.clip.xRight;
+    std::size_t start = t.LineStart(line);
+    std::string_view content = t.LineContent(line);
+    // The selection within this line's characters, and whether it goes on past the line's end.
+    std::size_t from = std::clamp(t.SelectionMin(), start, start + content.size()) - start;
+    std::size_t to = std::clamp(t.SelectionMax(), start, start + content.size()) - start;
+    bool endingSelected = line + 1 < t.LineCount() && t.SelectionMax() > start + content.size() &&
+                          t.SelectionMin() <= start + content.size();
+    // An underline sits a third of the way down the descent.
+    const LONG underlineTop = baseline - std::max<LONG>(1, (s.lineHeight - s.ascender) / 3);
+    const LONG underlineHeight = std::max<LONG>(1, s.lineHeight / 14);
+
+    LONG x = lineX;
+    std::size_t pos = 0;
+    while (pos < content.size() && x < clipRight) {
+        bool selected = pos >= from && pos < to;
+        Look look = LookOf(s, t.AttrAt(start + pos), selected, colours);
+        if (content[pos] == '\t') {
+            LONG next = lineX + NextTabStop(s, x - lineX);
+            if (look.filled) gpi::FillRect(ps, RECTL{x, bottom, next, top}, look.background);
+            x = next;
+            ++pos;
+            continue;
+        }
+        // A run up to the next tab, selection edge or change of attributes.
+        std::size_t end = std::min({content.find('\t', pos), content.size(), t.AttrEnd(start + pos) - start});
+        if (pos < from) end = std::min(end, from);
+        else if (pos < to) end = std::min(end, to);
+        std::string_view piece = content.substr(pos, end - pos);
+        if (look.filled || look.underlined || look.font != s.font) {
+            // Placed where the control's own font puts it, so that the
+            // caret and the selection, measured in that font, fit.
+            LONG width = gpi::TextWidth(s.font, piece);
+            if (look.filled) gpi::FillRect(ps, RECTL{x, bottom, x + width, top}, look.background);
+            ps.font = look.font;
+            gpi::DrawText(ps, x, baseline, piece, look.foreground);
+            ps.font = s.font;
+            if (look.underlined)
+                gpi::FillRect(ps, RECTL{x, underlineTop - underlineHeight, x + width, underlineTop}, look.foreground);
+            x += width;
+        } else {
+            x = gpi::DrawText(ps, x, baseline, piece, look.foreground);
+        }
+        pos = end;
+    }
+    if (endingSelected && x < clipRight)
+        gpi::FillRect(ps, RECTL{x, bottom, x + std::max(2, s.averageWidth / 2), top}, colours.selectedBackground);
+
+    if (s.focused && t.LineFromChar(t.Cursor()) == line) {
+        LONG caret = lineX + XOfPosition(s, t.Cursor()) - kCaretWidth / 2;
+        gpi::FillRect(ps, RECTL{caret, bottom, caret + kCaretWidth, top}, colours.text);
+    }
+}
+
+void DrawBars(MleState& s, gpi::PS& ps, const RECTL& paint) {
+    RECTL vertical = VerticalBar(s), horizontal = HorizontalBar(s);
+    if (!IsEmpty(vertical) && !IsEmpty(Intersect(vertical, paint))) {
+        gpi::FillRect(ps, vertical, kTrack);
+        Thumb t = VerticalThumb(s);
+        if (t.shown)
+            gpi::FillRect(ps,
+                          RECTL{vertical.xLeft + kThumbInset, vertical.yTop - t.start - t.length,
+                                vertical.xRight - kThumbInset, vertical.yTop - t.start},
+                          s.drag == Drag::VerticalThumb ? kThumbPressed : kThumb);
+    }
+    if (!IsEmpty(horizontal) && !IsEmpty(Intersect(horizontal, paint))) {
+        gpi::FillRect(ps, horizontal, kTrack);
+        Thumb t = HorizontalThumb(s);
+        // Drawn in part, a thumb that moved leaves the rest of the bar behind.
+        RECTL drawn = Intersect(horizontal, paint);
+        if (!SameThumb(t, s.drawnHorizontal) && (drawn.xLeft != horizontal.xLeft || drawn.xRight != horizontal.xRight ||
+                                                 drawn.yBottom != horizontal.yBottom || drawn.yTop != horizontal.yTop))
+            WinInvalidateRect(s.hwnd, &horizontal, FALSE);
+        s.drawnHorizontal = t;
+        if (t.shown)
+            gpi::FillRect(ps,
+                          RECTL{horizontal.xLeft + t.start, horizontal.yBottom + kThumbInset,
+                                horizontal.xLeft + t.start + t.length, horizontal.yTop - kThumbInset},
+                          s.drag == Drag::HorizontalThumb ? kThumbPressed : kThumb);
+    }
+    if (!IsEmpty(vertical) && !IsEmpty(horizontal))
+        gpi::FillRect(ps, RECTL{vertical.xLeft, horizontal.yBottom, vertical.xRight, horizontal.yTop}, kTrack);
+}
+
+void DrawBorder(const MleState& s, gpi::PS& ps) {
+    if (!(s.window->style & MLS_BORDER)) return;
+    RECTL r = ClientRect(s);
+    gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, kBorder);
+    gpi::FillRect(ps, RECTL{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, kBorder);
+    gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xLeft + 1, r.yTop}, kBorder);
+    gpi::FillRect(ps, RECTL{r.xRight - 1, r.yBottom, r.xRight, r.yTop}, kBorder);
+}
+
+// After edits, the horizontal bar is painted with the rest only when its thumb moved.
+void LookAtHorizontalThumb(MleState& s) {
+    if (!s.horizontalThumbStale) return;
+    s.horizontalThumbStale = false;
+    RECTL bar = HorizontalBar(s);
+    if (!IsEmpty(bar) && !SameThumb(HorizontalThumb(s), s.drawnHorizontal)) WinInvalidateRect(s.hwnd, &bar, FALSE);
+}
+
+}  // namespace
+
+void Paint(MleState& s) {
+    LookAtHorizontalThumb(s);
+    RECTL paint{0, 0, 0, 0};
+    HPS hps = WinBeginPaint(s.hwnd, 0, &paint);
+    gpi::PS* ps = gpi::FromHandle(hps);
+    if (!ps) {
+        WinEndPaint(hps);
+        return;
+    }
+    bool showedEnd = ShowsEnd(s);
+    if (MeasureFont(s)) KeepEndInView(s, showedEnd);  // a font inherited from an owner changed
+    ps->font = s.font;
+    Colours colours = ColoursOf(s);
+
+    RECTL text = TextArea(s);
+    RECTL area = Intersect(paint, text);
+    if (!IsEmpty(area)) {
+        RECTL whole = ps->clip;
+        ps->clip = Intersect(whole, text);
+        gpi::FillRect(*ps, area, colours.background);
+        std::size_t firstRow = std::size_t((text.yTop - area.yTop) / s.lineHeight);
+        std::size_t lastRow = std::size_t((text.yTop - 1 - area.yBottom) / s.lineHeight);
+        for (std::size_t row = firstRow; row <= lastRow; ++row) {
+            std::size_t line = s.firstLine + row;
+            if (line >= s.text.LineCount()) break;
+            DrawLine(s, *ps, line, LineTop(s, line), colours);
+        }
+        ps->clip = whole;
+    }
+    DrawBars(s, *ps, paint);
+    DrawBorder(s, *ps);
+    WinEndPaint(hps);
+}
+
+}  // namespace pm::mle

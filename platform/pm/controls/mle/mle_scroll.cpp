@@ -1,0 +1,186 @@
+// The view: which line is at the top and how far it is scrolled to the
+// right, the scroll bars' thumbs, and what the mouse does on a bar.  Moving
+// the view only invalidates; the next WM_PAINT draws it.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/pm/controls/mle/mle_state.h"
+
+namespace pm::mle {
+
+namespace {
+constexpr LONG kMinThumb = 20;  // pixels: a thumb stays big enough to grab
+
+bool Inside(const RECTL& r, LONG x, LONG y) { return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop; }
+
+// Thumb within a track of `length` pixels for a view of `visible` out of
+// `visible + range` units, at `position` of 0..range.
+void PlaceThumb(Thumb& t, LONG length, long visible, long range, long position) {
+    if (range <= 0 || length <= 0) return;
+    t.shown = true;
+    long total = visible + range;
+    t.length = std::clamp<LONG>(LONG(length * visible / total), std::min(kMinThumb, length), length);
+    t.start = LONG((length - t.length) * position / range);
+}
+
+// Position 0..range for a thumb moved to start `start`.
+long PositionForThumb(const Thumb& t, LONG trackLength, long range, LONG start) {
+    LONG free = trackLength - t.length;
+    if (free <= 0) return 0;
+    start = std::clamp<LONG>(start, 0, free);
+    return (long(start) * range + free / 2) / free;
+}
+}  // namespace
+
+void ScrollTo(MleState& s, std::size_t firstLine, int xOffset) {
+    firstLine = std::min(firstLine, MaxFirstLine(s));
+    if (xOffset > 0) xOffset = std::min(xOffset, MaxXOffset(s));
+    xOffset = std::max(0, xOffset);
+    if (firstLine == s.firstLine && xOffset == s.xOffset) return;
+    const std::size_t oldFirst = s.firstLine;
+    const int oldOffset = s.xOffset;
+    s.firstLine = firstLine;
+    s.xOffset = xOffset;
+    if (xOffset != oldOffset) {
+        WinInvalidateRect(s.hwnd, nullptr, FALSE);
+        return;
+    }
+    MoveRows(s, long(firstLine) - long(oldFirst));
+    InvalidateBars(s);
+}
+
+void MoveRows(MleState& s, long lines) {
+    if (lines == 0) return;
+    RECTL text = TextArea(s);
+    if (std::labs(lines) > long(PageLines(s))) {
+        WinInvalidateRect(s.hwnd, &text, FALSE);
+        return;
+    }
+    ScrollWindowPixels(s.hwnd, text, 0, LONG(lines) * s.lineHeight);
+}
+
+void ScrollBy(MleState& s, long lines, int pixels) {
+    long first = std::max<long>(0, long(s.firstLine) + lines);
+    ScrollTo(s, std::size_t(first), s.xOffset + pixels);
+}
+
+void KeepEndInView(MleState& s, bool showedEnd) {
+    std::size_t lines = s.text.LineCount(), page = PageLines(s);
+    std::size_t first = s.firstLine;
+    if (showedEnd) first = std::max(first, lines > page ? lines - page : 0);
+    s.firstLine = std::min(first, MaxFirstLine(s));
+    if (s.xOffset > 0) s.xOffset = std::min(s.xOffset, MaxXOffset(s));
+    WinInvalidateRect(s.hwnd, nullptr, FALSE);
+}
+
+void ShowCursor(MleState& s) {
+    std::size_t cursor = s.text.Cursor();
+    std::size_t line = s.text.LineFromChar(cursor);
+    std::size_t page = PageLines(s);
+    std::size_t first = s.firstLine;
+    if (line < first) first = line;
+    else if (line >= first + page) first = line - page + 1;
+
+    RECTL text = TextArea(s);
+    int width = text.xRight - text.xLeft;
+    int x = kMargin + XOfPosition(s, cursor);
+    int offset = s.xOffset;
+    if (x - kMargin < offset) offset = std::max(0, x - kMargin - width / 3);
+    else if (x + kCaretWidth > offset + width) offset = x + kCaretWidth - width + width / 3;
+    ScrollTo(s, first, offset);
+}
+
+void InvalidateLines(MleState& s, std::size_t from, std::size_t to) {
+    std::size_t lastShown = s.firstLine + PageLines(s);  // a partly visible row included
+    from = std::max(from, s.firstLine);
+    to = std::min(to, lastShown);
+    if (from > to) return;
+    RECTL text = TextArea(s);
+    RECTL rows{text.xLeft, LineTop(s, to) - s.lineHeight, text.xRight, LineTop(s, from)};
+    rows = Intersect(rows, text);
+    if (!IsEmpty(rows)) WinInvalidateRect(s.hwnd, &rows, FALSE);
+}
+
+void InvalidateBars(MleState& s) {
+    for (RECTL bar : {VerticalBar(s), HorizontalBar(s)})
+        if (!IsEmpty(bar)) WinInvalidateRect(s.hwnd, &bar, FALSE);
+}
+
+Thumb VerticalThumb(const MleState& s) {
+    Thumb t;
+    t.track = VerticalBar(s);
+    if (IsEmpty(t.track)) return t;
+    PlaceThumb(t, t.track.yTop - t.track.yBottom, long(PageLines(s)), long(MaxFirstLine(s)), long(s.firstLine));
+    return t;
+}
+
+bool SameThumb(const Thumb& a, const Thumb& b) {
+    return a.shown == b.shown && a.start == b.start && a.length == b.length && a.track.yTop == b.track.yTop &&
+           a.track.xRight == b.track.xRight;
+}
+
+Thumb HorizontalThumb(const MleState& s) {
+    Thumb t;
+    t.track = HorizontalBar(s);
+    if (IsEmpty(t.track)) return t;
+    RECTL text = TextArea(s);
+    PlaceThumb(t, t.track.xRight - t.track.xLeft, text.xRight - text.xLeft, MaxXOffset(s), s.xOffset);
+    return t;
+}
+
+bool PressScrollBar(MleState& s, LONG x, LONG y) {
+    if (Inside(VerticalBar(s), x, y)) {
+        Thumb t = VerticalThumb(s);
+        if (!t.shown) return true;
+        LONG along = t.track.yTop - 1 - y;
+        long page = long(PageLines(s));
+        if (along < t.start) {
+            ScrollBy(s, -page, 0);
+        } else if (along >= t.start + t.length) {
+            ScrollBy(s, page, 0);
+        } else {
+            s.drag = Drag::VerticalThumb;
+            s.thumbGrab = along - t.start;
+            WinSetCapture(HWND_DESKTOP, s.hwnd);
+            InvalidateBars(s);
+        }
+        return true;
+    }
+    if (Inside(HorizontalBar(s), x, y)) {
+        Thumb t = HorizontalThumb(s);
+        if (!t.shown) return true;
+        LONG along = x - t.track.xLeft;
+        RECTL text = TextArea(s);
+        int page = std::max<int>(1, text.xRight - text.xLeft);
+        if (along < t.start) {
+            ScrollBy(s, 0, -page);
+        } else if (along >= t.start + t.length) {
+            ScrollBy(s, 0, page);
+        } else {
+            s.drag = Drag::HorizontalThumb;
+            s.thumbGrab = along - t.start;
+            WinSetCapture(HWND_DESKTOP, s.hwnd);
+            InvalidateBars(s);
+        }
+        return true;
+    }
+    return false;
+}
+
+void DragThumb(MleState& s, LONG x, LONG y) {
+    if (s.drag == Drag::VerticalThumb) {
+        Thumb t = VerticalThumb(s);
+        if (!t.shown) return;
+        LONG start = t.track.yTop - 1 - y - s.thumbGrab;
+        long first = PositionForThumb(t, t.track.yTop - t.track.yBottom, long(MaxFirstLine(s)), start);
+        ScrollTo(s, std::size_t(first), s.xOffset);
+    } else if (s.drag == Drag::HorizontalThumb) {
+        Thumb t = HorizontalThumb(s);
+        if (!t.shown) return;
+        LONG start = x - t.track.xLeft - s.thumbGrab;
+        long offset = PositionForThumb(t, t.track.xRight - t.track.xLeft, MaxXOffset(s), start);
+        ScrollTo(s, s.firstLine, int(offset));
+    }
+}
+
+}  // namespace pm::mle

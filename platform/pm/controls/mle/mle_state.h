@@ -1,0 +1,160 @@
+// The multi-line edit control's state and the functions its files share.
+// One MleState per window, hung on Window::control from WM_CREATE to
+// WM_DESTROY.  Everything runs on the window's thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "platform/ansi/output_interpreter.h"
+#include "platform/pm/controls/mle/text_model.h"
+#include "platform/pm/core/window.h"
+
+namespace pm::mle {
+
+// What button 1 is dragging.
+enum class Drag { None, Text, VerticalThumb, HorizontalThumb };
+// How a text drag grows the selection: by characters, words (after a
+// double click) or lines (after a triple click).
+enum class Unit { Char, Word, Line };
+
+// The scroll bar thumbs: track (along the bar) and the thumb within it.
+struct Thumb {
+    RECTL track{0, 0, 0, 0};     // the whole bar
+    bool shown = false;          // something to scroll
+    LONG start = 0, length = 0;  // along the bar: from the top (vertical) or left (horizontal)
+};
+
+struct MleState {
+    HWND hwnd = 0;                                // the control
+    Window* window = nullptr;                     // its window record: lives exactly as long as this state
+    TextModel text;                               // bytes, lines, limit and selection
+    bool readOnly = false;                        // the user may not change the text (programs still may)
+    bool focused = false;                         // has the keyboard focus: the caret shows
+    host::WindowId textInput = 0;                 // host window whose text input (input method) we switched on, 0 none
+    std::unique_ptr<OutputInterpreter> terminal;  // set in terminal mode: what inserts go through
+
+    std::size_t firstLine = 0;  // the line at the top of the view
+    int xOffset = 0;            // pixels the view is scrolled to the right
+    int goalX = -1;             // x that Up/Down/PgUp/PgDn aim for, -1 for the cursor's own
+
+    const gpi::Font* font = nullptr;       // the font measured below (fonts live for the process)
+    int lineHeight = 1;                    // pixels from one baseline to the next
+    int ascender = 0;                      // pixels from a line's top to its baseline
+    int averageWidth = 1;                  // average character advance
+    int tabWidth = 8;                      // distance of tab stops: 8 average widths
+    const gpi::Font* styledFonts[4] = {};  // font by kAttrBold | kAttrItalic (0: font), found on first use
+
+    Drag drag = Drag::None;      // what button 1 moves
+    Unit dragUnit = Unit::Char;  // granularity of a text drag
+    std::size_t dragFrom = 0;    // word or line a double/triple click selected: its start...
+    std::size_t dragTo = 0;      // ...and end, kept whole while the drag grows
+    int thumbGrab = 0;           // thumb drags: pointer distance from the thumb's start
+    POINTL pointer{0, 0};        // last pointer position during a text drag
+    bool autoscrolling = false;  // the autoscroll timer runs
+
+    // The horizontal thumb is worked out from every line's width: an edit
+    // only marks it, and the next paint compares it with what is on screen.
+    bool horizontalThumbStale = false;
+    Thumb drawnHorizontal;  // the horizontal thumb as last drawn
+};
+
+MleState* StateOf(HWND hwnd);
+
+// ---- layout (mle_layout.cpp) ----------------------------------------------
+constexpr int kScrollBarSize = 14;  // thickness of a scroll bar, pixels
+constexpr int kMargin = 3;          // blank pixels left of the text
+constexpr int kCaretWidth = 2;      // pixels
+
+// Picks up the window's font when it changed; true when it did.
+bool MeasureFont(MleState& s);
+RECTL ClientRect(const MleState& s);
+RECTL TextArea(const MleState& s);                         // where lines are drawn
+RECTL VerticalBar(const MleState& s);                      // empty without MLS_VSCROLL
+RECTL HorizontalBar(const MleState& s);                    // empty without MLS_HSCROLL
+std::size_t PageLines(const MleState& s);                  // whole lines that fit, at least 1
+std::size_t PageLinesFor(const MleState& s, LONG height);  // same for another window height
+std::size_t MaxFirstLine(const MleState& s);
+bool ShowsEnd(const MleState& s);  // the last line is in view
+// Width of a line's characters in pixels, cached in the model.
+int LineWidth(const MleState& s, std::size_t line);
+int ContentWidth(const MleState& s);  // widest line, plus room for the caret
+int MaxXOffset(const MleState& s);
+int NextTabStop(const MleState& s, int x);
+// x of a position in its line, from the line's start (view offset not applied).
+int XOfPosition(const MleState& s, std::size_t pos);
+// The position in line nearest to x (from the line's start).
+std::size_t PositionAtX(const MleState& s, std::size_t line, int x);
+// Window y of the top of a line's row (may lie outside the view).
+LONG LineTop(const MleState& s, std::size_t line);
+// The text position under a window point, lines above/below the view included.
+std::size_t PositionAtPoint(const MleState& s, LONG x, LONG y);
+
+// ---- view and scrolling (mle_scroll.cpp) -----------------------------------
+// Moves the view (clamped); repaints when it moved.
+void ScrollTo(MleState& s, std::size_t firstLine, int xOffset);
+void ScrollBy(MleState& s, long lines, int pixels);
+// The rows in view now show the text `lines` further down (up when
+// negative) than the screen does: moves them on the screen and repaints
+// only the rows that come into view.
+void MoveRows(MleState& s, long lines);
+// After the page changed size (window or font): a view that showed the end
+// before still does; repaints all.
+void KeepEndInView(MleState& s, bool showedEnd);
+// Scrolls as little as needed to show the cursor.
+void ShowCursor(MleState& s);
+void InvalidateLines(MleState& s, std::size_t from, std::size_t to);  // inclusive
+void InvalidateBars(MleState& s);
+Thumb VerticalThumb(const MleState& s);
+Thumb HorizontalThumb(const MleState& s);
+bool SameThumb(const Thumb& a, const Thumb& b);
+// Button 1 on a bar: starts a thumb drag or pages; false when (x, y) is on no bar.
+bool PressScrollBar(MleState& s, LONG x, LONG y);
+void DragThumb(MleState& s, LONG x, LONG y);
+
+// ---- editing (mle_edit.cpp) -------------------------------------------------
+// Replaces the selection with text under the text limit (asking the owner
+// with MLN_OVERFLOW as needed); returns the bytes inserted.
+std::size_t InsertText(MleState& s, std::string_view text, std::span<const AttrRun> runs = {});
+std::size_t DeleteText(MleState& s, std::size_t start, std::size_t count);
+void SetWholeText(MleState& s, std::string_view text);
+// Changes the selection and repaints what changed; when asked, and the
+// selection did change, scrolls the cursor into view.
+void SetSelection(MleState& s, std::size_t anchor, std::size_t cursor, bool show);
+
+// ---- terminal mode (mle_terminal.cpp) --------------------------------------
+// Inserts a command's output in place of the selection, as a terminal shows
+// it; returns the bytes inserted.
+std::size_t InsertOutput(MleState& s, std::string_view output);
+// The font text with these kAttr* flags is drawn in.
+const gpi::Font* StyledFont(MleState& s, std::uint8_t flags);
+
+// ---- clipboard (mle_clipboard.cpp) -------------------------------------------
+void CopySelection(MleState& s);
+void CutSelection(MleState& s);
+void Paste(MleState& s);
+void OfferPrimarySelection(MleState& s);
+
+// ---- characters and words (mle_navigation.cpp): by clusters -------------------
+// The word, run of punctuation or run of blanks at pos, within its line.
+std::pair<std::size_t, std::size_t> WordAround(const MleState& s, std::size_t pos);
+std::size_t WordStart(const MleState& s, std::size_t pos);
+std::size_t WordEnd(const MleState& s, std::size_t pos);
+std::size_t PreviousChar(const MleState& s, std::size_t pos);
+std::size_t NextChar(const MleState& s, std::size_t pos);
+
+// ---- message handlers ------------------------------------------------------
+MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);      // mle.cpp
+MRESULT OnMleMessage(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2);  // mle_messages.cpp
+void Paint(MleState& s);                                               // mle_paint.cpp
+MRESULT OnChar(MleState& s, MPARAM mp1, MPARAM mp2);                   // mle_keys.cpp
+MRESULT OnMouse(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2);       // mle_mouse.cpp
+void OnAutoscrollTimer(MleState& s);                                   // mle_mouse.cpp
+// Host text input (the input method) on while focused and editable.
+void UpdateTextInput(MleState& s);                   // mle_keys.cpp
+constexpr ULONG kAutoscrollTimer = TID_USERMAX + 1;  // timer id of the drag autoscroll
+
+}  // namespace pm::mle

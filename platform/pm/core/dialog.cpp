@@ -1,0 +1,95 @@
+// Dialogs from compiled templates, and pointers from pointer resources.
+#include <map>
+#include <memory>
+
+#include "platform/calls/calls.h"
+#include "platform/pm/core/pointers.h"
+#include "platform/pm/core/window.h"
+#include "platform/rc/resources.h"
+
+namespace pm {
+
+namespace {
+
+std::map<HPOINTER, PointerImage>& Pointers() {
+    static std::map<HPOINTER, PointerImage> pointers;
+    return pointers;
+}
+
+// Creates an item and, inside it, its children; each window's owner is its parent.
+HWND CreateItem(const DialogItem& item, HWND parent, HWND owner, PFNWP dlgProc, bool root) {
+    PVOID ctl = item.ctlData.empty() ? nullptr : const_cast<unsigned char*>(item.ctlData.data());
+    HWND hwnd = WinCreateWindow(parent, item.className.c_str(), item.text.c_str(), item.style, item.x, item.y, item.cx,
+                                item.cy, owner, HWND_TOP, item.id, ctl, nullptr);
+    if (!hwnd) return 0;
+    if (root && dlgProc) WinSubclassWindow(hwnd, dlgProc);
+    for (const DialogItem& child : item.children)
+        if (!CreateItem(child, hwnd, hwnd, nullptr, false)) {
+            WinDestroyWindow(hwnd);
+            return 0;
+        }
+    return hwnd;
+}
+
+HWND FirstTabStop(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) return 0;
+    for (HWND k : w->children) {
+        Window* c = Find(k);
+        if (c && (c->style & WS_TABSTOP)) return k;
+        if (HWND f = FirstTabStop(k)) return f;
+    }
+    return 0;
+}
+
+// The item at a template-order index (pre-order), 0 when there is none.
+HWND ItemAt(HWND hwnd, int& index) {
+    if (index-- == 0) return hwnd;
+    Window* w = Find(hwnd);
+    if (!w) return 0;
+    for (HWND k : w->children)
+        if (HWND f = ItemAt(k, index)) return f;
+    return 0;
+}
+
+}  // namespace
+
+const PointerImage* FindPointer(HPOINTER hptr) {
+    auto it = Pointers().find(hptr);
+    return it == Pointers().end() ? nullptr : &it->second;
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE, ULONG idDlg, PVOID createParams) {
+    if (calls::Record("WinLoadDlg", {idDlg})) return 0;
+    const ResourceEntry* res = FindResource(RT_DIALOG, idDlg);
+    DialogTemplate tmpl;
+    if (!res || !ParseDialogTemplate(res->data, res->size, tmpl) || tmpl.roots.empty()) return 0;
+    HWND frame = CreateItem(tmpl.roots.front(), parent, owner, dlgProc, true);
+    if (!frame) return 0;
+    HWND focus = 0;
+    if (tmpl.focusItem != 0xFFFF) {
+        int index = tmpl.focusItem;
+        focus = ItemAt(frame, index);
+    }
+    if (!focus) focus = FirstTabStop(frame);
+    if (!LONGFROMMR(WinSendMsg(frame, WM_INITDLG, MPFROMHWND(focus), MPFROMP(createParams))) && focus &&
+        WinIsWindow(0, frame))
+        WinSetFocus(HWND_DESKTOP, focus);
+    return WinIsWindow(0, frame) ? frame : 0;
+}
+
+HPOINTER WinLoadPointer(HWND, HMODULE, ULONG id) {
+    static HPOINTER next = 1;
+    const ResourceEntry* res = FindResource(RT_POINTER, id);
+    Icon icon;
+    if (!res || !DecodePointer(res->data, res->size, icon)) return 0;
+    HPOINTER h = next++;
+    Pointers()[h] = PointerImage{icon.cx, icon.cy, std::move(icon.argb)};
+    return h;
+}
+
+BOOL WinDestroyPointer(HPOINTER hptr) { return Pointers().erase(hptr) ? TRUE : FALSE; }

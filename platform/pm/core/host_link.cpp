@@ -1,0 +1,35 @@
+// The window manager's link to the host driver opened by WinInitialize.
+#include <string>
+
+#include "platform/host/host.h"
+#include "platform/pm/core/registry.h"
+#include "platform/pm/core/window.h"
+
+namespace pm {
+
+namespace {
+host::Driver* driver = nullptr;  // the host in use once WinInitialize succeeded
+std::string lastError;           // why WinInitialize failed
+}  // namespace
+
+host::Driver& Host() { return driver ? *driver : host::Current(); }
+
+void UseHost(host::Driver* d) { driver = d; }
+
+bool HostInUse() { return driver != nullptr; }
+
+void SetHostError(const std::string& text) { lastError = text; }
+
+void SetHostTextInput(host::WindowId window, bool on) { Host().SetTextInput(window, on); }
+
+void SetClipboardText(const std::string& text, bool primary) { Host().SetClipboardText(text, primary); }
+std::string ClipboardText(bool primary) { return Host().ClipboardText(primary); }
+
+}  // namespace pm
+
+PCSZ WinGetErrorText(HAB) { return pm::lastError.c_str(); }
+
+BOOL WinAlarm(HWND, ULONG) {
+    pm::Host().Beep();
+    return TRUE;
+}

@@ -1,0 +1,194 @@
+// Host events become the window system's messages: keys go to the focus
+// window, the mouse to the window under it (or the capture), and frame
+// changes to the frame.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/pm/core/queue.h"
+#include "platform/pm/core/registry.h"
+#include "platform/pm/core/window.h"
+#include "platform/text/utf8.h"
+
+namespace pm {
+
+void ActivateFrame(Window* top);
+void DeactivateFrame(Window* top);
+
+namespace {
+
+Window* FrameOf(host::WindowId id) {
+    for (HWND h : TopLevelWindows())
+        if (Window* w = Find(h); w && w->hostWindow == id) return w;
+    return nullptr;
+}
+
+void QueueInput(Queue* q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    q->input.push_back(QMSG{hwnd, msg, mp1, mp2, Now(), {0, 0}, 0});
+}
+
+USHORT Modifiers(bool shift, bool ctrl, bool alt) {
+    return USHORT((shift ? KC_SHIFT : 0) | (ctrl ? KC_CTRL : 0) | (alt ? KC_ALT : 0));
+}
+
+// Text the host makes of a key pressed with Ctrl (and not AltGr, which
+// hosts report as Ctrl+Alt) belongs to a shortcut, not to the text.  The
+// host sends it right after the press, before the key is released.
+bool ctrlShortcutHeld = false;
+
+void OnKey(Queue* q, Window* top, const host::Key& k) {
+    ctrlShortcutHeld = !k.up && k.ctrl && !k.alt;
+    USHORT flags = KC_SCANCODE | Modifiers(k.shift, k.ctrl, k.alt);
+    if (k.vk) flags |= KC_VIRTUALKEY;
+    if (k.up) flags |= KC_KEYUP;
+    if (k.repeat) flags |= KC_PREVDOWN;
+    // Keys whose character is a control code carry it as a character.
+    if (!k.up && (k.character == 0x0D || k.character == 0x08 || k.character == 0x09 || k.character == 0x1B))
+        flags |= KC_CHAR;
+    ULONG mp1 = ULONG(flags) | (1u << 16) | ((k.scancode & 0xFF) << 24);
+    QueueInput(q, top->hwnd, WM_CHAR, MPFROMLONG(mp1), MPFROM2SHORT(USHORT(k.character), USHORT(k.vk)));
+}
+
+void OnText(Queue* q, Window* top, const std::string& text) {
+    if (ctrlShortcutHeld) return;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        text::Char c = text::DecodeChar(rest);
+        rest.remove_prefix(c.bytes);
+        if (c.codepoint < 0x20 || c.codepoint == 0x7F) continue;
+        QueueInput(q, top->hwnd, WM_CHAR, MPFROMLONG(KC_CHAR | (1u << 16)), MPFROMLONG(c.codepoint));
+    }
+}
+
+// The window that gets a mouse event at (x, y) of the frame, and the point in its coordinates.
+HWND MouseTarget(Window* top, int x, int y, POINTL* local) {
+    HWND cap = WinQueryCapture(HWND_DESKTOP);
+    if (Window* c = Find(cap); c && TopLevel(c) == top) {
+        POINTL o = OriginInTopLevel(c);
+        *local = POINTL{x - o.x, y - o.y};
+        return cap;
+    }
+    return WindowAt(top, x, y, local);
+}
+
+MPARAM Point(const POINTL& p) { return MPFROM2SHORT(USHORT(SHORT(p.x)), USHORT(SHORT(p.y))); }
+
+void OnButton(Queue* q, Window* top, const host::Event& e) {
+    POINTL p;
+    HWND target = MouseTarget(top, e.x, e.y, &p);
+    MPARAM mp2 = MPFROM2SHORT(HT_NORMAL, Modifiers(e.shift, e.ctrl, e.alt));
+    static const ULONG down[4] = {0, WM_BUTTON1DOWN, WM_BUTTON2DOWN, WM_BUTTON3DOWN};
+    static const ULONG up[4] = {0, WM_BUTTON1UP, WM_BUTTON2UP, WM_BUTTON3UP};
+    static const ULONG dbl[4] = {0, WM_BUTTON1DBLCLK, WM_BUTTON2DBLCLK, WM_BUTTON3DBLCLK};
+    if (e.button < 1 || e.button > 3) return;
+    if (!e.down) {
+        QueueInput(q, target, up[e.button], Point(p), mp2);
+        return;
+    }
+    ULONG msg = down[e.button];
+    if (e.clicks == 2) msg = dbl[e.button];
+    if (e.clicks >= 3 && e.button == 1) msg = WM_BUTTON1TRIPLECLK;
+    QueueInput(q, target, msg, Point(p), mp2);
+    if (e.button == 2) QueueInput(q, target, WM_CONTEXTMENU, Point(p), mp2);
+}
+
+void OnGeometry(Window* top) {
+    host::Geometry g = Host().QueryGeometry(top->hostWindow);
+    top->minimized = g.minimized;
+    top->maximized = g.maximized;
+    if (g.minimized) return;  // a minimised window keeps its place and pixels
+    MoveAndSize(top, g.x, g.y, g.cx, g.cy, true);
+}
+
+void Translate(Queue* q, const host::Event& e) {
+    if (e.kind == host::Event::Terminate) {
+        for (HWND h : TopLevelWindows())
+            if (Window* w = Find(h); w && w->queue == q) QueueInput(q, h, WM_CLOSE, MPVOID, MPVOID);
+        return;
+    }
+    Window* top = FrameOf(e.window);
+    if (!top || top->queue != q) return;
+    switch (e.kind) {
+    case host::Event::KeyEvent: OnKey(q, top, e.key); break;
+    case host::Event::TextInput: OnText(q, top, e.text); break;
+    case host::Event::MouseButton: OnButton(q, top, e); break;
+    case host::Event::MouseMove: {
+        POINTL p;
+        HWND t = MouseTarget(top, e.x, e.y, &p);
+        QueueInput(q, t, WM_MOUSEMOVE, Point(p), MPFROM2SHORT(HT_NORMAL, Modifiers(e.shift, e.ctrl, e.alt)));
+        break;
+    }
+    case host::Event::MouseWheel: {
+        POINTL p;
+        HWND t = WindowAt(top, e.x, e.y, &p);
+        QueueInput(q, t, WM_MOUSEWHEEL, Point(p),
+                   MPFROM2SHORT(USHORT(SHORT(e.wheel)), Modifiers(e.shift, e.ctrl, e.alt)));
+        break;
+    }
+    case host::Event::Moved:
+    case host::Event::Resized:
+    case host::Event::StateChanged: OnGeometry(top); break;
+    case host::Event::Exposed:
+        if (top->surfaceReleased) {
+            RestoreSurface(top);
+        } else {
+            top->dirty.Clear();
+            top->dirty.Add(RECTL{0, 0, top->surface.width, top->surface.height});
+        }
+        break;
+    case host::Event::FocusGained: ActivateFrame(top); break;
+    case host::Event::FocusLost: DeactivateFrame(top); break;
+    case host::Event::CloseRequest: QueueInput(q, top->hwnd, WM_CLOSE, MPVOID, MPVOID); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+// Keys are queued for their frame and go to the focus window of the moment
+// they are taken, so a key that moves the focus sends the keys after it,
+// already queued, to the new focus.  A release goes where its press went:
+// the Enter that chose a menu item is not released into the window the
+// menu gave the focus back to.
+HWND KeyTarget(HWND hwndFrame, MPARAM mp1, MPARAM mp2) {
+    struct Pressed {
+        ULONG key;  // mp2 of the press: character and virtual key
+        HWND hwnd;  // where the press went
+    };
+    static std::vector<Pressed> pressed;
+    const USHORT flags = SHORT1FROMMP(mp1);
+    const ULONG key = LONGFROMMP(mp2);
+    Window* top = Find(hwndFrame);
+    HWND f = WinQueryFocus(HWND_DESKTOP);
+    Window* fw = Find(f);
+    HWND target = fw && top && TopLevel(fw) == top ? f : hwndFrame;
+    if (!(flags & KC_SCANCODE)) return target;  // typed text: no press, no release
+    auto it = std::find_if(pressed.begin(), pressed.end(), [&](const Pressed& p) { return p.key == key; });
+    if (!(flags & KC_KEYUP)) {
+        if (it != pressed.end()) it->hwnd = target;
+        else pressed.push_back(Pressed{key, target});
+        return target;
+    }
+    if (it == pressed.end()) return target;
+    HWND hwndPressed = it->hwnd;
+    pressed.erase(it);
+    return Find(hwndPressed) ? hwndPressed : 0;
+}
+
+bool PumpHostEvents(Queue* q, int timeoutMs) {
+    host::Event e;
+    bool any = false;
+    if (timeoutMs != 0) {
+        if (!Host().Wait(e, timeoutMs)) return false;
+        Translate(q, e);
+        any = true;
+    }
+    while (Host().Poll(e)) {
+        Translate(q, e);
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace pm
