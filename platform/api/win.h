@@ -89,6 +89,23 @@
 #define ES_READONLY 0x00000010u
 #define ES_UNREADABLE 0x00000020u
 
+// Button styles.  Only push buttons are made.
+#define BS_PUSHBUTTON 0x00000000u
+#define BS_DEFAULT 0x00000400u         // Enter in the dialog clicks it; drawn with a heavier border
+#define BS_NOPOINTERFOCUS 0x00000800u  // a click leaves the focus where it was
+
+// Static control styles.  The DT_ flags below align its text.
+#define SS_TEXT 0x00000001u
+
+// Text alignment (static text's style, low word).
+#define DT_LEFT 0x00000000u
+#define DT_TOP 0x00000000u
+#define DT_CENTER 0x00000100u
+#define DT_RIGHT 0x00000200u
+#define DT_VCENTER 0x00000400u
+#define DT_BOTTOM 0x00000800u
+#define DT_WORDBREAK 0x00004000u  // long lines are broken between words
+
 // WinSetWindowPos flags.
 #define SWP_SIZE 0x0001u
 #define SWP_MOVE 0x0002u
@@ -171,7 +188,13 @@
 
 // Where a WM_COMMAND came from (low word of mp2).
 #define CMDSRC_OTHER 0
+#define CMDSRC_PUSHBUTTON 1
 #define CMDSRC_MENU 2
+
+// Dialog results and the command ids of a dialog's OK and Cancel.
+#define DID_OK 1
+#define DID_CANCEL 2
+#define DID_ERROR 0xFFFF
 
 // Mouse hit-test and button state flags carried with mouse messages.
 #define HT_NORMAL 0
@@ -198,6 +221,16 @@
 #define WC_FRAME (static_cast<PCSZ>("#FRAME"))
 #define WC_ENTRYFIELD (static_cast<PCSZ>("#ENTRYFIELD"))
 #define WC_MLE (static_cast<PCSZ>("#MLE"))
+#define WC_BUTTON (static_cast<PCSZ>("#BUTTON"))
+#define WC_STATIC (static_cast<PCSZ>("#STATIC"))
+
+// Button messages.  A push button clicked (mouse, Space, Enter while it has
+// the focus, or BM_CLICK) posts WM_COMMAND to its owner: mp1 its id, mp2
+// (CMDSRC_PUSHBUTTON, TRUE when the pointer clicked it).
+#define BM_CLICK 0x0120        // click it as the keyboard does
+#define BM_QUERYHILITE 0x0122  // TRUE while drawn pressed
+#define BM_SETHILITE 0x0123    // mp1 TRUE: drawn pressed; returns the previous state
+#define BM_SETDEFAULT 0x0126   // mp1 TRUE: it becomes (FALSE: stops being) BS_DEFAULT
 
 // Multi-line edit messages.  IPT is a character position, a byte offset.
 typedef LONG IPT;
@@ -348,6 +381,13 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x
                      HWND insertBehind, ULONG id, PVOID ctlData, PVOID presParams);
 BOOL WinDestroyWindow(HWND hwnd);
 HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE hmod, ULONG idDlg, PVOID createParams);
+// Runs a dialog modally: shows and activates it, dispatches messages until
+// WinDismissDlg, hides it and returns the result given there (DID_ERROR
+// when the loop ends by WM_QUIT).  In the loop, WinDefDlgProc dismisses
+// the dialog with a WM_COMMAND's id, and the window manager's close button
+// and Escape are WM_COMMAND DID_CANCEL.
+ULONG WinProcessDlg(HWND hwndDlg);
+BOOL WinDismissDlg(HWND hwndDlg, ULONG result);
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -23,6 +23,8 @@ HAB WinInitialize(ULONG options) {
     RegisterFrameClass();
     RegisterMleClass();
     RegisterEntryFieldClass();
+    RegisterButtonClass();
+    RegisterStaticClass();
     return 1;
 }
 

@@ -68,18 +68,59 @@ static bool MoveBetweenTabStops(HWND dlg, bool back) {
     return true;
 }
 
+// The dialog's enabled, visible BS_DEFAULT push button, 0 when it has none.
+static HWND DefaultButton(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) return 0;
+    for (HWND k : w->children) {
+        Window* c = Find(k);
+        if (!c) continue;
+        if (c->cls && c->cls->name == WC_BUTTON && (c->style & BS_DEFAULT) && (c->style & WS_VISIBLE) &&
+            !(c->style & WS_DISABLED))
+            return k;
+        if (HWND d = DefaultButton(k)) return d;
+    }
+    return 0;
+}
+
+// Keys the dialog's items leave: Tab and Shift+Tab move between the tab
+// stops, Enter clicks the default button, Escape is Cancel.
+static MRESULT DialogKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const USHORT fl = SHORT1FROMMP(mp1);
+    const USHORT vk = SHORT2FROMMP(mp2);
+    if ((fl & KC_KEYUP) || !(fl & KC_VIRTUALKEY) || (fl & (KC_CTRL | KC_ALT))) return MRFROMLONG(FALSE);
+    switch (vk) {
+    case VK_TAB:
+    case VK_BACKTAB: return MRFROMLONG(MoveBetweenTabStops(hwnd, (fl & KC_SHIFT) || vk == VK_BACKTAB));
+    case VK_NEWLINE:
+    case VK_ENTER:
+        if (HWND button = DefaultButton(hwnd)) return WinSendMsg(button, BM_CLICK, MPVOID, MPVOID);
+        return MRFROMLONG(FALSE);
+    case VK_ESC:
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return MRFROMLONG(TRUE);
+    default: return MRFROMLONG(FALSE);
+    }
+}
+
+// A modal dialog (WinProcessDlg) ends with the command's id; the window
+// manager's close button is Cancel.  A modeless one, such as a program's
+// main window loaded from a template, is left to its procedure and frame.
 MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Find(hwnd);
     if (!w) return MRFROMLONG(0);
     switch (msg) {
     case WM_INITDLG: return MRFROMLONG(FALSE);  // the window system sets the focus
-    case WM_CHAR: {
-        USHORT fl = SHORT1FROMMP(mp1);
-        if (!(fl & KC_KEYUP) && (fl & KC_VIRTUALKEY) &&
-            (SHORT2FROMMP(mp2) == VK_TAB || SHORT2FROMMP(mp2) == VK_BACKTAB))
-            return MRFROMLONG(MoveBetweenTabStops(hwnd, (fl & KC_SHIFT) || SHORT2FROMMP(mp2) == VK_BACKTAB));
-        return MRFROMLONG(FALSE);
+    case WM_CHAR: return DialogKey(hwnd, mp1, mp2);
+    case WM_COMMAND:
+        if (!w->modal) break;
+        WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
+        return MRFROMLONG(0);
+    case WM_CLOSE:
+        if (!w->modal) break;
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return MRFROMLONG(0);
+    default: break;
     }
-    default: return w->cls && w->cls->proc ? w->cls->proc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
+    return w->cls && w->cls->proc ? w->cls->proc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

@@ -92,4 +92,37 @@ HPOINTER WinLoadPointer(HWND, HMODULE, ULONG id) {
     return h;
 }
 
+ULONG WinProcessDlg(HWND hwndDlg) {
+    Window* w = Find(hwndDlg);
+    if (!w) return DID_ERROR;
+    w->modal = true;
+    w->dismissed = false;
+    w->dialogResult = DID_ERROR;
+    WinSetWindowPos(hwndDlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+    QMSG qmsg;
+    for (;;) {
+        w = Find(hwndDlg);
+        if (!w || w->dismissed) break;
+        if (!WinGetMsg(0, &qmsg, 0, 0, 0)) {
+            // The quit is the caller's loop's too.
+            WinPostMsg(qmsg.hwnd, WM_QUIT, qmsg.mp1, qmsg.mp2);
+            break;
+        }
+        WinDispatchMsg(0, &qmsg);
+    }
+    if (!w) return DID_ERROR;
+    w->modal = false;
+    WinShowWindow(hwndDlg, FALSE);
+    return w->dialogResult;
+}
+
+BOOL WinDismissDlg(HWND hwndDlg, ULONG result) {
+    Window* w = Find(hwndDlg);
+    if (!w) return FALSE;
+    w->dismissed = true;
+    w->dialogResult = result;
+    WinShowWindow(hwndDlg, FALSE);
+    return TRUE;
+}
+
 BOOL WinDestroyPointer(HPOINTER hptr) { return Pointers().erase(hptr) ? TRUE : FALSE; }

@@ -6,5 +6,7 @@ namespace pm {
 
 void RegisterMleClass();
 void RegisterEntryFieldClass();
+void RegisterButtonClass();
+void RegisterStaticClass();
 
 }  // namespace pm

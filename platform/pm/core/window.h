@@ -98,6 +98,9 @@ struct Window {
     bool maximized = false;          // the host shows it maximised
     LONG restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;  // place while neither
     HPOINTER icon = 0;                                              // its icon
+    bool modal = false;                                             // WinProcessDlg runs it
+    bool dismissed = false;                                         // WinDismissDlg ended its modal loop
+    ULONG dialogResult = DID_ERROR;                                 // what WinDismissDlg gave
 };
 
 // nullptr for a handle that names no window.  Owner thread only.

@@ -24,11 +24,32 @@ std::string_view EditModel::SelectedText() const {
 
 std::size_t EditModel::Snap(std::size_t pos) const { return text::ClusterStart(line, pos); }
 
+void EditModel::WipeSpare() {
+    // Growing to the capacity never moves the buffer, and fills with zeros.
+    const std::size_t size = line.size();
+    line.resize(line.capacity(), '\0');
+    line.resize(size);
+}
+
+void EditModel::SetLimit(std::size_t bytes) {
+    limit = bytes;
+    if (bytes > line.capacity() && bytes <= kMaxReserve) {
+        // The text moves to a buffer of the new size; the old one is zeroed before it is freed.
+        std::string bigger;
+        bigger.reserve(bytes);
+        bigger.assign(line);
+        line.assign(line.capacity(), '\0');
+        line.swap(bigger);
+        WipeSpare();
+    }
+}
+
 EditModel::Result EditModel::SetText(std::string_view text) {
     const std::size_t fit = text::FitClusters(text, limit);
     Result r{line != text.substr(0, fit), fit < text.size()};
     line.assign(text.substr(0, fit));
     cursor = anchor = line.size();
+    WipeSpare();
     return r;
 }
 
@@ -77,6 +98,7 @@ EditModel::Result EditModel::Replace(std::size_t from, std::size_t to, std::stri
     Result r{false, fit < with.size()};
     if (fit == 0 && from == to) return r;
     line.replace(from, to - from, with.substr(0, fit));
+    WipeSpare();
     r.changed = true;
     // Inserted bytes can join a stray byte before them into one character;
     // the cursor then goes behind that character, never into it.

@@ -6,6 +6,11 @@
 // selection is the range between them.  The text limit counts bytes and is
 // never exceeded, and an insertion that would pass it keeps only the whole
 // characters that fit.
+//
+// The line may be a secret (ES_UNREADABLE): its buffer is kept at the size
+// of the limit, so it never moves and leaves no copy behind, and the bytes
+// past the text are zeroed after every change, so text deleted or replaced
+// is gone from memory, not only from view.
 #pragma once
 
 #include <cstddef>
@@ -44,9 +49,11 @@ public:
     bool InsertMode() const { return insertMode; }
     void SetInsertMode(bool insert) { insertMode = insert; }
 
+    EditModel() { line.reserve(kDefaultLimit); }
+
     std::size_t Limit() const { return limit; }
     // A lower limit leaves longer text as it is; it only stops growth.
-    void SetLimit(std::size_t bytes) { limit = bytes; }
+    void SetLimit(std::size_t bytes);
 
     // Replaces the whole text (cut at the limit), cursor at the end, no selection.
     Result SetText(std::string_view text);
@@ -79,6 +86,10 @@ public:
 private:
     Result Replace(std::size_t from, std::size_t to, std::string_view with);
     std::size_t Snap(std::size_t pos) const;
+    void WipeSpare();  // zeroes the buffer's bytes past the text
+
+    // Up to this limit the buffer is made as big as the limit at once.
+    static constexpr std::size_t kMaxReserve = 64 * 1024;
 
     std::string line;                   // the line, UTF-8 bytes
     std::size_t cursor = 0;             // where typing goes; the moving end of the selection

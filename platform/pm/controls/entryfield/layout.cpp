@@ -58,19 +58,29 @@ Layout LayoutOf(HWND hwnd, const EntryFieldState&) {
         l.lineBottom = l.baseline - info.descender;
     }
     l.lineTop = l.lineBottom + lineHeight;
+    l.lock = RECTL{0, 0, 0, 0};
+    if (l.unreadable) {
+        // A square as high as the letters, at the right end; the text keeps clear of it.
+        const int side = std::max(6, std::min<int>(info.ascender, areaHeight));
+        const LONG right = l.area.xRight - kGapX;
+        const LONG left = std::max<LONG>(l.area.xLeft, right - side);
+        const LONG bottom = l.area.yBottom + (areaHeight - side) / 2;
+        l.lock = RECTL{left, bottom, right, bottom + side};
+        l.area.xRight = std::max<LONG>(l.area.xLeft, left - kGapX);
+    }
     return l;
 }
 
 int AdvanceAt(const Layout& l, const EntryFieldState& s, std::size_t pos) {
     const std::string& text = s.model.Text();
     if (pos >= text.size()) return 0;
-    if (l.unreadable) return gpi::Advance(l.font, '*');
+    if (l.unreadable) return gpi::Advance(l.font, kMaskChar);
     return gpi::TextWidth(l.font, std::string_view(text).substr(pos, text::NextCluster(text, pos) - pos));
 }
 
 int XOf(const Layout& l, const EntryFieldState& s, std::size_t pos) {
     std::string_view head = std::string_view(s.model.Text()).substr(0, pos);
-    if (l.unreadable) return int(CharCount(head)) * gpi::Advance(l.font, '*');
+    if (l.unreadable) return int(CharCount(head)) * gpi::Advance(l.font, kMaskChar);
     return gpi::TextWidth(l.font, head);
 }
 

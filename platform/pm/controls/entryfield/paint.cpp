@@ -33,13 +33,27 @@ Colours ColoursOf(HWND hwnd, bool focused, bool flashing) {
     return c;
 }
 
-// The bytes drawn for text[from, to): the text itself, or a '*' per character.
+// The bytes drawn for text[from, to): the text itself, or a bullet per character.
 std::string Shown(const Layout& l, std::string_view text, std::size_t from, std::size_t to) {
     std::string_view part = text.substr(from, to - from);
     if (!l.unreadable) return std::string(part);
-    std::string stars;
-    for (std::size_t pos = 0; pos < part.size(); pos = text::NextCluster(part, pos)) stars += '*';
-    return stars;
+    std::string bullets;
+    for (std::size_t pos = 0; pos < part.size(); pos = text::NextCluster(part, pos)) bullets += kMaskUtf8;
+    return bullets;
+}
+
+// A padlock in the square r: a body over the lower half and a shackle, an
+// arch of thin bars, above it.
+void DrawLock(gpi::PS& ps, const RECTL& r, gpi::Colour c) {
+    const LONG side = r.yTop - r.yBottom;
+    if (side <= 0) return;
+    const LONG bar = std::max<LONG>(1, side / 8);
+    const LONG bodyTop = r.yBottom + side * 11 / 20;
+    const LONG inset = side / 5;
+    gpi::FillRect(ps, RECTL{r.xLeft + side / 10, r.yBottom, r.xRight - side / 10, bodyTop}, c);
+    gpi::FillRect(ps, RECTL{r.xLeft + inset, bodyTop, r.xLeft + inset + bar, r.yTop - bar}, c);
+    gpi::FillRect(ps, RECTL{r.xRight - inset - bar, bodyTop, r.xRight - inset, r.yTop - bar}, c);
+    gpi::FillRect(ps, RECTL{r.xLeft + inset + bar / 2, r.yTop - bar, r.xRight - inset - bar / 2, r.yTop}, c);
 }
 
 void DrawBorder(gpi::PS& ps, LONG cx, LONG cy, bool sidesOnly) {
@@ -88,6 +102,7 @@ void Paint(HWND hwnd, EntryFieldState& s) {
         else gpi::InvertRect(*ps, caret);
     }
     ps->clip = whole;
+    if (l.unreadable) DrawLock(*ps, l.lock, colours.text);
     WinEndPaint(hps);
 }
 

@@ -71,11 +71,15 @@ struct Layout {
     int baseline;           // y of the baseline: the line centred, or in a lower area on the letters' descenders
     int lineBottom;         // bottom of the line box (baseline - descender)
     int lineTop;            // top of the line box (baseline + ascender)
-    bool unreadable;        // ES_UNREADABLE: every character drawn as '*'
+    bool unreadable;        // ES_UNREADABLE: every character drawn as a bullet, a lock at the right
+    RECTL lock;             // where the lock sign goes (ES_UNREADABLE), else empty
     bool sideBorderOnly;    // ES_MARGIN in a field too low for a border above and below the line
 };
 Layout LayoutOf(HWND hwnd, const EntryFieldState& s);
-// Advance of the character at pos as drawn (a '*' for ES_UNREADABLE).
+// What ES_UNREADABLE draws for each character: a bullet.
+constexpr std::uint32_t kMaskChar = 0x2022;
+constexpr const char* kMaskUtf8 = "\xE2\x80\xA2";
+// Advance of the character at pos as drawn (a bullet for ES_UNREADABLE).
 int AdvanceAt(const Layout& l, const EntryFieldState& s, std::size_t pos);
 // Pixels from the text's start to the boundary pos.
 int XOf(const Layout& l, const EntryFieldState& s, std::size_t pos);
