@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Whole-program figures of mervolat, side by side with xterm and st.
+"""Whole-program figures of mervolat, side by side with xterm, st and urxvt.
 
 Starts one Xvfb of its own and runs the programs in it one at a time,
 interleaved: each run measures every program once, in an order that rotates
@@ -18,9 +18,11 @@ a change of load on a shared machine moves both sides of a ratio alike.
   3. start-up: exec to window mapped, exec to the command running
   4. keystroke to the command's standard input (XTEST), quiet and while
      `yes` floods the window
-  5. memory: resident set and PSS idle after 1 MiB of output, PSS of 20
-     windows together, peak during each flood
-  6. idle CPU over a few seconds after the output stops
+  5. memory: resident set, USS (private clean + private dirty) and PSS idle
+     after 1 MiB of output, PSS of 20 windows together, peak at start-up
+     and during each flood
+  6. idle CPU and wake-ups (context switches) over some seconds after the
+     output stops
 
 and prints one table with every figure as median [min-max] and every ratio
 as the median [min-max] of the runs' own ratios, the machine's CPUs and load,
@@ -50,7 +52,8 @@ REPO = Path(__file__).resolve().parents[1]
 MIB = 1024 * 1024
 MB = 1000 * 1000
 MARKER = "MERVOLAT_BENCH_RUN"
-TERMINALS = ("mervolat", "baseline", "xterm", "st")
+TERMINALS = ("mervolat", "baseline", "xterm", "st", "urxvt")
+PEERS = ("xterm", "st", "urxvt")  # the terminals beside it
 MERVOLATS = ("mervolat", "baseline")  # the program, and another build or setting of it (--baseline)
 PIPES = ("pipe", "pipe16", "spin16")  # the flood's ceilings, run like a fourth, fifth and sixth program
 FLOODS = (
@@ -72,6 +75,7 @@ GOAL_SHARE_OF_CEILING = 0.90  # of the never-sleeping reader of the same 16 KiB 
 PROGRAM_PIPE_BYTES = 16384  # mervolat's output pipe buffers this much
 GOAL_PEAK_MIB = 16.0
 GOAL_STARTUP_OF_ST = 0.5
+GOAL_SHARE_OF_BASELINE = 0.95  # each flood, against the build before a change
 
 
 class Stopped(Exception):
@@ -121,6 +125,29 @@ def proc_status(pid, field):
 
 def pss(pid):
     return kib_field(f"/proc/{pid}/smaps_rollup", "Pss")
+
+
+def uss(pid):
+    """Private clean + private dirty: what the process alone holds, in MiB."""
+    clean = kib_field(f"/proc/{pid}/smaps_rollup", "Private_Clean")
+    dirty = kib_field(f"/proc/{pid}/smaps_rollup", "Private_Dirty")
+    return clean + dirty if clean is not None and dirty is not None else None
+
+
+def context_switches(pid):
+    """Voluntary and involuntary context switches of the process's live
+    threads: each time one of them slept and woke counts at least one."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return None
+    for task in tasks:
+        for field in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
+            for line in (read_text(f"/proc/{pid}/task/{task}/status") or "").splitlines():
+                if line.startswith(field + ":"):
+                    total += int(line.split()[1])
+    return total
 
 
 def cpu_ticks(pid):
@@ -646,7 +673,9 @@ class Bench:
         try:
             text = wait_for(lambda: whole_line(stamp), 30)
             runs_ms = (int(text) - launched.exec_ns) / 1e6 if text else None
-            return (launched.map_ns - launched.exec_ns) / 1e6, runs_ms
+            time.sleep(SETTLE_SECONDS)  # start-up's drawing and letting go are done
+            peak = proc_status(launched.pid, "VmHWM")
+            return (launched.map_ns - launched.exec_ns) / 1e6, runs_ms, peak
         finally:
             self.close(launched)
 
@@ -656,9 +685,11 @@ class Bench:
             self.startup(terminal)
 
         def measure(terminal, run):
-            mapped, running = self.startup(terminal)
+            mapped, running, peak = self.startup(terminal)
             self.results.setdefault(("running", terminal), [None] * self.options.runs)[run] = running
-            log(f"  {terminal:9s} mapped {number(mapped)} ms, command runs {number(running)} ms")
+            self.results.setdefault(("peak_start", terminal), [None] * self.options.runs)[run] = peak
+            log(f"  {terminal:9s} mapped {number(mapped)} ms, command runs {number(running)} ms, "
+                f"peak {number(peak)} MiB")
             return mapped
         self.each_run(("mapped", ), self.terminals(), measure)
 
@@ -716,11 +747,13 @@ class Bench:
             if not wait_for(lambda: whole_line(stamps), 60):
                 raise RuntimeError(f"{terminal} did not take 1 MiB within 60 s")
             time.sleep(SETTLE_SECONDS)  # let it draw what it still holds
-            rss, proportional = proc_status(launched.pid, "VmRSS"), pss(launched.pid)
-            before = cpu_ticks(launched.pid)
+            rss, proportional, private = proc_status(launched.pid, "VmRSS"), pss(launched.pid), uss(launched.pid)
+            before, switches_before = cpu_ticks(launched.pid), context_switches(launched.pid)
             time.sleep(self.options.idle_seconds)
-            after = cpu_ticks(launched.pid)
-            return rss, proportional, (after - before if before is not None and after is not None else None)
+            after, switches_after = cpu_ticks(launched.pid), context_switches(launched.pid)
+            ticks = after - before if before is not None and after is not None else None
+            wakes = switches_after - switches_before if None not in (switches_before, switches_after) else None
+            return rss, proportional, private, ticks, wakes
         finally:
             self.close(launched)
 
@@ -745,10 +778,13 @@ class Bench:
         log(f"5./6. idle after 1 MiB x {self.options.runs} runs, {self.options.idle_seconds:g} s each")
 
         def measure(terminal, run):
-            rss, proportional, ticks = self.idle(terminal, files["idle"])
+            rss, proportional, private, ticks, wakes = self.idle(terminal, files["idle"])
             self.results.setdefault(("pss", terminal), [None] * self.options.runs)[run] = proportional
+            self.results.setdefault(("uss", terminal), [None] * self.options.runs)[run] = private
             self.results.setdefault(("ticks", terminal), [None] * self.options.runs)[run] = ticks
-            log(f"  {terminal:9s} RSS {number(rss)} MiB, PSS {number(proportional)} MiB, ticks {ticks}")
+            self.results.setdefault(("wakes", terminal), [None] * self.options.runs)[run] = wakes
+            log(f"  {terminal:9s} RSS {number(rss)} MiB, USS {number(private)} MiB, PSS {number(proportional)} MiB, "
+                f"ticks {ticks}, wake-ups {wakes}")
             return rss
         self.each_run(("rss", ), self.terminals(), measure)
 
@@ -787,7 +823,9 @@ class Report:
         out = [f"mervolat vs {' vs '.join(o.terminals[1:]) or 'nothing'}, one Xvfb 1280x1024x24, {o.runs} runs, "
                f"interleaved (the order rotates each run); figures are median [min-max] of the runs, ratios the "
                f"median [min-max] of each run's own ratio; MB = 10^6 bytes",
-               f"machine: {cpus} CPUs ({usable} usable here), 1-minute load during the runs {spread(load)}"]
+               f"machine: {cpus} CPUs ({usable} usable here"
+               f"{', everything pinned to CPU 0' if o.one_cpu else ''}), 1-minute load during the runs "
+               f"{spread(load)}"]
         others = [t for t in o.terminals if t != "mervolat"]
         ts = list(o.terminals)
         parts = []
@@ -827,15 +865,18 @@ class Report:
                 rows.append([f"{label}, lines lost"] + [str(self.results.get((name + "_lost", t), "-")) for t in ts]
                             + [""] * len(others))
             parts.append(table(f"4. Keystroke to the command's standard input, ms (each run's median of "
-                               f"{o.keys} lines; mervolat sends on Return released, xterm and st on Return "
+                               f"{o.keys} lines; mervolat sends on Return released, the terminals on Return "
                                f"pressed; each after {o.settle_ms}+ ms of quiet)",
                                [""] + ts + [f"m/{c}" for c in others], rows))
 
         rows = []
         if "idle" in o.figures:
             rows.append(self.row("idle resident set after 1 MiB (VmRSS)", ("rss",), ts, others))
+            rows.append(self.row("idle USS after 1 MiB (private clean + dirty)", ("uss",), ts, others))
             rows.append(self.row("idle PSS after 1 MiB", ("pss",), ts, others))
             rows.append(self.row(f"{MANY_WINDOWS} windows together, PSS sum", ("pss_many",), ts, others))
+        if "startup" in o.figures:
+            rows.append(self.row("peak at start-up, no output (VmHWM)", ("peak_start",), ts, others))
         if "floods" in o.figures:
             for kind, label in FLOODS:
                 rows.append(self.row(f"peak during the {label} flood (VmHWM)", ("peak", kind), ts, others))
@@ -845,9 +886,12 @@ class Report:
 
         if "idle" in o.figures:
             ticks = {t: [v for v in self.values("ticks", t) if v is not None] for t in ts}
+            wakes = {t: [v for v in self.values("wakes", t) if v is not None] for t in ts}
             rows = [[f"utime+stime over {o.idle_seconds:g} s (ticks of 1/{os.sysconf('SC_CLK_TCK')} s)"]
                     + [spread(summary(ticks[t])) for t in ts],
-                    ["per run"] + [" ".join(str(v) for v in ticks[t]) or "-" for t in ts]]
+                    ["per run"] + [" ".join(str(v) for v in ticks[t]) or "-" for t in ts],
+                    [f"wake-ups (context switches) over {o.idle_seconds:g} s"] + [spread(summary(wakes[t])) for t in ts],
+                    ["per run"] + [" ".join(str(v) for v in wakes[t]) or "-" for t in ts]]
             parts.append(table("6. Idle CPU after the output stops", [""] + ts, rows))
 
         parts.append(self.goals())
@@ -874,6 +918,10 @@ class Report:
                 check(share >= GOAL_SHARE_OF_CEILING if share else None,
                       f"{label}: >= {GOAL_SHARE_OF_CEILING:g}x the never-sleeping reader of a 16 KiB pipe: "
                       f"{number(share)}x")
+                if "baseline" in o.terminals:
+                    share = median_ratio(("rate", kind), "baseline")
+                    check(share >= GOAL_SHARE_OF_BASELINE if share else None,
+                          f"{label}: >= {GOAL_SHARE_OF_BASELINE:g}x the baseline: {number(share)}x")
             times = median_ratio(("rate", "lines80"), "xterm")
             # What any reader of the pipe could reach, run by run: a miss
             # with this below the goal too is the pipe's, not the window's.
@@ -889,15 +937,26 @@ class Report:
                 peak = median("peak", kind, "mervolat")
                 check(peak < GOAL_PEAK_MIB if peak else None,
                       f"peak memory during the {label} flood under {GOAL_PEAK_MIB:g} MiB: {number(peak)} MiB")
+                if "st" in o.terminals:
+                    have = median_ratio(("peak", kind), "st")
+                    check(have <= 1 if have else None, f"peak memory during the {label} flood <= st's: {number(have)}x")
         if "trickle" in o.figures:
-            have = median_ratio(("trickle",), "st")
-            check(have <= 1 if have else None, f"trickle: window process CPU <= st's: {number(have)}x")
+            peers = [t for t in PEERS if t in o.terminals]
+            # Each run's own ratio to the least of the peers in that run.
+            least = [min(v for v in vs if v is not None) if any(v is not None for v in vs) else None
+                     for vs in zip(*(self.values("trickle", t) for t in peers))] if peers else []
+            figure = summary(run_ratios(self.values("trickle", "mervolat"), least))
+            have = figure[0] if figure else None
+            check(have <= 1 if have else None,
+                  f"trickle: window process CPU <= the least of {', '.join(peers)}: {number(have)}x")
             have = median_ratio(("trickle_x",), "xterm")
             check(have <= 1 if have else None, f"trickle: Xvfb CPU <= with xterm: {number(have)}x")
         if "startup" in o.figures:
             have = median_ratio(("mapped",), "st")
             check(have <= GOAL_STARTUP_OF_ST if have else None,
                   f"start-up to window mapped <= {GOAL_STARTUP_OF_ST:g}x st's: {number(have)}x")
+            have = median_ratio(("peak_start",), "st")
+            check(have <= 1 if have else None, f"peak memory at start-up <= st's: {number(have)}x")
         if "keys" in o.figures:
             for name, label in (("key", "quiet"), ("key_flood", "during a flood")):
                 have = median_ratio((name,), "xterm")
@@ -905,12 +964,15 @@ class Report:
                 lost = self.results.get((name + "_lost", "mervolat"))
                 check(lost == 0 if lost is not None else None, f"no keystroke line lost {label}: {lost}")
         if "idle" in o.figures:
-            for key, label in (("rss", "idle RSS"), ("pss", "idle PSS")):
+            for key, label in (("uss", "idle USS"), ("pss", "idle PSS")):
                 have = median_ratio((key,), "st")
                 check(have <= 1 if have else None, f"{label} <= st's: {number(have)}x")
             ticks = [v for v in self.values("ticks", "mervolat") if v is not None]
             check(max(ticks) == 0 if ticks else None,
                   f"idle CPU 0 ticks in {o.idle_seconds:g} s: {' '.join(map(str, ticks)) or '-'}")
+            wakes = [v for v in self.values("wakes", "mervolat") if v is not None]
+            check(max(wakes) == 0 if wakes else None,
+                  f"idle: no wake-up in {o.idle_seconds:g} s: {' '.join(map(str, wakes)) or '-'}")
         return "\n".join(lines)
 
 
@@ -929,13 +991,16 @@ def parse_options():
     parser.add_argument("--size-mib", type=int, help="size of the 80-column and seq floods (default: 16)")
     parser.add_argument("--long-mib", type=int, help="size of the 100 KiB-line and coloured floods (default: 16)")
     parser.add_argument("--runs", type=int, help="runs per figure (default: 3, full: 5, quick: 1)")
-    parser.add_argument("--terminals", default="mervolat,xterm,st",
-                        help="which of mervolat,xterm,st to run (mervolat always runs; baseline: see --baseline)")
+    parser.add_argument("--terminals", default="mervolat,xterm,st,urxvt",
+                        help="which of mervolat,xterm,st,urxvt to run (mervolat always runs; baseline: see "
+                        "--baseline)")
+    parser.add_argument("--one-cpu", action="store_true",
+                        help="pin everything (Xvfb, the programs, their commands, this script) to CPU 0")
     parser.add_argument("--keys", type=int, help="lines typed per run for the keystroke figures (default: 50)")
     parser.add_argument("--settle-ms", type=int, default=20,
                         help="quiet between typing the letter and pressing Return")
     parser.add_argument("--hold-ms", type=int, default=20, help="how long Return is held down")
-    parser.add_argument("--idle-seconds", type=float, help="idle CPU window (default: 10)")
+    parser.add_argument("--idle-seconds", type=float, help="idle CPU window (default: 15)")
     parser.add_argument("--trickle-seconds", type=float, help="how long the trickle lasts (default: 10)")
     parser.add_argument("--trickle-period-ms", type=int, default=TRICKLE_PERIOD_MS,
                         help=f"a line every this many ms (default: {TRICKLE_PERIOD_MS}; 1 is a busy build's log)")
@@ -962,7 +1027,7 @@ def parse_options():
     options.size_mib = options.size_mib or (8 if quick else 256 if full else 16)
     options.long_mib = options.long_mib or (8 if quick else 64 if full else 16)
     options.keys = options.keys or (10 if quick else 50)
-    options.idle_seconds = options.idle_seconds or (2.0 if quick else 10.0)
+    options.idle_seconds = options.idle_seconds or (2.0 if quick else 15.0)
     options.trickle_seconds = options.trickle_seconds or (3.0 if quick else 10.0)
     options.mervolat = options.mervolat or str(Path(options.build) / "mervolat")
     options.tools = options.tools or str(Path(options.build) / "bench" / "tools")
@@ -1017,6 +1082,8 @@ def check_prerequisites(options):
 def main():
     options = parse_options()
     check_prerequisites(options)
+    if options.one_cpu:
+        os.sched_setaffinity(0, {0})  # inherited by everything started from here
 
     def stop(signal_number, _frame):
         raise Stopped(signal.Signals(signal_number).name)

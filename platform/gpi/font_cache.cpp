@@ -1,6 +1,5 @@
 // Opening fonts by "size.Face": each (face, size, dpi) is loaded once and
 // kept for the life of the process.
-#include <algorithm>
 #include <cctype>
 #include <map>
 #include <tuple>
@@ -15,10 +14,12 @@ std::string Lowered(std::string_view text) {
     for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
     return lowered;
 }
+}  // namespace
 
-Font* OpenFontUncached(std::string_view nameSize, int dpi) {
+Font* OpenFont(std::string_view nameSize) {
     FontRequest request;
     if (!ParseFontName(nameSize, &request)) return nullptr;
+    const int dpi = Dpi();
     // By the name asked for (fontconfig ignores case), and by the file found,
     // so "12.Courier" and the face it resolves to share one Font (synthetic
     // bold or slant make a face of their own).  Never destroyed: fonts stay
@@ -46,33 +47,6 @@ Font* OpenFontUncached(std::string_view nameSize, int dpi) {
         }
     }
     byRequest.emplace(requestKey, font);
-    return font;
-}
-}  // namespace
-
-Font* OpenFont(std::string_view nameSize) {
-    // A window's font is asked for by the same name each time it paints:
-    // the thread's last answer is kept, so that costs a comparison, not a
-    // parse, a lowered copy and a lookup under the lock; a name that found no
-    // face is asked again, as before.  Kept in plain bytes, not a string:
-    // there is nothing to destroy when the thread ends, so a font asked for
-    // while the process exits is still answered.
-    struct LastOpened {
-        char nameSize[64];     // as asked for; longer names are not kept
-        std::size_t size = 0;  // of nameSize, 0 before the first
-        int dpi = 0;           // the dpi it was opened at
-        Font* font = nullptr;  // the answer
-    };
-    thread_local LastOpened last;
-    const int dpi = Dpi();
-    if (last.size != 0 && last.dpi == dpi && std::string_view(last.nameSize, last.size) == nameSize) return last.font;
-    Font* font = OpenFontUncached(nameSize, dpi);
-    if (font && nameSize.size() <= sizeof last.nameSize) {
-        std::copy(nameSize.begin(), nameSize.end(), last.nameSize);
-        last.size = nameSize.size();
-        last.dpi = dpi;
-        last.font = font;
-    }
     return font;
 }
 

@@ -4,7 +4,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/prf/idle_profile.h"
 #include "tests/prf/profile_fixture.h"
 
 namespace prf_test {
@@ -36,29 +35,6 @@ TEST_F(Entries, ValuesComeBackByteForByteAfterReopening) {
         EXPECT_EQ(size, value.size()) << key;
     }
     EXPECT_EQ(get("APP", "REPLACED"), "x");
-}
-
-// An idle process lets go of the profile: no file of it stays open, and the
-// next call, a read or a write, connects again.
-TEST_F(Entries, AnIdleCloseLetsGoAndTheNextCallConnectsAgain) {
-    auto profileOpen = [&] {
-        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-            std::error_code error;
-            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
-            if (!error && target.rfind(profile, 0) == 0) return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(put("APP", "KEPT", "before"));
-    EXPECT_TRUE(profileOpen());
-    prf::CloseIdleProfile();
-    EXPECT_FALSE(profileOpen());
-    EXPECT_EQ(get("APP", "KEPT"), "before");
-    prf::CloseIdleProfile();
-    ASSERT_TRUE(put("APP", "KEPT", "after"));
-    prf::CloseIdleProfile();
-    prf::CloseIdleProfile();  // closing what is closed changes nothing
-    EXPECT_EQ(get("APP", "KEPT"), "after");
 }
 
 TEST_F(Entries, MissingEntryLeavesBufferAndSizeUntouched) {

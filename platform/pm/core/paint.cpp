@@ -133,14 +133,11 @@ int ReleaseIdleSurfaces(Queue* q, ULONG now) {
     // framebuffer again and paint it whole for a few pixels.
     if (!q->timers.empty() && !Host().PresentsPatches()) return -1;
     const LONG idle = LONG(now - q->lastPainted);
-    bool held = false, busy = false, released = false;
+    bool held = false, released = false;
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
         if (!top || top->queue != q || !top->hostWindow || top->surfaceReleased) continue;
-        if (FirstInvalid(top) || !top->dirty.Empty() || !top->copies.empty()) {
-            busy = true;  // not done with it
-            continue;
-        }
+        if (FirstInvalid(top) || !top->dirty.Empty() || !top->copies.empty()) continue;  // not done with it
         if (idle < LONG(kSurfaceKeepMs)) {
             held = true;
             continue;
@@ -150,9 +147,11 @@ int ReleaseIdleSurfaces(Queue* q, ULONG now) {
         top->surfaceReleased = true;
         released = true;
     }
-    if (released) Host().ReleasePresenting();
-    if (held) return int(LONG(kSurfaceKeepMs) - idle);
-    return busy ? -1 : GiveBackIdleMemory(now, released);
+    if (released) {
+        Host().ReleasePresenting();
+        GiveBackIdleMemory();
+    }
+    return held ? int(LONG(kSurfaceKeepMs) - idle) : -1;
 }
 
 bool PaintOne(Queue* q, QMSG* msg) {

@@ -58,20 +58,12 @@ Queue* CurrentQueue();
 constexpr ULONG kSurfaceKeepMs = 500;
 constexpr long long kPatchMaxPixels = 16384;
 // Gives back the framebuffers of the queue's windows once nothing was
-// painted for kSurfaceKeepMs, and then what GiveBackIdleMemory does; the
-// milliseconds until more is due (a framebuffer still held, the memory's
-// turn), -1 when nothing is.
+// painted for kSurfaceKeepMs, and then the heap's free pages; the
+// milliseconds until a framebuffer still held is due, -1 when none is.
 int ReleaseIdleSurfaces(Queue* q, ULONG now);
-// Once framebuffers were given back (released: just now) and the last time
-// is kCodeDropEveryMs ago: closes the profile's connection, drops the
-// process's hold on the code and read-only data start-up touched, and trims
-// the heap (idle_memory.cpp).  The milliseconds until that is due, -1 when
-// it is done or nothing waits for it.
-constexpr ULONG kCodeDropEveryMs = 10000;
-int GiveBackIdleMemory(ULONG now, bool released);
-// Unmaps the pages of every mapping that holds a file's bytes unchanged;
-// they come back from the page cache on their next touch.
-void DropUnchangedFileMappings();
+// Trims the heap: what framebuffers and their patches freed goes back to
+// the system (idle_memory.cpp).
+void GiveBackIdleMemory();
 
 // Gathers host events into the queue's input; false when none came.
 bool PumpHostEvents(Queue* q, int timeoutMs);
