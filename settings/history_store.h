@@ -9,6 +9,8 @@
 #define HISTORY_LINES_MAX 500    // lines kept per command text
 #define HISTORY_COMMANDS_MAX 64  // command texts kept; the least recently used are forgotten
 #define HISTF_SHOWSENT 0x01      // flag byte: each line sent is shown in the output pane
+#define HISTF_KEEPMORE 0x02      // the output pane keeps OUTPUT_TEXT_LIMIT_MORE bytes
+#define HISTF_WRAP 0x04          // the output pane wraps long lines
 
 // An entry is a flag byte and then the lines, oldest first, each ended by a
 // line feed.  The query returns a heap block the caller frees, with a zero

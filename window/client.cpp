@@ -42,10 +42,12 @@ static MRESULT ControlNotice(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 static MRESULT LoadClientSettings(HWND hwnd) {
     ApplySettings(hwnd);
+    AddPaneMenuItems(hwnd);
     AddCommandMenuItems(hwnd);
     LoadHistory(hwnd);
+    SetOutputLimit(hwnd, OUTPUT_TEXT_LIMIT);
+    ApplyPaneChoices(hwnd);
     HWND hwndOutput = WinWindowFromID(hwnd, ID_OUTPUT);
-    WinSendMsg(hwndOutput, MLM_SETTEXTLIMIT, MPFROMLONG(OUTPUT_TEXT_LIMIT), MPVOID);
     // Output shows as a terminal shows it: progress meters, colours.
     WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(TRUE), MPVOID);
     InstallInputSubclass(hwnd);
@@ -62,13 +64,24 @@ static BOOL IsTypedText(MPARAM mp1) {
     return (SHORT1FROMMP(mp1) & (KC_CHAR | KC_VIRTUALKEY | KC_SCANCODE | KC_KEYUP | KC_CTRL | KC_ALT)) == KC_CHAR;
 }
 
+// PageUp and PageDown, which the input line has no use for.
+static BOOL IsPageKey(MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1);
+    USHORT vk = SHORT2FROMMP(mp2);
+    return (fs & KC_VIRTUALKEY) && !(fs & (KC_KEYUP | KC_CTRL | KC_ALT)) && (vk == VK_PAGEUP || vk == VK_PAGEDOWN);
+}
+
 // Keys the controls leave to their owner: Up and Down in the input line
-// walk its history; text typed while the pane has the focus is typed into
-// the input line.
+// walk its history, PageUp and PageDown there scroll the pane; text typed
+// while the pane has the focus is typed into the input line.
 static MRESULT ControlKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     HWND hwndFocus = WinQueryFocus(HWND_DESKTOP);
     if (hwndFocus == WinWindowFromID(hwnd, ID_INPUT) && IsHistoryKey(mp1, mp2))
         return RecallLine(hwndFocus, SHORT2FROMMP(mp2) == VK_UP);
+    if (hwndFocus == WinWindowFromID(hwnd, ID_INPUT) && IsPageKey(mp1, mp2)) {
+        ScrollPane(hwnd, SHORT2FROMMP(mp2) == VK_PAGEUP ? SB_PAGEUP : SB_PAGEDOWN);
+        return MRFROMLONG(TRUE);
+    }
     if (hwndFocus == WinWindowFromID(hwnd, ID_OUTPUT) && IsTypedText(mp1)) return TypeIntoInput(hwnd, mp1, mp2);
     return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
@@ -80,6 +93,8 @@ static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case IDM_INTERRUPT: InterruptCommand(hwnd); return MRFROMLONG(0);
     case IDM_ENDOFINPUT: EndInput(hwnd); return MRFROMLONG(0);
     case IDM_KILL: KillCommand(hwnd); return MRFROMLONG(0);
+    case IDM_CLEAROUTPUT: return ClearOutput(hwnd);
+    case IDM_KEEPMORE: return ToggleKeepMore(hwnd);
     default: return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
     }
 }

@@ -19,12 +19,24 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void OutputReaderThread(void* arg);
 
 // Output pane handling.
-extern CHAR achOutBuffer[16385];  // the reader's alone: a whole read and its terminating zero
-#define OUTPUT_TEXT_LIMIT 16484   // one hundred bytes more than the largest chunk
+extern CHAR achOutBuffer[16385];                  // the reader's alone: a whole read and its terminating zero
+#define OUTPUT_TEXT_LIMIT 16484                   // one hundred bytes more than the largest chunk
+#define OUTPUT_TEXT_LIMIT_MORE (4 * 1024 * 1024)  // what "Keep more output" keeps
 MRESULT AppendOutput(HWND hwndClient, PCHAR pchChunk);
 MRESULT TrimOutput(HWND hwndClient, PMLEOVERFLOW pOverflow);
+void SetOutputLimit(HWND hwndClient, LONG cbLimit);  // after the first: the pane keeps more or less
 // A line of the program's own at the end of the pane, on a line of its own.
 void AppendNote(HWND hwndClient, PCSZ pszLine);
+
+// The pane's own choices (pane.cpp): what it keeps, clearing, scrolling it
+// from the input line.
+void AddPaneMenuItems(HWND hwndClient);
+void ApplyPaneChoices(HWND hwndClient);  // the command's remembered choices, once its history is loaded
+MRESULT ToggleKeepMore(HWND hwndClient);
+MRESULT ClearOutput(HWND hwndClient);
+void ScrollPane(HWND hwndClient, USHORT usCommand);  // an SB_ command
+// The press of Ctrl and a letter key, either case, without Alt.
+BOOL IsCtrlLetter(MPARAM mp1, MPARAM mp2, CHAR chLetter);
 
 // Input line handling.
 void InstallInputSubclass(HWND hwndClient);
@@ -35,6 +47,9 @@ void LoadHistory(HWND hwndClient);
 void SaveHistory(void);
 MRESULT ClearHistory(void);
 MRESULT ToggleShowSentLines(void);
+// The command's other remembered choices (HISTF_ flags), saved with its history.
+BOOL QueryCommandFlag(UCHAR fbFlag);
+void SetCommandFlag(UCHAR fbFlag, BOOL fOn);
 MRESULT RecallLine(HWND hwndInput, BOOL fOlder);
 void LineSent(HWND hwndInput, PCSZ pszLine);
 

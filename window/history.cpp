@@ -19,6 +19,7 @@ static ULONG iFirstSent = 0;    // lines before this one were loaded, the rest s
 static LONG iRecalled = -1;     // the line Up or Down put in the field, -1 none
 static PSZ pszTyped = nullptr;  // the field before Up or Down: the prefix, what Down ends on
 static BOOL fShowSentLines = FALSE;
+static UCHAR fbOtherFlags = 0;  // the command's other HISTF_ flags: the pane's choices, and any unknown kept
 
 static PSZ CopyText(PCSZ pch, ULONG cch) {
     PSZ psz = static_cast<PSZ>(malloc(cch + 1));
@@ -77,6 +78,7 @@ void LoadHistory(HWND hwndClient) {
     free(pszHistoryCommand);
     pszHistoryCommand = static_cast<PSZ>(calloc(ULONG(cchTitle) + 1, 1));
     fShowSentLines = FALSE;
+    fbOtherFlags = 0;
     ShowMenuState();
     if (!pszHistoryCommand) return;
     WinQueryWindowText(hwndFrame, cchTitle + 1, pszHistoryCommand);
@@ -84,7 +86,10 @@ void LoadHistory(HWND hwndClient) {
     ULONG cbEntry = 0;
     PCHAR pchEntry = QueryHistoryEntry(pszHistoryCommand, &cbEntry);
     if (!pchEntry) return;
-    if (cbEntry) fShowSentLines = (pchEntry[0] & HISTF_SHOWSENT) != 0;
+    if (cbEntry) {
+        fShowSentLines = (pchEntry[0] & HISTF_SHOWSENT) != 0;
+        fbOtherFlags = UCHAR(pchEntry[0] & ~HISTF_SHOWSENT);
+    }
     for (ULONG off = 1; off < cbEntry;) {
         PCHAR pchEnd = static_cast<PCHAR>(memchr(pchEntry + off, '\n', cbEntry - off));
         ULONG cch = pchEnd ? ULONG(pchEnd - pchEntry) - off : cbEntry - off;
@@ -142,12 +147,20 @@ MRESULT RecallLine(HWND hwndInput, BOOL fOlder) {
     return MRFROMLONG(TRUE);
 }
 
+static CHAR FlagByte(void) { return CHAR(fbOtherFlags | (fShowSentLines ? HISTF_SHOWSENT : 0)); }
+
+BOOL QueryCommandFlag(UCHAR fbFlag) { return (fbOtherFlags & fbFlag) != 0; }
+
+void SetCommandFlag(UCHAR fbFlag, BOOL fOn) {
+    fbOtherFlags = UCHAR(fOn ? fbOtherFlags | fbFlag : fbOtherFlags & ~fbFlag);
+}
+
 // Gone from the profile at once, so that no window's save brings the lines back.
 MRESULT ClearHistory(void) {
     ForgetLines();
     ShowMenuState();
     if (!pszHistoryCommand) return MRFROMLONG(0);
-    CHAR chFlags = CHAR(fShowSentLines ? HISTF_SHOWSENT : 0);
+    CHAR chFlags = FlagByte();
     WriteHistoryEntry(pszHistoryCommand, &chFlags, 1);
     return MRFROMLONG(0);
 }
@@ -189,7 +202,7 @@ void SaveHistory(void) {
     for (ULONG i = iKept; i < cMerged; i++) cbEntry += ULONG(strlen(apszMerged[i]) + 1);
     PCHAR pchEntry = static_cast<PCHAR>(malloc(cbEntry));
     if (pchEntry) {
-        pchEntry[0] = CHAR(fShowSentLines ? HISTF_SHOWSENT : 0);
+        pchEntry[0] = FlagByte();
         ULONG off = 1;
         for (ULONG i = iKept; i < cMerged; i++) {
             ULONG cch = ULONG(strlen(apszMerged[i]));

@@ -23,4 +23,11 @@
 #define IDM_CLEARHISTORY 130   // forget this command's history
 #define IDM_SHOWSENTLINES 131  // check item: each line sent is shown in the pane
 
+// The output pane's own context-menu items ("Find…" is the input line's too).
+#define IDM_FIND 140         // open the find bar
+#define IDM_SAVEOUTPUT 141   // save the pane's text to a file
+#define IDM_CLEAROUTPUT 142  // empty the pane
+#define IDM_KEEPMORE 143     // check item: the pane keeps OUTPUT_TEXT_LIMIT_MORE bytes
+#define IDM_WRAP 144         // check item: long lines wrap at the pane's width
+
 #define CLIENT_CLASS "Mervolat Class"

@@ -2,7 +2,9 @@
 // command's standard input; a change of the line's font re-lays out the
 // window.  Lines the command has not read yet wait here, in order, so the
 // window never blocks on a full pipe.  Ctrl+C with nothing selected
-// interrupts the command; Ctrl+D on an empty line ends its input.
+// interrupts the command; Ctrl+D on an empty line ends its input, Ctrl+L
+// there empties the pane.  Shift with PageUp, PageDown, Home or End scrolls
+// the pane, and a line sent brings the pane back to its end.
 #include "window/console.h"
 
 #define CB_LINE 512
@@ -77,6 +79,8 @@ static MRESULT SubmitLine(HWND hwnd) {
     achLine[cchText] = 0;
     LineSent(hwnd, achLine);
     FlushPending(hwnd);
+    // What the command says to the line is what the user looks for next.
+    ScrollPane(WinQueryWindow(hwnd, QW_OWNER), SB_BOTTOM);
     return MRFROMLONG(0);
 }
 
@@ -97,13 +101,6 @@ static BOOL IsEnterRelease(MPARAM mp1, MPARAM mp2) {
     return (SHORT1FROMMP(mp1) & KC_KEYUP) && CHAR1FROMMP(mp2) == 0x0D;
 }
 
-// The press of Ctrl and a letter key, either case, without Alt.
-static BOOL IsCtrlLetter(MPARAM mp1, MPARAM mp2, CHAR chLetter) {
-    USHORT fs = SHORT1FROMMP(mp1);
-    return (fs & KC_CTRL) && (fs & KC_SCANCODE) && !(fs & (KC_KEYUP | KC_ALT | KC_CHAR | KC_VIRTUALKEY)) &&
-           (CHAR1FROMMP(mp2) | 0x20) == chLetter;
-}
-
 // Ctrl+C copies a selection; with none it interrupts the command.
 static BOOL InterruptKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (!IsCtrlLetter(mp1, mp2, 'c')) return FALSE;
@@ -120,12 +117,37 @@ static BOOL EndOfInputKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return TRUE;
 }
 
+// Ctrl+L on an empty line empties the pane, as at a terminal.
+static BOOL ClearKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (!IsCtrlLetter(mp1, mp2, 'l') || WinQueryWindowTextLength(hwnd) != 0) return FALSE;
+    ClearOutput(WinQueryWindow(hwnd, QW_OWNER));
+    return TRUE;
+}
+
+// Shift with PageUp, PageDown, Home or End scrolls the pane; the focus stays here.
+static BOOL PaneScrollKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1);
+    if (!(fs & KC_VIRTUALKEY) || !(fs & KC_SHIFT) || (fs & (KC_KEYUP | KC_CTRL | KC_ALT))) return FALSE;
+    USHORT usCommand;
+    switch (SHORT2FROMMP(mp2)) {
+    case VK_PAGEUP: usCommand = SB_PAGEUP; break;
+    case VK_PAGEDOWN: usCommand = SB_PAGEDOWN; break;
+    case VK_HOME: usCommand = SB_TOP; break;
+    case VK_END: usCommand = SB_BOTTOM; break;
+    default: return FALSE;
+    }
+    ScrollPane(WinQueryWindow(hwnd, QW_OWNER), usCommand);
+    return TRUE;
+}
+
 MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_PAINT: WinPostMsg(hwnd, UM_CHECKFONT, MPVOID, MPVOID); return PassOn(hwnd, msg, mp1, mp2);
     case WM_CHAR:
         if (IsEnterRelease(mp1, mp2)) return SubmitLine(hwnd);
-        if (InterruptKey(hwnd, mp1, mp2) || EndOfInputKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
+        if (InterruptKey(hwnd, mp1, mp2) || EndOfInputKey(hwnd, mp1, mp2) || ClearKey(hwnd, mp1, mp2) ||
+            PaneScrollKey(hwnd, mp1, mp2))
+            return MRFROMLONG(TRUE);
         return PassOn(hwnd, msg, mp1, mp2);
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) != ID_INPUT_RETRY_TIMER) return PassOn(hwnd, msg, mp1, mp2);

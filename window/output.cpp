@@ -58,6 +58,15 @@ void OutputReaderThread(void* arg) {
     }
 }
 
+// The pane's text limit now.  Appending puts the cursor there, at or past
+// the end of any text the pane holds.  Main thread only.
+static LONG cbOutputLimit = OUTPUT_TEXT_LIMIT;
+
+void SetOutputLimit(HWND hwndClient, LONG cbLimit) {
+    cbOutputLimit = cbLimit;
+    WinSendMsg(WinWindowFromID(hwndClient, ID_OUTPUT), MLM_SETTEXTLIMIT, MPFROMLONG(cbLimit), MPVOID);
+}
+
 // Bytes trimming took from the front of the pane during the append under
 // way: what the user's selection moves by.  Main thread only.
 static LONG cbTrimmed;
@@ -83,7 +92,7 @@ MRESULT AppendOutput(HWND hwndClient, PCHAR pchChunk) {
     BOOL fUserSelection =
         lAnchor != lCursor || lCursor != LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYTEXTLENGTH, MPVOID, MPVOID)));
     cbTrimmed = 0;
-    WinSendMsg(hwndOutput, MLM_SETSEL, MPFROMLONG(OUTPUT_TEXT_LIMIT), MPFROMLONG(OUTPUT_TEXT_LIMIT));
+    WinSendMsg(hwndOutput, MLM_SETSEL, MPFROMLONG(cbOutputLimit), MPFROMLONG(cbOutputLimit));
     if (*pchChunk) WinSendMsg(hwndOutput, MLM_INSERT, MPFROMP(pchChunk), MPVOID);
     free(pchChunk);
     if (fUserSelection) RestoreSelection(hwndOutput, lAnchor, lCursor);

@@ -42,7 +42,7 @@
 #define WM_BUTTON1TRIPLECLK 0x002A
 #define WM_MOUSEWHEEL 0x002B   // mp1 (x, y), mp2 (delta in notches, KC_ flags); + up
 #define WM_CONTEXTMENU 0x002C  // mp1 (x, y)
-#define WM_VSCROLL 0x0030
+#define WM_VSCROLL 0x0030      // mp2 (position, SB_ command)
 #define WM_HSCROLL 0x0031
 #define WM_MINMAXFRAME 0x0032
 #define WM_USER 0x1000
@@ -186,6 +186,15 @@
 #define VK_F10 0x29
 #define VK_MENU VK_F10
 
+// Scroll bar commands (high word of WM_VSCROLL's mp2).  SB_TOP and
+// SB_BOTTOM are ours: to the start and to the end of what is shown.
+#define SB_LINEUP 1
+#define SB_LINEDOWN 2
+#define SB_PAGEUP 3
+#define SB_PAGEDOWN 4
+#define SB_TOP 0x0100
+#define SB_BOTTOM 0x0101
+
 // Where a WM_COMMAND came from (low word of mp2).
 #define CMDSRC_OTHER 0
 #define CMDSRC_PUSHBUTTON 1
@@ -252,6 +261,18 @@ typedef LONG IPT;
 #define MLM_SETFIRSTCHAR 0x01BF
 #define MLM_EXPORTTEXT 0x01C0       // ours: mp1 buffer, mp2 PULONG size in/out; the bytes from 0
 #define MLM_SETTERMINALMODE 0x01C8  // ours: mp1 TRUE: inserted text is a command's output, as a terminal shows it
+// Ours: finding text.  mp1 the text (null or empty: stop finding); found
+// literally, case-insensitively unless it holds a capital, at character
+// boundaries.  Every match is highlighted; the current one (the first at or
+// after the top of the view) differently, and scrolled into view.  Returns
+// the number of matches.
+#define MLM_SETFINDTEXT 0x01C9
+// Ours: mp1 TRUE the next match becomes the current one, FALSE the one
+// before (round the end); scrolled into view.  Returns its number, from 1.
+#define MLM_FINDNEXT 0x01CA
+// Ours: returns the number of matches; mp1 PULONG, when not null, gets the
+// current one's number from 1 (0 none).
+#define MLM_QUERYFINDMATCHES 0x01CB
 
 #define MLFQS_MINSEL 0
 #define MLFQS_MAXSEL 1
@@ -263,7 +284,8 @@ typedef LONG IPT;
 #define MLN_CHANGE 0x0002
 #define MLN_SETFOCUS 0x0003
 #define MLN_KILLFOCUS 0x0004
-#define MLN_BELL 0x0100  // ours: inserted output rang the bell (terminal mode)
+#define MLN_BELL 0x0100         // ours: inserted output rang the bell (terminal mode)
+#define MLN_FINDCHANGED 0x0101  // ours: edits changed the matches or which is current (MLM_QUERYFINDMATCHES)
 
 // Overflow error indications.
 #define MLFEFR_TEXTLIMIT 0x0001u

@@ -339,6 +339,48 @@ TEST_F(Mle, ResizingAndANewFontKeepTheEndInView) {
     EXPECT_EQ(FirstLine(), LineCount() - Page());
 }
 
+// At the end the last line stands wholly above the horizontal bar, at any
+// height (rarely a whole number of rows) and after the pane is resized.
+TEST_F(Mle, AtTheEndTheLastLineIsNeverUnderTheHorizontalBar) {
+    struct Case {
+        const char* name;
+        const char* last;  // the text's end
+        LONG heights[3];   // the pane's height, then two resizes
+    };
+    const Case cases[] = {
+        {"a last line without a line feed", "LAST-LINE", {kHeight, kHeight / 2 + 5, kHeight - 7}},
+        {"a last line with one", "LAST-LINE\n", {kHeight - 3, kHeight / 3 + 1, kHeight}},
+        {"rows that just fit", "LAST-LINE", {2 + pm::mle::kScrollBarSize + 6 * 17, kHeight - 1, kHeight / 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(1 << 30));
+        for (LONG height : c.heights) {
+            SCOPED_TRACE(height);
+            WinSetWindowPos(mle, 0, 0, 0, kWidth, height, SWP_SIZE);
+            Append(Lines(0, 60));
+            Append(c.last);
+            Pump();
+            const pm::mle::MleState& st = *pm::mle::StateOf(mle);
+            std::size_t lastText =
+                std::string(c.last).back() == '\n' ? st.text.LineCount() - 2 : st.text.LineCount() - 1;
+            for (std::size_t line : {lastText, st.text.LineCount() - 1}) {
+                LONG bottom = pm::mle::LineTop(st, line) - st.lineHeight;
+                EXPECT_GE(bottom, pm::mle::HorizontalBar(st).yTop) << "line " << line;
+            }
+            // And it is drawn there: the row above the bar holds its ink.
+            const gpi::Surface screen = Screen();
+            LONG rowTop = pm::mle::LineTop(st, lastText);
+            int ink = 0;
+            RECTL text = pm::mle::TextArea(st);
+            for (LONG y = rowTop - st.lineHeight; y < rowTop; ++y)
+                for (LONG x = text.xLeft; x < text.xRight; ++x)
+                    if (screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)] != 0xFFFFFF) ++ink;
+            EXPECT_GT(ink, 0) << "the last line's row shows text";
+        }
+    }
+}
+
 TEST_F(Mle, TheWheelAndTheScrollBarScroll) {
     Insert(Lines(0, 100));
     Send(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));

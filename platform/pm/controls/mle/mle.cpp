@@ -99,6 +99,7 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return OpenMenu(*s, at.x, at.y);
         }
         return OnChar(*s, mp1, mp2);
+    case WM_VSCROLL: ScrollCommand(*s, SHORT2FROMMP(mp2)); return MRFROMLONG(0);
     case WM_CONTEXTMENU: return OpenMenu(*s, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
     case WM_BUTTON1DOWN:
     case WM_BUTTON1UP:

@@ -64,6 +64,19 @@ void ScrollBy(MleState& s, long lines, int pixels) {
     ScrollTo(s, std::size_t(first), s.xOffset + pixels);
 }
 
+void ScrollCommand(MleState& s, USHORT command) {
+    long page = long(PageLines(s));
+    switch (command) {
+    case SB_LINEUP: ScrollBy(s, -1, 0); break;
+    case SB_LINEDOWN: ScrollBy(s, 1, 0); break;
+    case SB_PAGEUP: ScrollBy(s, -page, 0); break;
+    case SB_PAGEDOWN: ScrollBy(s, page, 0); break;
+    case SB_TOP: ScrollTo(s, 0, s.xOffset); break;
+    case SB_BOTTOM: ScrollTo(s, MaxFirstLine(s), s.xOffset); break;
+    default: break;
+    }
+}
+
 void KeepEndInView(MleState& s, bool showedEnd) {
     std::size_t lines = s.text.LineCount(), page = PageLines(s);
     std::size_t first = s.firstLine;

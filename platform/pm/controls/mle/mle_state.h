@@ -97,6 +97,8 @@ std::size_t PositionAtPoint(const MleState& s, LONG x, LONG y);
 // Moves the view (clamped); repaints when it moved.
 void ScrollTo(MleState& s, std::size_t firstLine, int xOffset);
 void ScrollBy(MleState& s, long lines, int pixels);
+// A scroll bar command (SB_), from the bar or from a program.
+void ScrollCommand(MleState& s, USHORT command);
 // The rows in view now show the text `lines` further down (up when
 // negative) than the screen does: moves them on the screen and repaints
 // only the rows that come into view.

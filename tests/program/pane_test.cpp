@@ -1,0 +1,219 @@
+// The output pane's own choices, as the user makes them: keeping more
+// output (remembered per command), clearing it, and scrolling it from the
+// input line.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/pm/controls/menu/menu_items.h"
+#include "platform/pm/core/window.h"
+#include "tests/program/console_fixture.h"
+
+namespace {
+
+using test::Console;
+using test::PaneText;
+using test::PumpPending;
+using test::PumpUntil;
+
+constexpr std::size_t kLimit = 16484;
+constexpr std::size_t kMore = 4 * 1024 * 1024;
+
+class Pane : public Console {
+protected:
+    void SetUp() override {
+        Console::SetUp();
+        Open();
+    }
+
+public:
+    void Press(unsigned vk, unsigned character = 0, bool ctrl = false, bool shift = false) {
+        Key(vk, character, false, shift, false, ctrl);
+        Key(vk, character, true, shift, false, ctrl);
+        PumpPending();
+    }
+    // Chooses the item of a control's context menu that has this label, from the keyboard.
+    void Choose(HWND hwndControl, const std::string& label) {
+        std::vector<pm::menu::Item> items = pm::menu::BuildItems(hwndControl, pm::ContextMenuOptions{});
+        auto it = std::find_if(items.begin(), items.end(), [&](const pm::menu::Item& i) { return i.label == label; });
+        ASSERT_NE(it, items.end()) << label;
+        int fromLast = int(std::count_if(it + 1, items.end(), pm::menu::Selectable));
+        WinSetFocus(HWND_DESKTOP, hwndControl);
+        Press(VK_F10, 0, false, true);
+        Press(VK_END);
+        for (int i = 0; i < fromLast; ++i) Press(VK_UP);
+        Press(VK_NEWLINE, 0x0D);
+        PumpPending();
+    }
+    bool Checked(HWND hwndControl, const std::string& label) {
+        for (const pm::menu::Item& i : pm::menu::BuildItems(hwndControl, pm::ContextMenuOptions{}))
+            if (i.label == label) return i.checked;
+        ADD_FAILURE() << label;
+        return false;
+    }
+    // Hands the client one chunk exactly as the reader would.
+    void Chunk(const std::string& bytes) {
+        PCHAR p = static_cast<PCHAR>(malloc(bytes.size() + 1));
+        memcpy(p, bytes.data(), bytes.size());
+        p[bytes.size()] = 0;
+        WinSendMsg(hwndClient, UM_OUTPUT, MPFROMP(p), MPVOID);
+    }
+    void Reopen(const char* title = "test") {
+        PumpPending();
+        WinSendMsg(hwndFrame, WM_CLOSE, MPVOID, MPVOID);
+        CloseConsole();
+        Open(title);
+    }
+    LONG FirstChar() { return LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYFIRSTCHAR, MPVOID, MPVOID))); }
+    // Bytes from the view's first character to the end: the same whenever the view is at the end.
+    LONG ShownTail() {
+        return LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYTEXTLENGTH, MPVOID, MPVOID))) - FirstChar();
+    }
+    LONG Limit() { return LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYTEXTLIMIT, MPVOID, MPVOID))); }
+};
+
+// Numbered lines of 80 columns, as a build log has them.
+std::string LogLines(int first, int last) {
+    std::string s;
+    char line[96];
+    for (int i = first; i <= last; ++i) {
+        std::snprintf(line, sizeof line, "%08d %070d\n", i, 0);
+        s += line;
+    }
+    return s;
+}
+
+// The pane is a tail of all that was written, starts at a line's start and
+// holds all it may.
+void ExpectWholeLineTail(const std::string& text, const std::string& all, std::size_t limit) {
+    ASSERT_LE(text.size(), limit);
+    EXPECT_GT(text.size(), limit - 200) << "it keeps all whole lines that fit";
+    ASSERT_EQ(all.compare(all.size() - text.size(), text.size(), text), 0) << "a tail of the output, in order";
+    EXPECT_EQ(all[all.size() - text.size() - 1], '\n') << "whole lines only";
+}
+
+TEST_F(Pane, KeepMoreOutputKeepsFourMiBOfWholeLinesIsRememberedPerCommandAndTrimsWhenTurnedOff) {
+    EXPECT_FALSE(Checked(hwndOutput, "Keep more output"));
+    EXPECT_EQ(Limit(), LONG(kLimit));
+    Choose(hwndOutput, "Keep more output");
+    EXPECT_TRUE(Checked(hwndOutput, "Keep more output"));
+    EXPECT_EQ(Limit(), LONG(kMore));
+
+    std::string all;
+    for (int i = 0; all.size() < kMore + kMore / 4; i += 200) {
+        std::string chunk = LogLines(i, i + 199);
+        Chunk(chunk);
+        all += chunk;
+    }
+    ExpectWholeLineTail(PaneText(hwndOutput), all, kMore);
+
+    // Remembered for this command text, and only for it.
+    Reopen();
+    EXPECT_TRUE(Checked(hwndOutput, "Keep more output"));
+    EXPECT_EQ(Limit(), LONG(kMore));
+    Reopen("another command");
+    EXPECT_FALSE(Checked(hwndOutput, "Keep more output"));
+    EXPECT_EQ(Limit(), LONG(kLimit));
+    Reopen();
+
+    all.clear();
+    for (int i = 0; all.size() < kMore / 2; i += 200) {
+        std::string chunk = LogLines(i, i + 199);
+        Chunk(chunk);
+        all += chunk;
+    }
+    ASSERT_TRUE(PaneText(hwndOutput) == all) << "all of it kept";
+    Choose(hwndOutput, "Keep more output");
+    EXPECT_FALSE(Checked(hwndOutput, "Keep more output"));
+    EXPECT_EQ(Limit(), LONG(kLimit));
+    ExpectWholeLineTail(PaneText(hwndOutput), all, kLimit);
+    Reopen();
+    EXPECT_FALSE(Checked(hwndOutput, "Keep more output"));
+}
+
+TEST_F(Pane, ClearOutputEmptiesThePaneAndLeavesTheInputLineAndTheCommand) {
+    Chunk(LogLines(1, 50));
+    Choose(hwndOutput, "Clear output");
+    EXPECT_EQ(PaneText(hwndOutput), "");
+    Chunk("after\n");
+    EXPECT_EQ(PaneText(hwndOutput), "after\n");
+
+    // Ctrl+L clears only while the input line is empty; typed text stays.
+    WinSetFocus(HWND_DESKTOP, hwndInput);
+    Type("ls");
+    PumpPending();
+    Press(0, 'l', true);
+    EXPECT_EQ(PaneText(hwndOutput), "after\n");
+    Press(VK_BACKSPACE);
+    Press(VK_BACKSPACE);
+    Press(0, 'l', true);
+    EXPECT_EQ(PaneText(hwndOutput), "");
+    Type("echo");
+    Press(VK_NEWLINE, 0x0D);
+    std::string got;
+    EXPECT_TRUE(PumpUntil([&] {
+        got += ReadInput();
+        return got == "echo\n";
+    })) << got;
+}
+
+TEST_F(Pane, ShiftPageKeysInTheInputLineScrollThePaneAndItKeepsItsPlaceUntilShiftEndOrALineSent) {
+    Chunk(LogLines(1, 200));
+    Chunk(LogLines(201, 400));
+    WinSetFocus(HWND_DESKTOP, hwndInput);
+    PumpPending();
+    const LONG atEnd = ShownTail();
+    ASSERT_GT(FirstChar(), 0);
+
+    struct Step {
+        const char* name;
+        unsigned vk;
+        bool shift;
+        const char* expect;  // "up": above where it was, "down": below, "top", "end"
+    };
+    const Step steps[] = {
+        {"Shift+PageUp", VK_PAGEUP, true, "up"},
+        {"Shift+PageUp again", VK_PAGEUP, true, "up"},
+        {"Shift+PageDown", VK_PAGEDOWN, true, "down"},
+        {"PageUp alone", VK_PAGEUP, false, "up"},
+        {"PageDown alone", VK_PAGEDOWN, false, "down"},
+        {"Shift+Home", VK_HOME, true, "top"},
+        {"Shift+End", VK_END, true, "end"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        LONG before = FirstChar();
+        Press(step.vk, 0, false, step.shift);
+        LONG after = FirstChar();
+        std::string expect = step.expect;
+        if (expect == "up") {
+            EXPECT_LT(after, before);
+        } else if (expect == "down") {
+            EXPECT_GT(after, before);
+        } else if (expect == "top") {
+            EXPECT_EQ(after, 0);
+        } else {
+            EXPECT_EQ(ShownTail(), atEnd);
+        }
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndInput) << "the focus stays in the input line";
+    }
+
+    // Shift+Home and Shift+End scroll instead of selecting in the field.
+    Type("abc");
+    PumpPending();
+    Press(VK_HOME, 0, false, true);
+    MRESULT sel = WinSendMsg(hwndInput, EM_QUERYSEL, MPVOID, MPVOID);
+    EXPECT_EQ(SHORT1FROMMR(sel), SHORT2FROMMP(sel)) << "nothing selected in the field";
+    EXPECT_EQ(FirstChar(), 0);
+
+    // Scrolled up, the pane keeps its place while output arrives...
+    Chunk(LogLines(401, 420));
+    EXPECT_EQ(FirstChar(), 0);
+    // ...and a line sent brings it back to the end, which follows output again.
+    Press(VK_NEWLINE, 0x0D);
+    EXPECT_EQ(ShownTail(), atEnd);
+    Chunk(LogLines(421, 440));
+    EXPECT_EQ(ShownTail(), atEnd);
+}
+
+}  // namespace
