@@ -178,6 +178,8 @@ void InstallInputSubclass(HWND hwndClient) {
     WinSetWindowULong(hwndInput, QWL_USER, reinterpret_cast<ULONG_PTR>(pfnOldInputProc));
     // Enter is ours now: a pasted block goes line by line, as if typed.
     WinSendMsg(hwndInput, EM_SETPASTELINES, MPFROMLONG(TRUE), MPVOID);
+    // The line is edited as at a shell's prompt.
+    WinSendMsg(hwndInput, EM_SETSHELLKEYS, MPFROMLONG(TRUE), MPVOID);
 }
 
 // Text typed while the output pane has the focus belongs to the input line.

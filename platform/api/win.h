@@ -318,6 +318,14 @@ typedef MLEOVERFLOW* PMLEOVERFLOW;
 // one and the part after the last break stays in the field.  FALSE (the
 // default): line breaks become blanks.  Returns the previous setting.
 #define EM_SETPASTELINES 0x014D
+// mp1 TRUE: the field also takes the line editing keys of shells: Ctrl+E
+// end, Ctrl+B/Ctrl+F and Alt+B/Alt+F back and forward by character and by
+// word, Ctrl+W and Alt+Backspace the word before the cursor, Alt+D the word
+// after it, Ctrl+U to the start and Ctrl+K to the end, each into the field's
+// kill buffer, which Ctrl+Y inserts, and Ctrl+T to transpose.  Ctrl+A still
+// selects all.  With a selection, a kill takes the selection.  A field with
+// ES_UNREADABLE deletes but keeps nothing.  Returns the previous setting.
+#define EM_SETSHELLKEYS 0x014E
 
 // Entry field notifications.
 #define EN_SETFOCUS 0x0001

@@ -33,8 +33,11 @@ void LetSanitizedProgramsFollowStdbuf() {
 
 int StartInOwnSession(const std::vector<std::string>& command, ChildLaunch& launch) {
     // Output goes to a pipe, where C programs and Python would otherwise
-    // hold it back in full buffers until they exit; and no terminal is
-    // there to take cursor control.  Colours are drawn, though, in 24 bits:
+    // hold it back in full buffers until they exit: standard output is made
+    // line-buffered.  Standard error is left as C programs have it,
+    // unbuffered, so a progress meter that ends in a carriage return shows
+    // as it is written.  No terminal is there to take cursor control.
+    // Colours are drawn, though, in 24 bits:
     // tools that look for a colour terminal (ls --color=always does, when
     // TERM names none) find it said here.
     setenv("PYTHONUNBUFFERED", "1", 1);
@@ -42,7 +45,7 @@ int StartInOwnSession(const std::vector<std::string>& command, ChildLaunch& laun
     setenv("COLORTERM", "truecolor", 1);
     std::vector<std::string> argv;
     if (auto stdbuf = FindOnPath("stdbuf")) {
-        argv = {*stdbuf, "-oL", "-eL"};
+        argv = {*stdbuf, "-oL"};
         LetSanitizedProgramsFollowStdbuf();
     }
     argv.insert(argv.end(), command.begin(), command.end());

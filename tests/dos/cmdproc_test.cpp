@@ -214,7 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BufferingCase{"CProgram", "sed -n p", "hello\n", "hello\n", "sed"},
                     // Built like the processor (with a sanitizer or without) it must start too.
                     BufferingCase{"ProgramOfThisBuild", CMDLINE_PROBE_PATH " probe-token; read wait", "", "probe-token",
-                                  CMDLINE_PROBE_PATH}),
+                                  CMDLINE_PROBE_PATH},
+                    // Standard error stays unbuffered: a meter's line shows before its line break.
+                    BufferingCase{"StandardErrorUnbuffered", STDERR_PROBE_PATH " 2>&1", "", "progress 42%\r",
+                                  STDERR_PROBE_PATH}),
     [](const testing::TestParamInfo<BufferingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -390,4 +390,107 @@ TEST_F(EntryField, ABlinkAfterTheFramebufferWasGivenBackPaintsOnlyTheCaret) {
     EXPECT_FALSE(top->surfaceReleased) << "drawing needs the framebuffer";
 }
 
+// The shell editing keys, as a table: the line with its caret '|', the keys
+// pressed ("C-w" Ctrl+W, "M-b" Alt+B, "M-BS" Alt+Backspace, "BS", "x" typed),
+// the line after, and what the kill buffer then holds.
+struct ShellKeyCase {
+    const char* name;
+    const char* before;
+    std::vector<std::string> keys;
+    const char* after;
+    const char* killed;
+    bool masked = false;  // ES_UNREADABLE
+};
+
+void PrintTo(const ShellKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellKeys : public EntryField, public testing::WithParamInterface<ShellKeyCase> {
+protected:
+    void Press(const std::string& key) {
+        if (key == "BS") Key(VK_BACKSPACE);
+        else if (key == "M-BS") Key(VK_BACKSPACE, KC_ALT);
+        else if (key == "Home") Key(VK_HOME);
+        else if (key == "S-Home") Key(VK_HOME, KC_SHIFT);
+        else if (key == "Ctrl") Key(VK_CTRL);
+        else if (key.size() == 3 && key[1] == '-')
+            Send(KC_SCANCODE | (key[0] == 'C' ? KC_CTRL : KC_ALT), MPFROM2SHORT(USHORT(key[2]), 0));
+        else Type(std::u32string(key.begin(), key.end()));
+    }
+    std::string Marked() const {
+        const std::string text = Text();
+        const std::size_t caret = pm::entryfield::StateOf(field)->model.Cursor();
+        return text.substr(0, caret) + "|" + text.substr(caret);
+    }
+};
+
+TEST_P(ShellKeys, EditTheLineAndFillTheKillBuffer) {
+    const ShellKeyCase& c = GetParam();
+    EXPECT_EQ(WinSendMsg(field, EM_SETSHELLKEYS, MPFROMLONG(TRUE), MPVOID), MRFROMLONG(FALSE));
+    if (c.masked) pm::Find(field)->style |= ES_UNREADABLE;
+    const std::string before = c.before;
+    const std::size_t caret = before.find('|');
+    WinSetWindowText(field, (before.substr(0, caret) + before.substr(caret + 1)).c_str());
+    WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(caret, caret), MPVOID);
+    for (const std::string& key : c.keys) Press(key);
+    EXPECT_EQ(Marked(), c.after);
+    EXPECT_EQ(pm::entryfield::StateOf(field)->killBuffer, c.killed);
+}
+
+const ShellKeyCase kShellKeyCases[] = {
+    {"CtrlEGoesToTheEnd", "ec|ho hi", {"C-e"}, "echo hi|", ""},
+    {"HomeStillGoesToTheStart", "echo h|i", {"Home"}, "|echo hi", ""},
+    {"CtrlBAndCtrlFByCharacter", "wö|rld", {"C-b", "C-b", "C-f"}, "w|örld", ""},
+    {"AltBAltFByWord", "ls -la /tmp|", {"M-b", "M-b", "M-b", "M-f"}, "ls -la |/tmp", ""},
+    {"AltLettersTypeNothing", "ab|", {"M-x", "M-q"}, "ab|", ""},
+    {"CtrlWKillsTheWordBefore", "echo hello|", {"C-w"}, "echo |", "hello"},
+    {"AltBackspaceKillsTheWordBefore", "echo hello wor|ld", {"M-BS"}, "echo hello |ld", "wor"},
+    {"CtrlWInARowKeepsBothWords", "cat one two|", {"C-w", "Ctrl", "C-w"}, "cat |", "one two"},
+    {"AltDKillsTheWordAfter", "|rm -rf x", {"M-d", "M-d"}, "|rf x", "rm -"},
+    {"CtrlUKillsToTheStart", "sudo rm| x", {"C-u"}, "| x", "sudo rm"},
+    {"CtrlKKillsToTheEnd", "echo |secret", {"C-k"}, "echo |", "secret"},
+    {"CtrlYYanksTheKill", "abc |def", {"C-k", "C-a", "BS", "C-y"}, "def|", "def"},
+    {"CtrlYTwiceYanksTwice", "x|", {"C-w", "C-y", "C-y"}, "xx|", "x"},
+    {"ATypedKeyEndsTheRunOfKills", "one two|", {"C-w", "z", "BS", "C-w"}, "|", "one "},
+    {"CtrlTSwapsAroundTheCaret", "ab|cd", {"C-t"}, "acb|d", ""},
+    {"CtrlTAtTheEndSwapsTheLastTwo", "grüß|", {"C-t"}, "grßü|", ""},
+    {"CtrlTAtTheStartDoesNothing", "|ab", {"C-t"}, "|ab", ""},
+    {"CtrlAStillSelectsAll", "abc|", {"C-a", "C-k"}, "|", "abc"},
+    {"AKillTakesTheSelection", "one two three|", {"S-Home", "C-u"}, "|", "one two three"},
+    {"AMaskedFieldKeepsNothing", "hunter2|", {"C-u", "C-y"}, "|", "", true},
+    {"AMaskedFieldKillsWordsToo", "pass word|", {"C-w", "M-BS"}, "|", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellKeys, testing::ValuesIn(kShellKeyCases),
+                         [](const testing::TestParamInfo<ShellKeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EntryField, WithoutShellKeysCtrlAndAltLettersEditNothing) {
+    WinSetWindowText(field, "echo hi");
+    for (char letter : std::string("ewukyt")) EXPECT_EQ(Ctrl(letter), ULONG(FALSE)) << letter;
+    EXPECT_EQ(Text(), "echo hi");
+}
+
+TEST_F(EntryField, HostTextOfAnAltKeyIsNotTyped) {
+    WinSendMsg(field, EM_SETSHELLKEYS, MPFROMLONG(TRUE), MPVOID);
+    WinSetWindowText(field, "one two");
+    // Alt+B as a host gives it: the key, then the text its keysym makes.
+    host::Event press;
+    press.kind = host::Event::KeyEvent;
+    press.window = HostWindow();
+    press.key.character = 'b';
+    press.key.alt = true;
+    host::headless::Inject(press);
+    host::Event text;
+    text.kind = host::Event::TextInput;
+    text.window = HostWindow();
+    text.text = "b";
+    host::headless::Inject(text);
+    host::Event release = press;
+    release.key.up = true;
+    host::headless::Inject(release);
+    host::Event typed = text;
+    typed.text = "x";
+    host::headless::Inject(typed);
+    ASSERT_TRUE(PumpUntil([&] { return Text() == "one xtwo"; })) << Text();
+}
+
 }  // namespace

@@ -32,13 +32,14 @@ USHORT Modifiers(bool shift, bool ctrl, bool alt) {
     return USHORT((shift ? KC_SHIFT : 0) | (ctrl ? KC_CTRL : 0) | (alt ? KC_ALT : 0));
 }
 
-// Text the host makes of a key pressed with Ctrl (and not AltGr, which
-// hosts report as Ctrl+Alt) belongs to a shortcut, not to the text.  The
-// host sends it right after the press, before the key is released.
-bool ctrlShortcutHeld = false;
+// Text the host makes of a key pressed with Ctrl or with Alt (and not
+// AltGr, which hosts report as Ctrl+Alt) belongs to a shortcut, not to the
+// text: Alt+B never types "b".  The host sends it right after the press,
+// before the key is released.
+bool shortcutHeld = false;
 
 void OnKey(Queue* q, Window* top, const host::Key& k) {
-    ctrlShortcutHeld = !k.up && k.ctrl && !k.alt;
+    shortcutHeld = !k.up && k.ctrl != k.alt;
     USHORT flags = KC_SCANCODE | Modifiers(k.shift, k.ctrl, k.alt);
     if (k.vk) flags |= KC_VIRTUALKEY;
     if (k.up) flags |= KC_KEYUP;
@@ -51,7 +52,7 @@ void OnKey(Queue* q, Window* top, const host::Key& k) {
 }
 
 void OnText(Queue* q, Window* top, const std::string& text) {
-    if (ctrlShortcutHeld) return;
+    if (shortcutHeld) return;
     std::string_view rest = text;
     while (!rest.empty()) {
         text::Char c = text::DecodeChar(rest);

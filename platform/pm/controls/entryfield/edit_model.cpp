@@ -1,5 +1,7 @@
 #include "platform/pm/controls/entryfield/edit_model.h"
 
+#include <algorithm>
+
 #include "platform/text/cluster.h"
 #include "platform/text/utf8.h"
 #include "platform/text/words.h"
@@ -141,6 +143,27 @@ EditModel::Result EditModel::DeleteWordBack() {
     const std::size_t from = WordLeftOf(cursor);
     if (from == cursor) return {};
     return Replace(from, cursor, {});
+}
+
+EditModel::Result EditModel::DeleteRange(std::size_t from, std::size_t to) {
+    from = Snap(std::min(from, line.size()));
+    to = Snap(std::min(to, line.size()));
+    if (to < from) std::swap(from, to);
+    if (from == to) return {};
+    return Replace(from, to, {});
+}
+
+EditModel::Result EditModel::Transpose() {
+    std::size_t middle = cursor;
+    if (middle == line.size()) middle = text::PreviousCluster(line, middle);
+    if (middle == 0 || HasSelection()) return {};
+    const std::size_t from = text::PreviousCluster(line, middle), to = text::NextCluster(line, middle);
+    const std::string swapped = line.substr(middle, to - middle) + line.substr(from, middle - from);
+    if (swapped == line.substr(from, to - from)) {
+        cursor = anchor = to;
+        return {};
+    }
+    return Replace(from, to, swapped);
 }
 
 }  // namespace pm::entryfield

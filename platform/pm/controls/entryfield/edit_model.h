@@ -77,6 +77,12 @@ public:
     Result Delete();          // the selection, else the character after the cursor
     Result DeleteWordBack();  // the selection, else back to the start of the word
     Result DeleteSelection();
+    // Deletes [from, to) (snapped to characters, in either order); the
+    // cursor goes where the range began.
+    Result DeleteRange(std::size_t from, std::size_t to);
+    // Swaps the character before the cursor with the one after it and moves
+    // past both; at the end of the line, the last two.
+    Result Transpose();
 
     // Word boundaries, as in every text control (platform/text/words.h).
     std::size_t WordLeftOf(std::size_t pos) const;                      // start of the word before pos

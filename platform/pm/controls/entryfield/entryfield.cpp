@@ -119,7 +119,7 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         break;
     case WM_COMMAND: return Command(hwnd, s, SHORT1FROMMP(mp1));
     default:
-        if ((msg >= EM_QUERYCHANGED && msg <= EM_SETPASTELINES) || msg == WM_SETWINDOWPARAMS ||
+        if ((msg >= EM_QUERYCHANGED && msg <= EM_SETSHELLKEYS) || msg == WM_SETWINDOWPARAMS ||
             msg == WM_QUERYWINDOWPARAMS)
             return OnEntryFieldMessage(hwnd, s, msg, mp1, mp2);
         break;

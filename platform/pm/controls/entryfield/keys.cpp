@@ -89,6 +89,17 @@ MRESULT CharacterKey(HWND hwnd, EntryFieldState& s, USHORT flags, USHORT ch) {
 MRESULT OnChar(HWND hwnd, EntryFieldState& s, MPARAM mp1, MPARAM mp2) {
     const USHORT flags = SHORT1FROMMP(mp1);
     if (flags & KC_KEYUP) return NotHandled();
+    const bool typed = (flags & KC_CHAR) && !(flags & KC_VIRTUALKEY);
+    if (s.shellKeys && !typed) {
+        const USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+        if (OnShellKey(hwnd, s, flags, vk ? 0 : SHORT1FROMMP(mp2), vk)) {
+            CaretInput(hwnd, s);
+            return Handled();
+        }
+        // A run of kills goes on over the modifiers pressed between them.
+        if (vk != VK_SHIFT && vk != VK_CTRL && vk != VK_ALT) s.lastKeyKilled = false;
+    }
+    if (typed) s.lastKeyKilled = false;
     if ((flags & KC_CHAR) && !(flags & KC_VIRTUALKEY)) return TypedText(hwnd, s, flags, LONGFROMMP(mp2));
     if (flags & KC_VIRTUALKEY) return VirtualKey(hwnd, s, flags, SHORT2FROMMP(mp2));
     if (flags & KC_SCANCODE) return CharacterKey(hwnd, s, flags, SHORT1FROMMP(mp2));

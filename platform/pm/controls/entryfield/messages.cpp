@@ -78,6 +78,11 @@ MRESULT OnEntryFieldMessage(HWND hwnd, EntryFieldState& s, ULONG msg, MPARAM mp1
         s.pasteLines = LONGFROMMP(mp1) != FALSE;
         return MRFROMLONG(was);
     }
+    case EM_SETSHELLKEYS: {
+        const bool was = s.shellKeys;
+        s.shellKeys = LONGFROMMP(mp1) != FALSE;
+        return MRFROMLONG(was);
+    }
     case EM_SETINSERTMODE: {
         const bool was = s.model.InsertMode();
         s.model.SetInsertMode(LONGFROMMP(mp1) != FALSE);

@@ -21,6 +21,9 @@ struct EntryFieldState {
     bool pasteLines = false;           // EM_SETPASTELINES: pasted line breaks are typed as Enter
     bool flashing = false;             // the limit just stopped some text: shown in the flash colour
     bool flashShown = false;           // the flash has been painted, so its timer may end it
+    bool shellKeys = false;            // EM_SETSHELLKEYS: the line editing keys of shells as well
+    std::string killBuffer;            // what the last kills took, for Ctrl+Y (never from ES_UNREADABLE)
+    bool lastKeyKilled = false;        // the key before was a kill: the next one adds to the buffer
 };
 
 EntryFieldState* StateOf(HWND hwnd);
@@ -33,6 +36,8 @@ MRESULT OnEntryFieldMessage(HWND hwnd, EntryFieldState& s, ULONG msg, MPARAM mp1
 
 // keys.cpp: WM_CHAR.  TRUE when the key was handled.
 MRESULT OnChar(HWND hwnd, EntryFieldState& s, MPARAM mp1, MPARAM mp2);
+// shell_keys.cpp: the keys of EM_SETSHELLKEYS; true when the key was one.
+bool OnShellKey(HWND hwnd, EntryFieldState& s, USHORT flags, USHORT character, USHORT vk);
 
 // mouse.cpp
 MRESULT OnButton1Down(HWND hwnd, EntryFieldState& s, MPARAM mp1, MPARAM mp2);
