@@ -51,6 +51,7 @@ static MRESULT LoadClientSettings(HWND hwnd) {
     // Output shows as a terminal shows it: progress meters, colours.
     WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(TRUE), MPVOID);
     InstallInputSubclass(hwnd);
+    InstallOutputSubclass(hwnd);
     return MRFROMLONG(0);
 }
 

@@ -27,6 +27,7 @@ MRESULT TrimOutput(HWND hwndClient, PMLEOVERFLOW pOverflow);
 void SetOutputLimit(HWND hwndClient, LONG cbLimit);  // after the first: the pane keeps more or less
 // A line of the program's own at the end of the pane, on a line of its own.
 void AppendNote(HWND hwndClient, PCSZ pszLine);
+void InstallOutputSubclass(HWND hwndClient);
 
 // The pane's own choices (pane.cpp): what it keeps, clearing, scrolling it
 // from the input line.

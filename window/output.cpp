@@ -135,3 +135,20 @@ void AppendNote(HWND hwndClient, PCSZ pszLine) {
     snprintf(pchChunk, cbLine + 3, "%s%s\n", fNewLine ? "\n" : "", pszLine);
     AppendOutput(hwndClient, pchChunk);
 }
+
+// A middle click in the pane pastes the primary selection where typing goes:
+// at the input line's cursor.
+static MRESULT OutputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    PFNWP pfnOldOutputProc = reinterpret_cast<PFNWP>(WinQueryWindowULong(hwnd, QWL_USER));
+    if (msg != WM_BUTTON3DOWN) return pfnOldOutputProc(hwnd, msg, mp1, mp2);
+    HWND hwndInput = WinWindowFromID(WinQueryWindow(hwnd, QW_OWNER), ID_INPUT);
+    WinSetFocus(HWND_DESKTOP, hwndInput);
+    WinSendMsg(hwndInput, EM_PASTE, MPFROMLONG(TRUE), MPVOID);
+    return MRFROMLONG(TRUE);
+}
+
+void InstallOutputSubclass(HWND hwndClient) {
+    HWND hwndOutput = WinWindowFromID(hwndClient, ID_OUTPUT);
+    PFNWP pfnOldOutputProc = WinSubclassWindow(hwndOutput, OutputSubclassProc);
+    WinSetWindowULong(hwndOutput, QWL_USER, reinterpret_cast<ULONG_PTR>(pfnOldOutputProc));
+}

@@ -307,7 +307,7 @@ typedef MLEOVERFLOW* PMLEOVERFLOW;
 #define EM_CUT 0x0144
 #define EM_COPY 0x0145
 #define EM_CLEAR 0x0146
-#define EM_PASTE 0x0147
+#define EM_PASTE 0x0147  // mp1 TRUE: the X primary selection, at the cursor
 #define EM_QUERYFIRSTCHAR 0x0148
 #define EM_SETFIRSTCHAR 0x0149
 #define EM_QUERYREADONLY 0x014A

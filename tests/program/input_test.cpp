@@ -358,6 +358,43 @@ TEST_F(Input, EnterReleasedSendsTheLineWithALineFeedAndEmptiesTheField) {
     }
 }
 
+// The middle button pastes the primary selection: in the pane at the input
+// line's cursor (a block line by line, as any paste), in the line where it
+// clicks.
+TEST_F(Input, AMiddleClickInThePanePastesAtTheInputLinesCursor) {
+    Type("echo  end");
+    PumpPending();
+    WinSendMsg(hwndInput, EM_SETSEL, MPFROM2SHORT(5, 5), MPVOID);
+    pm::SetClipboardText("middle", true);
+    SWP swp;
+    WinQueryWindowPos(hwndOutput, &swp);
+    const auto middleButton = [&](LONG x, LONG y, bool down) {
+        host::Event e;
+        e.kind = host::Event::MouseButton;
+        e.window = pm::Find(hwndFrame)->hostWindow;
+        e.button = 3;
+        e.down = down;
+        e.clicks = 1;
+        e.x = int(x);
+        e.y = int(y);
+        host::headless::Inject(e);
+    };
+    middleButton(swp.x + swp.cx / 2, swp.y + swp.cy / 2, true);
+    middleButton(swp.x + swp.cx / 2, swp.y + swp.cy / 2, false);
+    ASSERT_TRUE(PumpUntil([&] { return FieldText() == "echo middle end"; })) << FieldText();
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndInput);
+    EXPECT_EQ(test::PaneText(hwndOutput), "") << "the pane is not pasted into";
+
+    pm::SetClipboardText("ls\nmore", true);
+    middleButton(swp.x + 10, swp.y + swp.cy - 10, true);
+    std::string sent;
+    ASSERT_TRUE(PumpUntil([&] {
+        sent += ReadInput();
+        return sent == "echo middlels end\n";
+    })) << sent;
+    EXPECT_EQ(FieldText(), "more");
+}
+
 TEST_F(Input, APressAloneSendsNothing) {
     Type("wait");
     Key(VK_NEWLINE, 0x0D, false);

@@ -64,7 +64,7 @@ MRESULT OnEntryFieldMessage(HWND hwnd, EntryFieldState& s, ULONG msg, MPARAM mp1
     case EM_CLEAR:
         if (!ReadOnly(hwnd)) Edited(hwnd, s, s.model.DeleteSelection());
         return MRFROMLONG(TRUE);
-    case EM_PASTE: Paste(hwnd, s, false); return MRFROMLONG(TRUE);
+    case EM_PASTE: Paste(hwnd, s, LONGFROMMP(mp1) != FALSE); return MRFROMLONG(TRUE);
     case EM_QUERYFIRSTCHAR: return MRFROMLONG(ULONG(FirstChar(hwnd, s)));
     case EM_SETFIRSTCHAR: SetFirstChar(hwnd, s, LONGFROMMP(mp1)); return MRFROMLONG(TRUE);
     case EM_QUERYREADONLY: return MRFROMLONG(ReadOnly(hwnd));
