@@ -5,7 +5,6 @@
 
 int main() {
     std::fputs("progress 42%\r", stderr);
-    while (std::getchar() != EOF) {
-    }
+    while (std::getchar() != EOF) {}
     return 0;
 }
