@@ -13,6 +13,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/crt/watcher.h"
+
 namespace crt {
 
 namespace {
@@ -110,6 +112,8 @@ void StartReaping(void (*onCommandEnd)(pid_t, ChildEnd)) {
     c.onCommandEnd = onCommandEnd;
     if (c.reaping) return;
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Before any thread of ours is started: the watcher is forked.
+    StartWatcher();
     // The signals a program turns into a close are for its main thread.
     sigset_t blocked, saved;
     sigemptyset(&blocked);

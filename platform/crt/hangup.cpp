@@ -5,6 +5,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/crt/descendants.h"
+#include "platform/crt/watcher.h"
+
 namespace crt {
 
 namespace {
@@ -17,12 +20,17 @@ std::vector<pid_t>& StartedGroups() {
     return *groups;
 }
 
+bool IsWatcher(pid_t pid) { return pid == WatcherPid(); }
+
 }  // namespace
 
 void RememberStartedGroup(pid_t processGroup) {
     if (processGroup <= 1) return;  // kill(-1) or kill(0) would hit far more than a command
-    std::lock_guard lock(startedGroupsLock);
-    StartedGroups().push_back(processGroup);
+    {
+        std::lock_guard lock(startedGroupsLock);
+        StartedGroups().push_back(processGroup);
+    }
+    WatchGroup(processGroup);
 }
 
 void HangUpStartedCommands() {
@@ -36,6 +44,11 @@ void HangUpStartedCommands() {
         kill(-group, SIGHUP);
         kill(-group, SIGCONT);
     }
+    // And whatever else still runs below us: a command whose group was not
+    // reported yet (the window closed while its processor was starting it),
+    // a child of a processor that waits for it, what a command left behind.
+    SignalDescendants(SIGHUP, IsWatcher);
+    DismissWatcher();
 }
 
 }  // namespace crt

@@ -2,6 +2,7 @@
 // This definition takes the place of the C library's in programs linked with
 // the platform, and this file's start-up code comes with it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/api/crt.h"
@@ -50,39 +52,85 @@ struct ChildEnvironment {
     std::vector<char*> entries;  // null-terminated, as execve wants it
 };
 
-// The processor has ended, so whatever it reported is in the pipe; read
-// without blocking in case some descendant still holds the write end.  The
-// first group it reports is led by the command it started.
-void RememberReportedGroups(int reportReadEnd) {
-    fcntl(reportReadEnd, F_SETFL, fcntl(reportReadEnd, F_GETFL) | O_NONBLOCK);
-    std::string reported;
-    char buffer[512];
-    for (;;) {
-        ssize_t got = read(reportReadEnd, buffer, sizeof buffer);
-        if (got > 0) {
-            reported.append(buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        break;
+// What the processor reports, read as it comes: a group is remembered (and
+// so hung up should the program end) the moment the processor tells it, not
+// only once the processor has ended.  The first group it reports is led by
+// the command it started.
+class ReportReader {
+public:
+    explicit ReportReader(int readEnd) : readEnd(readEnd) {
+        if (pipe2(stopPipe, O_CLOEXEC) != 0) stopPipe[0] = stopPipe[1] = -1;
+        fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) | O_NONBLOCK);
+        if (stopPipe[0] >= 0) thread = std::thread([this] { ReadUntilStopped(); });
     }
-    std::string_view rest(reported);
-    pid_t first = 0;
-    while (!rest.empty()) {
-        std::string_view line = rest.substr(0, rest.find('\n'));
-        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-        long group = 0;
-        bool digitsOnly = !line.empty() && line.size() < 12;
-        for (char c : line) {
-            if (c < '0' || c > '9') digitsOnly = false;
-            else group = group * 10 + (c - '0');
-        }
-        if (!digitsOnly) continue;
-        crt::RememberStartedGroup(static_cast<pid_t>(group));
-        if (first == 0) first = static_cast<pid_t>(group);
+    ReportReader(const ReportReader&) = delete;
+    ReportReader& operator=(const ReportReader&) = delete;
+    ~ReportReader() {
+        Stop();
+        if (stopPipe[0] >= 0) close(stopPipe[0]);
+        if (stopPipe[1] >= 0) close(stopPipe[1]);
     }
-    crt::SetStartedCommand(first);
-}
+    // The processor has ended, so whatever it reported is in the pipe; some
+    // descendant may still hold the write end, so the end of the pipe is
+    // not waited for.
+    void Finish() {
+        Stop();
+        ReadWhatIsThere();
+        crt::SetStartedCommand(first);
+    }
+
+private:
+    void Stop() {
+        if (!thread.joinable()) return;
+        while (write(stopPipe[1], "", 1) < 0 && errno == EINTR) {}
+        thread.join();
+    }
+    void ReadUntilStopped() {
+        for (;;) {
+            pollfd looks[] = {{readEnd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+            if (poll(looks, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (looks[1].revents != 0) return;
+            if (!ReadWhatIsThere()) return;
+        }
+    }
+    // False at the end of the pipe.
+    bool ReadWhatIsThere() {
+        char buffer[512];
+        for (;;) {
+            const ssize_t got = read(readEnd, buffer, sizeof buffer);
+            if (got > 0) {
+                TakeLines(std::string_view(buffer, static_cast<std::size_t>(got)));
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            return got < 0;
+        }
+    }
+    void TakeLines(std::string_view more) {
+        pending.append(more);
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string_view line(pending.data(), end);
+            long group = 0;
+            bool digitsOnly = !line.empty() && line.size() < 12;
+            for (char c : line) {
+                if (c < '0' || c > '9') digitsOnly = false;
+                else group = group * 10 + (c - '0');
+            }
+            if (!digitsOnly) continue;
+            crt::RememberStartedGroup(static_cast<pid_t>(group));
+            if (first == 0) first = static_cast<pid_t>(group);
+        }
+    }
+
+    int readEnd;                 // the report pipe, not ours to close
+    int stopPipe[2] = {-1, -1};  // a byte in it ends the thread
+    std::thread thread;          // reads while the processor runs
+    std::string pending;         // a line not ended yet
+    pid_t first = 0;             // the first group reported
+};
 
 // Starts the processor with default signal handling and nothing blocked, so
 // that commands do not inherit the program's ignored or blocked signals;
@@ -174,13 +222,16 @@ extern "C" int system(const char* command) {
         return -1;
     }
     int status = -1;
-    const int error = RunProcessor(*processor, command, report[1], &status);
+    int error;
+    {
+        ReportReader reports(report[0]);
+        error = RunProcessor(*processor, command, report[1], &status);
+        if (error == 0) reports.Finish();
+    }
+    close(report[0]);
     if (error != 0) {
-        close(report[0]);
         TellUser("system: cannot start " + processor->path + ": " + std::generic_category().message(error));
         return -1;
     }
-    RememberReportedGroups(report[0]);
-    close(report[0]);
     return status;
 }

@@ -1,4 +1,5 @@
-// SIGINT, SIGTERM and SIGHUP (the launching terminal went away) as an event
+// SIGINT, SIGTERM, SIGHUP (the launching terminal went away) and every other
+// signal that would end the process silently, as an event
 // of the host, so a program closes its windows (and keeps its settings) on
 // them instead of dying.  Both drivers use this
 // rather than SDL's own handlers: SDL only notes the signal and sends its

@@ -395,4 +395,60 @@ TEST_F(ProgramFaults, WithoutAUsableCommandProcessorTheWindowStillOpensAndCloses
     }
 }
 
+// However the window ends, nothing it started runs on: a signal that would
+// end it silently closes it as SIGTERM does (the settings saved, the command
+// hung up), SIGKILL, which no program can act on, still ends the command,
+// and what the command or its processor left behind is hung up with it.
+TEST_F(ProgramFaults, HoweverTheWindowEndsNothingItStartedRunsOn) {
+    // The process that must not outlive the window writes its pid to "$MARK.pid".
+    const std::string sleeper = "sh -c 'echo $$ > \"$MARK.pid\"; exec sleep 1000'";
+    struct Case {
+        const char* name;
+        int signalNumber;       // sent to the window
+        std::string command;    // the shell text the window runs
+        std::string processor;  // a command processor's script; empty: the bundled one
+        bool closes;            // the window closes (exit 0, settings saved); else it dies of the signal
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGUSR1", SIGUSR1, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGUSR2", SIGUSR2, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGQUIT", SIGQUIT, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGALRM", SIGALRM, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGVTALRM", SIGVTALRM, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGXCPU", SIGXCPU, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGPIPE", SIGPIPE, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGRTMIN", SIGRTMIN, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGRTMAX", SIGRTMAX, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", true},
+        {"SIGKILL", SIGKILL, "echo $$ > \"$MARK.pid\"; exec sleep 1000", "", false},
+        {"SIGKILL, the command in a pipeline", SIGKILL, "echo $$ > \"$MARK.pid\"; sleep 1000 | cat", "", false},
+        {"an orphan in a session of its own, the command ended", SIGTERM, "setsid " + sleeper + " & exit 0", "", true},
+        {"a processor that has not yet told what it started", SIGTERM, "",
+         "#!/bin/sh\nsetsid " + sleeper + " </dev/null &\nexec sleep 1000\n", true},
+        {"a processor that waits for its command", SIGTERM, "", "#!/bin/sh\n" + sleeper + "\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(mark + ".pid");
+        fs::remove(profile);
+        std::string processor;
+        if (!c.processor.empty()) WriteFile(processor = dir + "/processor", c.processor, 0755);
+        Program program({c.command.empty() ? "anything" : c.command}, Env(processor), ErrFile());
+        const pid_t command = CommandPid();
+        ASSERT_GT(command, 0) << "the command never ran";
+        // Past its start-up: the window's profile is there, its signals caught.
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(profile) || !program.Running(); }, kStartMs));
+        kill(program.pid(), c.signalNumber);
+        std::optional<int> status = program.WaitExit(kCloseMs);
+        if (c.closes) {
+            EXPECT_TRUE(ExitedZero(status)) << Describe(status);
+            EXPECT_EQ(ReadProfile(profile).keys, kSettingsKeys) << "the settings were not saved";
+        } else {
+            EXPECT_TRUE(status && WIFSIGNALED(*status)) << Describe(status);
+        }
+        EXPECT_TRUE(WaitFor([&] { return Gone(command); }, kCloseMs)) << "the command outlived its window";
+        if (!Gone(command)) kill(command, SIGKILL);
+    }
+}
+
 }  // namespace
