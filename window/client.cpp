@@ -43,6 +43,7 @@ static MRESULT ControlNotice(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 static MRESULT LoadClientSettings(HWND hwnd) {
     ApplySettings(hwnd);
     AddPaneMenuItems(hwnd);
+    AddHideInputItem(hwnd);
     AddCommandMenuItems(hwnd);
     LoadHistory(hwnd);
     SetOutputLimit(hwnd, OUTPUT_TEXT_LIMIT);
@@ -91,6 +92,7 @@ static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     switch (SHORT1FROMMP(mp1)) {
     case IDM_CLEARHISTORY: return ClearHistory();
     case IDM_SHOWSENTLINES: return ToggleShowSentLines();
+    case IDM_HIDEINPUT: return ToggleHideInput();
     case IDM_INTERRUPT: InterruptCommand(hwnd); return MRFROMLONG(0);
     case IDM_ENDOFINPUT: EndInput(hwnd); return MRFROMLONG(0);
     case IDM_KILL: KillCommand(hwnd); return MRFROMLONG(0);
@@ -111,6 +113,7 @@ MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR: return ControlKey(hwnd, mp1, mp2);
     case WM_COMMAND: return ClientCommand(hwnd, mp1, mp2);
     case UM_OUTPUT:
+        WatchForPrompt(hwnd, static_cast<PCSZ>(PVOIDFROMMP(mp1)));
         AppendOutput(hwnd, static_cast<PCHAR>(PVOIDFROMMP(mp1)));
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case UM_LOADSETTINGS: return LoadClientSettings(hwnd);

@@ -56,6 +56,15 @@ void LineSent(HWND hwndInput, PCSZ pszLine);
 
 void EndInput(HWND hwndClient);
 
+// Secrets: the input line hidden for a password, and the line it sends never kept.
+BOOL IsPasswordPrompt(PCSZ pszLine);  // the line, without its line feed, asks for a secret
+void AddHideInputItem(HWND hwndClient);
+void WatchForPrompt(HWND hwndClient, PCSZ pszChunk);  // each chunk of the command's output
+BOOL InputHidden(void);
+void HideInput(HWND hwndInput, BOOL fHide);
+MRESULT ToggleHideInput(void);
+void WipeBytes(PVOID pv, ULONG cb);  // zeroes, where a plain memset may be left out
+
 // The command's life: the menu items, its signals and its end shown.
 void StartCommandLife(void);  // a new window: its command runs
 void AddCommandMenuItems(HWND hwndClient);

@@ -122,6 +122,7 @@ static void Recall(HWND hwndInput, LONG i) {
 // Up (fOlder) or Down.  A field typed in or edited since the last recall
 // starts a new walk from the newest line, with what it holds as the prefix.
 MRESULT RecallLine(HWND hwndInput, BOOL fOlder) {
+    if (InputHidden()) return MRFROMLONG(TRUE);  // a secret is never copied to come back with Down
     CHAR achField[CB_FIELD];
     memset(achField, 0, sizeof achField);
     WinQueryWindowText(hwndInput, sizeof achField, achField);

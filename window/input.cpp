@@ -3,8 +3,10 @@
 // window.  Lines the command has not read yet wait here, in order, so the
 // window never blocks on a full pipe.  Ctrl+C with nothing selected
 // interrupts the command; Ctrl+D on an empty line ends its input, Ctrl+L
-// there empties the pane.  Shift with PageUp, PageDown, Home or End scrolls
-// the pane, and a line sent brings the pane back to its end.
+// there empties the pane; Ctrl+Shift+H hides the next line.  Shift with
+// PageUp, PageDown, Home or End scrolls the pane, and a line sent brings the
+// pane back to its end.  A hidden line is wiped from every buffer of ours
+// once the pipe has it.
 #include "window/console.h"
 
 #define CB_LINE 512
@@ -34,6 +36,7 @@ static void FlushPending(HWND hwnd) {
         if (cbWritten) {
             memmove(pchPending, pchPending + cbWritten, cbPending - cbWritten);
             cbPending -= cbWritten;
+            WipeBytes(pchPending + cbPending, cbWritten);  // what moved down is not left behind
         }
     }
     if (cbPending) WinStartTimer(0, hwnd, ID_INPUT_RETRY_TIMER, INPUT_RETRY_MS);
@@ -72,12 +75,15 @@ static MRESULT SubmitLine(HWND hwnd) {
     // A command that reads nothing for long enough fills what we keep: the
     // line is refused and stays in the field instead of being lost.
     if (!QueueLine(achLine, ULONG(strlen(achLine)))) {
+        WipeBytes(achLine, sizeof achLine);
         WinAlarm(HWND_DESKTOP, WA_ERROR);
         return MRFROMLONG(0);
     }
     WinSetWindowText(hwnd, "");
     achLine[cchText] = 0;
-    LineSent(hwnd, achLine);
+    if (InputHidden()) HideInput(hwnd, FALSE);  // a secret: neither kept nor shown
+    else LineSent(hwnd, achLine);
+    WipeBytes(achLine, sizeof achLine);
     FlushPending(hwnd);
     // What the command says to the line is what the user looks for next.
     ScrollPane(WinQueryWindow(hwnd, QW_OWNER), SB_BOTTOM);
@@ -107,6 +113,13 @@ static BOOL InterruptKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     MRESULT mrSel = WinSendMsg(hwnd, EM_QUERYSEL, MPVOID, MPVOID);
     if (SHORT1FROMMR(mrSel) != SHORT2FROMMP(mrSel)) return FALSE;
     InterruptCommand(WinQueryWindow(hwnd, QW_OWNER));
+    return TRUE;
+}
+
+// Ctrl+Shift+H hides the next line, or shows it again.
+static BOOL HideInputKey(MPARAM mp1, MPARAM mp2) {
+    if (!IsCtrlLetter(mp1, mp2, 'h') || !(SHORT1FROMMP(mp1) & KC_SHIFT)) return FALSE;
+    ToggleHideInput();
     return TRUE;
 }
 
@@ -146,7 +159,7 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR:
         if (IsEnterRelease(mp1, mp2)) return SubmitLine(hwnd);
         if (InterruptKey(hwnd, mp1, mp2) || EndOfInputKey(hwnd, mp1, mp2) || ClearKey(hwnd, mp1, mp2) ||
-            PaneScrollKey(hwnd, mp1, mp2))
+            PaneScrollKey(hwnd, mp1, mp2) || HideInputKey(mp1, mp2))
             return MRFROMLONG(TRUE);
         return PassOn(hwnd, msg, mp1, mp2);
     case WM_TIMER:
