@@ -124,6 +124,7 @@ bool X11Driver::Open() {
     // Held keys then repeat as presses alone, without a release before each.
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(display, True, &detectable);
+    FollowKeyboardChanges();
     CatchTerminationSignals(OnTermination);
     error.clear();
     gpi::SetDpi(Dpi());

@@ -204,7 +204,13 @@ private:
     // 0x00RRGGBB as a pixel of the visual (a true-colour one).
     unsigned long VisualPixel(std::uint32_t rgb) const;
 
-    // The input method is opened at the first key, not at start: reading the
+    // x11_keymap.cpp: asks for the server's keyboard changes at Open; on
+    // each, fetches the new mapping at once.  False for other events.
+    void FollowKeyboardChanges();
+    bool TranslateKeyboardChange(XEvent& raw);
+    void FetchKeyboardMapping();
+
+    // The input method is opened at the focus, not at start: reading the
     // locale's compose table costs some 15 ms.
     void OpenInputMethod();
     void MakeInputContext(X11Window& window);
@@ -236,6 +242,7 @@ private:
     Time lastEventTime = CurrentTime;              // server time of the newest input event, for selections
     XIM inputMethod = nullptr;                     // the input method, once opened
     bool inputMethodTried = false;                 // opening it was tried (it may have failed)
+    int xkbEventBase = -1;                         // the keyboard extension's event type, -1 without it
     Window selectionWindow = 0;                    // see SelectionWindow(), 0 until needed
     OfferedSelection clipboard, primarySelection;  // what we offer through CLIPBOARD and PRIMARY
     int wmRunning = -1;                            // a window manager was found: 1, none: 0, not asked yet: -1

@@ -103,10 +103,9 @@ void X11Driver::Translate(XEvent& raw) {
         if (raw.xselectionclear.selection == XA_PRIMARY) primarySelection = OfferedSelection{};
         else if (raw.xselectionclear.selection == atoms[CLIPBOARD_]) clipboard = OfferedSelection{};
         return;
-    case MappingNotify:
-        if (raw.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&raw.xmapping);
-        return;
-    default: break;
+    default:
+        if (TranslateKeyboardChange(raw)) return;
+        break;
     }
     X11Window* window = FindByXid(raw.xany.window);
     if (!window) return;
@@ -136,10 +135,12 @@ void X11Driver::Translate(XEvent& raw) {
 void X11Driver::TranslateKey(XKeyEvent& raw, X11Window& window) {
     lastEventTime = raw.time;
     if (!inputMethodTried && window.textInput) {
-        // The input method is opened at the first key typed into a window
-        // that takes text: reading the compose table takes some 15 ms, which
-        // at start would delay the window and stall the command's first
-        // output, and an idle wake-up for it would cost an idle window CPU.
+        // The input method is opened when a window that takes text gets the
+        // focus, or at the first key typed into one: reading the compose
+        // table takes some 15 ms, which at start would delay the window and
+        // stall the command's first output, and an idle wake-up for it would
+        // cost an idle window CPU.  Opened at the first key it is too late
+        // for a key a tool maps for a moment (see x11_keymap.cpp).
         OpenInputMethod();
         XEvent again;
         again.xkey = raw;
@@ -262,6 +263,7 @@ void X11Driver::TranslateFocus(const XFocusChangeEvent& raw, X11Window& window) 
     const bool focused = raw.type == FocusIn;
     if (focused == window.focused) return;
     window.focused = focused;
+    if (focused && window.textInput && !inputMethodTried) OpenInputMethod();
     UpdateInputFocus(window, focused);
     // Attention was asked for until the user came to the window.
     if (focused) SetUrgent(WindowId(window.xid), false);

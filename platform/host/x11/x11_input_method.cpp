@@ -1,6 +1,6 @@
 // The input method: dead keys, compose sequences, and input method servers
-// (IBus, Fcitx) through XIM.  Opened at the first key typed into a window
-// that takes text.
+// (IBus, Fcitx) through XIM.  Opened when a window that takes text has the
+// focus, before the first key typed into it.
 #include "platform/host/x11/x11_driver.h"
 
 #include <clocale>
@@ -12,6 +12,7 @@ void X11Driver::SetTextInput(WindowId w, bool on) {
     X11Window* window = Find(w);
     if (!window) return;
     window->textInput = on;
+    if (on && window->focused && !inputMethodTried) OpenInputMethod();
     UpdateInputFocus(*window, window->focused);
 }
 
