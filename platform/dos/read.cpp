@@ -6,31 +6,31 @@
 // than this thread could go to sleep and be woken in turn; during a flood
 // that sleep and wake-up on every pipeful is most of what a read costs.  So
 // the next read of that pipe first looks, without sleeping, for up to
-// kFullPipeLook, and sleeps only when nothing came.  Output that trickles
+// kRefillLookUs, and sleeps only when nothing came.  Output that trickles
 // never fills the pipe and never looks.
 //
 // Output that trickles faster than the screen shows it (a build's log: a
 // short line every millisecond) would wake the reader once a line.  The
 // lines show only at the next frame, so once reads of a pipe return a few
 // bytes at a time, sooner than a frame apart, the next read first waits
-// until the frame that would show them is nearly due (read_pacing.h), and
-// takes all that came meanwhile at once: one wake-up a frame.
+// until the frame that would show them is nearly due (the frame clock,
+// platform/clock/frame_clock.h), and takes all that came meanwhile at once:
+// one wake-up a frame.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 
 #include "platform/api/dos.h"
 #include "platform/calls/calls.h"
+#include "platform/clock/clock.h"
+#include "platform/clock/frame_clock.h"
 #include "platform/dos/dos_errors.h"
-#include "platform/dos/read_pacing.h"
 #include "platform/dos/read_progress.h"
 
 namespace {
@@ -63,8 +63,6 @@ private:
     TrackedReads* reads;  // nullptr: not tracked
 };
 
-constexpr std::chrono::microseconds kFullPipeLook{50};
-
 // The descriptor whose last read on this thread emptied a full pipe.
 thread_local int fdFullPipe = -1;
 
@@ -83,27 +81,26 @@ void SpinHint() {
 #endif
 }
 
+// A try without sleeping costs a system call; the clock is read once every
+// this many of them, not between each two.
+constexpr int kTriesPerClockLook = 8;
+
 // What a read without sleeping got within the look; -1 with errno EAGAIN
 // when nothing came, or when the kernel cannot read this pipe without
 // sleeping.
 ssize_t ReadSoon(int fd, void* buffer, size_t cb) {
     iovec into{buffer, cb};
-    const auto until = std::chrono::steady_clock::now() + kFullPipeLook;
-    for (;;) {
+    const unsigned long long until = timing::ClockUs() + timing::kRefillLookUs;
+    for (int tries = 1;; ++tries) {
         ssize_t got = preadv2(fd, &into, 1, -1, RWF_NOWAIT);
         if (got >= 0 || (errno != EAGAIN && errno != EINTR)) {
             if (got < 0 && (errno == EOPNOTSUPP || errno == EINVAL)) errno = EAGAIN;
             return got;
         }
-        if (std::chrono::steady_clock::now() >= until) return -1;
+        if (tries % kTriesPerClockLook == 0 && (timing::ClockStopped() || timing::ClockUs() >= until)) return -1;
         SpinHint();
     }
 }
-
-std::atomic<dos::ReadPacer> readPacer{nullptr};
-
-// Reads this far apart or closer come faster than frames.
-constexpr std::chrono::milliseconds kFrameApart{16};
 
 // The short reads of this thread.  The next read of a pipe waits for a
 // frame when its last two short reads came sooner than a frame apart, at a
@@ -111,9 +108,9 @@ constexpr std::chrono::milliseconds kFrameApart{16};
 // fill the pipe while we wait, and stall its writer), or when the last one
 // waited for a frame and found a few bytes more.
 struct ShortReads {
-    int fd = -1;                                   // the handle they were of; -1 none
-    std::chrono::steady_clock::time_point last{};  // when the last of them returned
-    bool paceNext = false;                         // the next read of fd waits for a frame
+    int fd = -1;                  // the handle they were of; -1 none
+    unsigned long long last = 0;  // when the last of them returned (the clock's µs)
+    bool paceNext = false;        // the next read of fd waits for a frame
 };
 thread_local ShortReads shortReads;
 
@@ -122,9 +119,10 @@ void NoteRead(int fd, ssize_t got, bool paced) {
         shortReads.fd = -1;
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    const auto apart = shortReads.fd == fd ? now - shortReads.last : std::chrono::steady_clock::duration::max();
-    const bool frequent = apart < kFrameApart && got * kFrameApart < kSmallestPipe * apart;
+    const unsigned long long now = timing::ClockUs();
+    const unsigned long long apart = shortReads.fd == fd ? now - shortReads.last : ~0ull;
+    const bool frequent =
+        apart < timing::kFrameUs && static_cast<unsigned long long>(got) * timing::kFrameUs < kSmallestPipe * apart;
     shortReads = ShortReads{fd, now, paced || frequent};
 }
 
@@ -143,20 +141,15 @@ bool BytesWaiting(int fd) {
 // No frame under way, or one that found nothing to show: the read takes
 // what comes at once.
 bool AwaitFrame(int fd) {
-    const dos::ReadPacer pacer = readPacer.load(std::memory_order_acquire);
-    if (!pacer || fd != shortReads.fd || !shortReads.paceNext || !IsPipe(fd)) return false;
-    for (auto due = pacer(); due > std::chrono::steady_clock::now(); due = pacer()) {
-        const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch());
-        const timespec until{time_t(sinceEpoch.count() / 1000000000), long(sinceEpoch.count() % 1000000000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
+    if (fd != shortReads.fd || !shortReads.paceNext || !IsPipe(fd)) return false;
+    for (auto due = timing::ReadsWaitUntilUs(); due > timing::ClockUs(); due = timing::ReadsWaitUntilUs()) {
+        timing::SleepUntilUs(due);
         if (BytesWaiting(fd)) return true;
     }
     return false;
 }
 
 }  // namespace
-
-void dos::SetReadPacer(ReadPacer pacer) { readPacer.store(pacer, std::memory_order_release); }
 
 APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     if (pcbActual == nullptr || (pBuffer == nullptr && cbRead > 0)) return ERROR_INVALID_PARAMETER;

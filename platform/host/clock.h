@@ -1,17 +1,15 @@
-// The platform's clock: milliseconds since it was first read, monotonic.
-// Timers, frame pacing and the caret's blink all run on it.  The headless
-// host can stop it and move it on by hand, so tests see seconds pass at once.
+// The platform's clock as the hosts and the window manager name it: the
+// clock layer's (platform/clock/clock.h), where it is described.
 #pragma once
+
+#include "platform/clock/clock.h"
 
 namespace host {
 
-unsigned long ClockMs();  // any thread
-
-// For the headless host: from StopClock on the clock moves only when
-// advanced; RunClock lets it run again from where it stands.
-void StopClock();
-void RunClock();
-bool ClockStopped();
-void AdvanceClock(unsigned long ms);
+using timing::AdvanceClock;
+using timing::ClockMs;
+using timing::ClockStopped;
+using timing::RunClock;
+using timing::StopClock;
 
 }  // namespace host

@@ -11,7 +11,6 @@
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/pm/core/window.h"
-#include "tests/host/blocked_thread.h"
 #include "tests/support/headless_window.h"
 
 namespace {
@@ -187,12 +186,11 @@ TEST_F(Queue, PeekingWithoutRemovingLeavesEachMessageInItsPlace) {
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "posted"}));
 }
 
-// Another thread posts `count` messages once the owner sleeps until its
-// next frame; what the owner saw of the first of them.
+// Another thread posts `count` messages as the owner goes to sleep until
+// its next frame; what the owner saw of the first of them.
 struct FrameWaitPost {
     ULONG painted = 0;          // the last frame before
-    ULONG posted = 0;           // when the first was posted
-    ULONG taken = 0;            // and taken
+    ULONG taken = 0;            // when the first was taken
     bool paintedFirst = false;  // a paint came before it
 };
 
@@ -200,9 +198,9 @@ struct FrameWaitPost {
 // does not wake it: it is taken when the frame is due, before the frame is
 // painted, so what it brings shows in that frame.  So does a post right
 // after a frame that left nothing to paint (a trickle).  A second post at
-// once (a flood) wakes it.  (A post the machine delays past the frame
-// proves nothing: such a try is made again.)
+// once (a flood) wakes it.  On a stopped clock each is exact.
 TEST_F(Queue, APostWhileTheNextFrameIsAwaitedWaitsForItAndShowsInItButAStreamWakes) {
+    test::StoppedClock clock;
     auto attempt = [this](int count, bool moreToPaint) {
         FrameWaitPost seen;
         QMSG qmsg;
@@ -214,39 +212,30 @@ TEST_F(Queue, APostWhileTheNextFrameIsAwaitedWaitsForItAndShowsInItButAStreamWak
         while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);  // the frame ends
         received.clear();
         if (moreToPaint) WinInvalidateRect(child, nullptr, FALSE);  // to be painted a frame after the last
-        std::thread poster([owner = gettid(), count, this] {
-            host_test::AwaitAsleep(owner);
-            for (int i = 0; i < count; ++i) WinPostMsg(child, UM_SEQ, MPFROMLONG(ULONG(i)), MPVOID);
+        host::headless::OnNextWait([count, this] {
+            std::thread poster([count, this] {
+                for (int i = 0; i < count; ++i) WinPostMsg(child, UM_SEQ, MPFROMLONG(ULONG(i)), MPVOID);
+            });
+            poster.join();
         });
         while (received.empty() && WinGetMsg(0, &qmsg, 0, 0, 0)) {
             if (qmsg.msg == WM_PAINT) seen.paintedFirst = true;
-            if (qmsg.msg == UM_SEQ) seen.posted = qmsg.time, seen.taken = pm::Now();
+            if (qmsg.msg == UM_SEQ) seen.taken = pm::Now();
             WinDispatchMsg(0, &qmsg);
         }
-        poster.join();
         while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
         return seen;
     };
     for (const bool moreToPaint : {true, false}) {
-        bool checked = false;
-        for (int i = 0; i < 20 && !checked; ++i) {
-            const FrameWaitPost seen = attempt(1, moreToPaint);
-            if (LONG(seen.posted - seen.painted) >= 16) continue;  // came after the frame was due
-            if (moreToPaint) {
-                EXPECT_FALSE(seen.paintedFirst) << "taken before the frame it came in time for";
-            }
-            EXPECT_GE(LONG(seen.taken - seen.painted), 16)
-                << "it woke the window before the frame was due" << (moreToPaint ? "" : ", with nothing to paint");
-            checked = true;
-        }
-        if (!checked) GTEST_SKIP() << "no post came while a frame was awaited";
+        const FrameWaitPost seen = attempt(1, moreToPaint);
+        EXPECT_FALSE(seen.paintedFirst) << "taken after the frame it came in time for";
+        EXPECT_EQ(seen.taken - seen.painted, 16u)
+            << "not taken when the frame was due" << (moreToPaint ? "" : ", with nothing to paint");
     }
-    bool woken = false;
-    for (int i = 0; i < 20 && !woken; ++i) {
-        const FrameWaitPost seen = attempt(2, true);
-        woken = LONG(seen.taken - seen.painted) < 16;
+    for (const bool moreToPaint : {true, false}) {
+        const FrameWaitPost seen = attempt(2, moreToPaint);
+        EXPECT_EQ(seen.taken - seen.painted, 0u) << "two posts at once did not wake the window";
     }
-    EXPECT_TRUE(woken) << "two posts at once never woke the window before its frame";
 }
 
 // Painting right after a frame waits for the next frame; painting after a

@@ -15,5 +15,6 @@ int Beeps() { return Instance().Beeps(); }
 void StopClock() { host::StopClock(); }
 void RunClock() { host::RunClock(); }
 void AdvanceClock(unsigned long ms) { host::AdvanceClock(ms); }
+void OnNextWait(std::function<void()> then) { Instance().OnNextWait(std::move(then)); }
 
 }  // namespace host::headless

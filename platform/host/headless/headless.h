@@ -3,6 +3,8 @@
 // (PM_HOST=headless, set before first use).
 #pragma once
 
+#include <functional>
+
 #include "platform/host/host.h"
 
 namespace host::headless {
@@ -36,5 +38,9 @@ int Beeps();
 void StopClock();
 void RunClock();
 void AdvanceClock(unsigned long ms);
+// Runs `then` once, on the thread that next waits for events with a timeout
+// or none, as that wait begins: what it does (a post from another thread,
+// an event) happens while the window sleeps, exactly, on a stopped clock too.
+void OnNextWait(std::function<void()> then);
 
 }  // namespace host::headless

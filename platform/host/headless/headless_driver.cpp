@@ -192,7 +192,18 @@ bool HeadlessDriver::CopyArea(WindowId w, const gpi::Surface& surface, const REC
     return true;
 }
 
+void HeadlessDriver::OnNextWait(std::function<void()> then) {
+    std::lock_guard<std::mutex> hold(lock);
+    onNextWait = std::move(then);
+}
+
 bool HeadlessDriver::Wait(Event& event, int timeoutMs) {
+    std::function<void()> then;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        then.swap(onNextWait);
+    }
+    if (then) then();
     // On a stopped clock a wait that nothing ends takes no time: the clock
     // jumps to its end.  A wait without end still waits for an event.
     if (ClockStopped() && timeoutMs > 0) {

@@ -1,6 +1,7 @@
 // The headless host: windows kept in memory, events fed in by tests.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -60,6 +61,7 @@ public:
     WindowState State(WindowId w);
     std::vector<WindowId> Windows();
     int Beeps();
+    void OnNextWait(std::function<void()> then);
 
 private:
     HeadlessWindow* Find(WindowId w);  // nullptr for an unknown window; lock held
@@ -71,6 +73,7 @@ private:
     WindowId nextId = 1;                         // the id the next window gets
     std::string clipboard, primarySelection;     // texts as last set
     int beeps = 0;                               // Beep calls so far
+    std::function<void()> onNextWait;            // run by the next Wait that may sleep, then forgotten
 };
 
 // The one headless driver of the process (made on first use, never destroyed).

@@ -252,7 +252,7 @@ private:
     SharedImage shared;                            // see PutSharedRect
     std::vector<char> rowScratch;                  // one converted row when the visual is not 0x00RRGGBB
 
-    std::chrono::steady_clock::time_point quietAt;  // when the connection last had nothing to read (see Wait)
+    unsigned long long quietAt = 0;  // when the connection last had nothing to read (the clock's µs; see Wait)
 };
 
 // The one X11 driver of the process (made on first use, never destroyed).

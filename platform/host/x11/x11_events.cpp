@@ -8,32 +8,29 @@
 #include <X11/XKBlib.h>
 #include <poll.h>
 
-#include <chrono>
 #include <cstdlib>
+
+#include "platform/clock/clock.h"
+#include "platform/clock/frame_clock.h"
 
 namespace host::x11 {
 
 namespace {
 constexpr Time kDoubleClickMs = 500;  // the desktops' usual double-click time
 constexpr int kDoubleClickSlop = 5;   // and how far the pointer may move in between, pixels
-// A look without waiting this soon after the connection was found with
-// nothing to read does not read it again, nor flush (XFlush reads too): a
-// busy loop looks several times per message it handles, and each read is a
-// system call.  A wait that blocks always looks and flushes first.
-constexpr auto kQuietFor = std::chrono::microseconds(100);
-
-// Milliseconds left until deadline, rounded up: a wait for what is left of
-// a millisecond must not end at once, again and again until it has passed.
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    return left.count() > 0 ? int(std::chrono::ceil<std::chrono::milliseconds>(left).count()) : 0;
+// Milliseconds left until deadline (the clock's µs), rounded up: a wait for
+// what is left of a millisecond must not end at once, again and again until
+// it has passed.
+int MillisecondsUntil(unsigned long long deadline) {
+    const unsigned long long now = timing::ClockUs();
+    return deadline > now ? int((deadline - now + 999) / 1000) : 0;
 }
 }  // namespace
 
 bool X11Driver::Poll(Event& event) { return Wait(event, 0); }
 
 bool X11Driver::Wait(Event& event, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    const unsigned long long deadline = timing::ClockUs() + 1000ull * unsigned(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         if (terminateWanted.exchange(false)) {
             event = Event{};
@@ -46,7 +43,12 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             return true;
         }
         if (!display) return false;
-        if (timeoutMs == 0 && std::chrono::steady_clock::now() - quietAt < kQuietFor) {
+        // A look without waiting this soon after the connection was found
+        // with nothing to read does not read it again, nor flush (XFlush
+        // reads too): a busy loop looks several times per message it
+        // handles, and each read is a system call.  A wait that blocks
+        // always looks and flushes first.
+        if (timeoutMs == 0 && timing::ClockUs() - quietAt < timing::kInputLookUs) {
             if (XEventsQueued(display, QueuedAlready)) {
                 DrainX();
                 continue;
@@ -60,14 +62,14 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             DrainX();
             continue;
         }
-        quietAt = std::chrono::steady_clock::now();
+        quietAt = timing::ClockUs();
         // A look without waiting ends here: a wake-up matters only to a wait
         // that blocks, and the next one sees it at once.
         if (timeoutMs == 0) return false;
         const int wait = timeoutMs < 0 ? -1 : MillisecondsUntil(deadline);
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
         const int ready = poll(fds, 2, wait);
-        if (!(fds[0].revents & POLLIN)) quietAt = std::chrono::steady_clock::now();
+        if (!(fds[0].revents & POLLIN)) quietAt = timing::ClockUs();
         if (fds[1].revents & POLLIN) {
             wake.Drain();
             event = Event{};
@@ -75,7 +77,8 @@ bool X11Driver::Wait(Event& event, int timeoutMs) {
             return true;
         }
         if (fds[0].revents) continue;  // read by XPending (a lost connection ends the program in Xlib's handler)
-        if (ready == 0 && timeoutMs >= 0 && MillisecondsUntil(deadline) == 0) return false;
+        // A stopped clock never reaches the deadline: poll's own time was the wait.
+        if (ready == 0 && timeoutMs >= 0 && (MillisecondsUntil(deadline) == 0 || timing::ClockStopped())) return false;
         // Else a signal broke the poll: the loop looks again.
     }
 }

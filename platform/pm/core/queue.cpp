@@ -3,11 +3,10 @@
 // while posted messages keep coming, timers, then painting of what is left.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
 
 #include "platform/calls/calls.h"
-#include "platform/dos/read_pacing.h"
+#include "platform/clock/frame_clock.h"
 #include "platform/host/clock.h"
 #include "platform/host/host.h"
 #include "platform/pm/core/queue.h"
@@ -18,40 +17,10 @@ namespace pm {
 
 namespace {
 
-constexpr ULONG kFrameMs = 16;  // painting waits no longer than this under a flood
-// Host events are looked at this often under a flood: a key waits no longer
-// for its turn, and a look (a read of the display connection) costs about a
-// microsecond.
-constexpr auto kInputPoll = std::chrono::microseconds(200);
-// Posts from another thread this close together are a stream (a flood of
-// output); waiting for the next one that long without sleeping spares the
-// poster the wake-up, which costs it more than the post itself.
-constexpr auto kStreamGap = std::chrono::microseconds(100);
+using timing::kFrameMs;
 // Posts from another thread that wait for the frame before waking the
 // owner; a quarter of the queue's bound leaves room for more while it wakes.
 constexpr std::size_t kPostsPerFrameWake = 16;
-
-// A read paced to the frames (read_pacing.h) comes this much before its
-// frame is due, so that what it posts is taken in that frame.
-constexpr auto kReadAhead = std::chrono::milliseconds(2);
-constexpr auto kFrameBeingPainted = std::chrono::milliseconds(3);  // a frame's paint takes less, and starts this late
-
-// When a frame was last painted, in steady-clock ticks: read by the reading
-// threads' pacer.
-std::atomic<std::chrono::steady_clock::rep> lastFrameShown{0};
-
-// A frame is painted no sooner than kFrameMs after the last, and only when
-// there is something to show.  A read about as late as that (it has just
-// taken what the frame will show), or just after it while the frame is
-// being painted, is for the frame after.
-std::chrono::steady_clock::time_point NextFrameTakesReads() {
-    const std::chrono::steady_clock::time_point shown{
-        std::chrono::steady_clock::duration(lastFrameShown.load(std::memory_order_relaxed))};
-    const auto frame = std::chrono::milliseconds(kFrameMs);
-    const auto due = shown + frame - kReadAhead, now = std::chrono::steady_clock::now();
-    if (now + kFrameBeingPainted >= due && now < shown + frame + kFrameBeingPainted) return due + frame;
-    return due;
-}
 
 std::mutex queuesLock;  // guards queues
 // Never destroyed: another thread may still post while the process exits.
@@ -129,14 +98,14 @@ static BOOL PostToQueue(Queue* q, const QMSG& m) {
         q->postSerial.fetch_add(1, std::memory_order_release);
         if (counted) {
             ++q->foreignPosted;
-            const auto now = std::chrono::steady_clock::now();
+            const unsigned long long now = timing::ClockUs();
             q->foreignPostGap = now - q->lastForeignPost;
             q->lastForeignPost = now;
         }
         // Waiting for a frame, the owner need not wake for a few lines;
         // a stream of posts (a flood) wakes it, or it would fill the queue.
         wake = q->waiting && (!q->frameWaiting || q->posted.size() >= kPostsPerFrameWake ||
-                              (counted && q->foreignPostGap <= kStreamGap));
+                              (counted && q->foreignPostGap <= timing::kStreamGapUs));
     }
     if (wake) Host().WakeUp();
     return TRUE;
@@ -151,7 +120,6 @@ HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
     if (currentQueue) return currentQueue->hmq;
     auto q = std::make_unique<Queue>();
     q->owner = std::this_thread::get_id();
-    dos::SetReadPacer(NextFrameTakesReads);
     if (cmsg > 0) q->limit = std::size_t(cmsg);
     std::lock_guard g(queuesLock);
     q->hmq = nextHmq++;
@@ -212,7 +180,7 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
 static void EndFrame(Queue* q, ULONG now) {
     if (q->painting) {
         q->lastPaint = now;
-        lastFrameShown.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        timing::FrameShown();
     }
     q->painting = false;
     PresentAll();
@@ -254,7 +222,7 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
         EndFrame(q, now);
         q->lastPaint = now;
     }
-    if (const auto at = std::chrono::steady_clock::now(); posted && at - q->lastInputLook >= kInputPoll) {
+    if (const unsigned long long at = timing::ClockUs(); posted && at - q->lastInputLook >= timing::kInputLookUs) {
         q->lastInputLook = at;
         if (PumpHostEvents(q, 0) && !q->input.empty()) return NextMessage(q, msg, paceFrames, taken);
     }
@@ -281,24 +249,26 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
 }
 
 // While another thread streams posts, the next one is looked for without
-// sleeping for up to kStreamGap, host events beside it; true when a post came.
+// sleeping for up to kStreamGapUs, host events beside it; true when a post came.
 // The poster's lock is not taken while looking: a poster finding it held
 // would sleep on it.
 static bool AwaitStream(Queue* q) {
-    std::chrono::steady_clock::time_point until;
+    unsigned long long until = 0;
     unsigned serial = 0;
     {
         std::lock_guard g(q->lock);
         if (!q->posted.empty()) return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (q->foreignPostGap > kStreamGap || now - q->lastForeignPost > kStreamGap) return false;
-        until = q->lastForeignPost + kStreamGap;
+        const unsigned long long now = timing::ClockUs();
+        if (q->foreignPostGap > timing::kStreamGapUs || now - q->lastForeignPost > timing::kStreamGapUs) return false;
+        until = q->lastForeignPost + timing::kStreamGapUs;
         serial = q->postSerial.load(std::memory_order_relaxed);
     }
+    // On a stopped clock the look would never end: nothing else is coming.
+    if (timing::ClockStopped()) return false;
     do {
         if (PumpHostEvents(q, 0) && !q->input.empty()) return true;
         if (q->postSerial.load(std::memory_order_acquire) != serial) return true;
-    } while (std::chrono::steady_clock::now() < until);
+    } while (timing::ClockUs() < until);
     return false;
 }
 
@@ -306,7 +276,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
     Queue* q = CurrentQueue();
     if (!q || !pqmsg) return FALSE;
     // While posted messages stream, NextMessage looks at the host every
-    // kInputPoll; a look per message would cost more than the messages.
+    // kInputLookUs; a look per message would cost more than the messages.
     if (!PostedWaiting(q)) PumpHostEvents(q, 0);
     for (;;) {
         Taken taken;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -42,10 +41,10 @@ struct Queue {
     bool painting = false;             // a paint cycle is under way (more windows may follow)
     bool paintDeferred = false;        // the last look left painting for the next frame
     std::size_t postsBeforeFrame = 0;  // posts that came while frameWaiting: taken before it
-    std::chrono::steady_clock::time_point lastInputLook;    // when a stream of posts last let host events in
-    std::chrono::steady_clock::time_point lastForeignPost;  // when another thread last posted (under lock)
-    std::chrono::steady_clock::duration foreignPostGap{};   // the time between its last two posts (under lock)
-    std::atomic<unsigned> postSerial{0};                    // bumped by every post: looked at without the lock
+    unsigned long long lastInputLook = 0;       // when a stream of posts last let host events in (clock, µs)
+    unsigned long long lastForeignPost = 0;     // when another thread last posted (under lock; µs)
+    unsigned long long foreignPostGap = ~0ull;  // the time between its last two posts (under lock; µs)
+    std::atomic<unsigned> postSerial{0};        // bumped by every post: looked at without the lock
 };
 
 // The calling thread's queue, nullptr when it has none.
