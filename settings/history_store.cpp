@@ -74,10 +74,14 @@ static void UseCommand(PCSZ pszCommand) {
     free(pchOld);
 }
 
+// One update: windows closing at once each read the list and write it
+// merged, and none may write over another's merge.
 void WriteHistoryEntry(PCSZ pszCommand, PCSZ pchEntry, ULONG cbEntry) {
     PSZ pszKey = CommandKey(pszCommand);
     if (!pszKey) return;
+    PrfBeginUpdate(HINI_USERPROFILE);
     PrfWriteProfileData(HINI_USERPROFILE, HISTORY_APP, pszKey, pchEntry, cbEntry);
-    free(pszKey);
     UseCommand(pszCommand);
+    PrfEndUpdate(HINI_USERPROFILE);
+    free(pszKey);
 }

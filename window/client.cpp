@@ -4,8 +4,11 @@
 
 #define CB_READER_STACK 8096
 
+static BOOL fSettingsLoaded = FALSE;  // UM_LOADSETTINGS has been handled (or the close did its work)
+
 static MRESULT CreateClient(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     StartCommandLife();
+    fSettingsLoaded = FALSE;
     _beginthread(OutputReaderThread, nullptr, CB_READER_STACK, reinterpret_cast<void*>(ULONG_PTR(hwnd)));
     WinPostMsg(hwnd, UM_LOADSETTINGS, MPVOID, MPVOID);
     return WinDefWindowProc(hwnd, WM_CREATE, mp1, mp2);
@@ -20,9 +23,19 @@ static void TellSettingsNotSaved(void) {
     DosWrite(hfStartError, szLine, sizeof szLine - 1, &cbWritten);
 }
 
+// Settings and history go in one update: windows closing together each
+// wait for the profile once, not once per entry.
+static MRESULT LoadClientSettings(HWND hwnd);
+
 static MRESULT CloseClient(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    if (!SaveSettings(hwnd)) TellSettingsNotSaved();
+    // Closed before its settings were applied: what is saved would be the
+    // controls' defaults in place of the stored fonts and colours.
+    LoadClientSettings(hwnd);
+    BOOL fInUpdate = PrfBeginUpdate(HINI_USERPROFILE);
+    BOOL fSaved = SaveSettings(hwnd);
     SaveHistory();
+    if (!PrfEndUpdate(HINI_USERPROFILE) && fInUpdate) fSaved = FALSE;
+    if (!fSaved) TellSettingsNotSaved();
     return WinDefWindowProc(hwnd, WM_CLOSE, mp1, mp2);
 }
 
@@ -41,6 +54,8 @@ static MRESULT ControlNotice(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 static MRESULT LoadClientSettings(HWND hwnd) {
+    if (fSettingsLoaded) return MRFROMLONG(0);
+    fSettingsLoaded = TRUE;
     ApplySettings(hwnd);
     AddPaneMenuItems(hwnd);
     AddHideInputItem(hwnd);

@@ -173,11 +173,14 @@ MRESULT ToggleShowSentLines(void) {
 }
 
 // Lines another window on the same command saved meanwhile are kept too:
-// the stored lines come first, then those sent here.
+// the stored lines come first, then those sent here.  The read and the
+// write are one update, so a window closing at the same moment cannot
+// write between them.
 void SaveHistory(void) {
     static PCSZ apszMerged[2 * HISTORY_LINES_MAX];
     ULONG cMerged = 0;
     if (!pszHistoryCommand) return;
+    PrfBeginUpdate(HINI_USERPROFILE);
 
     ULONG cbStored = 0;
     PCHAR pchStored = QueryHistoryEntry(pszHistoryCommand, &cbStored);
@@ -214,6 +217,7 @@ void SaveHistory(void) {
         WriteHistoryEntry(pszHistoryCommand, pchEntry, cbEntry);
         free(pchEntry);
     }
+    PrfEndUpdate(HINI_USERPROFILE);
     free(pchStored);
     // What is stored now counts as loaded: saving again adds nothing twice.
     iFirstSent = cHistory;

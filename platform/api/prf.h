@@ -17,3 +17,10 @@ BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, PULONG pcb
 BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG cb);
 // The stored size of an entry; FALSE when it is missing.
 BOOL PrfQueryProfileSize(HINI hini, PCSZ app, PCSZ key, PULONG pcb);
+// An update: the calls of this thread between the two form one write
+// transaction, so no other program's write comes between a read and the
+// write that follows from it.  Other threads' calls wait meanwhile.  A
+// begin that could not take the database's write lock returns FALSE; the
+// calls then go on one by one, and the end must still be called.
+BOOL PrfBeginUpdate(HINI hini);
+BOOL PrfEndUpdate(HINI hini);

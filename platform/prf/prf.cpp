@@ -92,3 +92,28 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG 
     const Statement which = !key ? Statement::DeleteApplication : !data ? Statement::DeleteKey : Statement::WriteValue;
     return WithProfile([&](ProfileStore& store) { return RunChange(store, which, app, key, data, cb); });
 }
+
+BOOL PrfBeginUpdate(HINI hini) {
+    if (hini != HINI_USERPROFILE) return FALSE;
+    prf::ProfileMutex().lock();  // until PrfEndUpdate
+    ProfileStore& store = prf::TheProfile();
+    if (store.updates++ > 0) return store.inUpdate ? TRUE : FALSE;  // within the outer update
+    if (!store.Open()) return FALSE;
+    // IMMEDIATE: the write lock at once, so two programs that both read the
+    // same value first cannot both write theirs.
+    store.inUpdate = sqlite3_exec(store.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return store.inUpdate ? TRUE : FALSE;
+}
+
+BOOL PrfEndUpdate(HINI hini) {
+    if (hini != HINI_USERPROFILE) return FALSE;
+    ProfileStore& store = prf::TheProfile();
+    BOOL done = store.inUpdate ? TRUE : FALSE;
+    if (store.updates > 0 && --store.updates == 0 && store.inUpdate) {
+        done = sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? TRUE : FALSE;
+        if (!done) sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        store.inUpdate = false;
+    }
+    prf::ProfileMutex().unlock();
+    return done;
+}

@@ -71,8 +71,8 @@ ProfileStore& TheProfile() {
     return *store;
 }
 
-std::mutex& ProfileMutex() {
-    static std::mutex* mutex = new std::mutex;
+std::recursive_mutex& ProfileMutex() {
+    static std::recursive_mutex* mutex = new std::recursive_mutex;
     return *mutex;
 }
 
@@ -203,6 +203,7 @@ void ProfileStore::Close() {
     }
     sqlite3_close(db);
     db = nullptr;
+    inUpdate = false;  // closing rolled it back
     device = 0;
     inode = 0;
 }

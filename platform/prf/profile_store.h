@@ -29,6 +29,8 @@ struct ProfileStore {
     ino_t inode = 0;          //   moved aside only if no other process has replaced it yet
     bool complained = false;  // the one line about an unusable profile is written
     bool lockedOut = false;   // a call waited for another's lock in vain: calls do not wait until one gets through
+    int updates = 0;          // PrfBeginUpdate calls not ended yet, on the thread holding the mutex
+    bool inUpdate = false;    // the outermost one's write transaction is open on db
 
     // Connects when not connected yet.  False when the profile cannot be used
     // now (said once on stderr); a later call tries again.
@@ -50,9 +52,10 @@ private:
     Connection Connect(std::string& why);
 };
 
-// The process's profile and the mutex every call holds while using it.
+// The process's profile and the mutex every call holds while using it
+// (an update holds it from PrfBeginUpdate to PrfEndUpdate, around calls).
 ProfileStore& TheProfile();
-std::mutex& ProfileMutex();
+std::recursive_mutex& ProfileMutex();
 
 // A cached statement in use by one call: reset when the call is done with
 // it, so no lock on the database is held between calls.

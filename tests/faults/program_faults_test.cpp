@@ -263,6 +263,62 @@ TEST_F(ProgramFaults, TwentyWindowsClosingAtOnceLeaveAValidProfileWithTheSevenEn
         EXPECT_EQ(entry.path().filename().string().find("user.ini.corrupt"), std::string::npos) << entry.path();
 }
 
+// The history's command texts: the list "COMMANDS" (texts ended by zero
+// bytes) and the texts that have an entry "COMMAND TEXT".
+struct HistoryContents {
+    std::vector<std::string> listed;
+    std::set<std::string> withEntry;
+};
+
+HistoryContents ReadHistory(const std::string& path) {
+    HistoryContents contents;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return contents;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM profile WHERE app = 'MERVOLAT_HISTORY'", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const std::string value(static_cast<const char*>(sqlite3_column_blob(st, 1)),
+                                    std::size_t(sqlite3_column_bytes(st, 1)));
+            if (key == "COMMANDS") {
+                std::istringstream list(value);
+                for (std::string text; std::getline(list, text, '\0');) contents.listed.push_back(text);
+            } else if (key.rfind("COMMAND ", 0) == 0) {
+                contents.withEntry.insert(key.substr(8));
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return contents;
+}
+
+TEST_F(ProgramFaults, FiftyWindowsOnFiftyCommandsClosingAtOnceKeepEveryCommandInTheHistorysList) {
+    constexpr int kWindows = 50;
+    std::string processor = MarkingProcessor();
+    std::vector<std::unique_ptr<Program>> programs;
+    std::set<std::string> texts;
+    for (int i = 0; i < kWindows; ++i) {
+        programs.push_back(std::make_unique<Program>(std::vector<std::string>{"echo", "command" + std::to_string(i)},
+                                                     Env(processor), ErrFile()));
+        texts.insert("echo command" + std::to_string(i));
+    }
+    for (auto& p : programs) ASSERT_TRUE(WaitFor([&] { return Marked(p->pid()) || !p->Running(); }, kStartMs));
+    for (auto& p : programs) kill(p->pid(), SIGTERM);
+    for (int i = 0; i < kWindows; ++i) {
+        std::optional<int> status = programs[std::size_t(i)]->WaitExit(kStartMs);
+        EXPECT_TRUE(ExitedZero(status)) << "window " << i << ": " << Describe(status);
+    }
+    HistoryContents history = ReadHistory(profile);
+    EXPECT_EQ(std::set<std::string>(history.listed.begin(), history.listed.end()), texts);
+    EXPECT_EQ(history.listed.size(), texts.size()) << "a command listed twice";
+    EXPECT_EQ(history.withEntry, texts) << "an entry the list does not name, or a listed one without entry";
+}
+
 TEST_F(ProgramFaults, ACorruptProfileIsMovedAsideAndAFreshOneHoldsTheSettings) {
     std::string garbage;
     for (int i = 0; i < 200; ++i) garbage += "this is no database, line " + std::to_string(i) + "\n";
