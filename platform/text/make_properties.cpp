@@ -135,5 +135,15 @@ int main() {
         std::printf("},\n");
     }
     std::printf("};\n");
+    // Simple case folding beyond ASCII, by code point: what finding text
+    // without regard to case compares.
+    std::printf("const CaseFold kCaseFolds[] = {\n");
+    std::size_t folds = 0;
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        if (folded == c) continue;
+        std::printf("{0x%X,0x%X},%s", unsigned(c), unsigned(folded), ++folds % 8 ? "" : "\n");
+    }
+    std::printf("\n};\nconst std::size_t kCaseFoldCount = %zu;\n", folds);
     return 0;
 }

@@ -4,6 +4,7 @@
 // made at build time from the Unicode character database.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace text {
@@ -59,6 +60,14 @@ constexpr Properties Unpack(std::uint16_t p) {
 // Made at build time (make_properties.cpp).
 extern const std::uint16_t kBlockOf[0x1100];
 extern const std::uint16_t kBlocks[][256];
+
+// A code point beyond ASCII whose simple case folding differs from it, in
+// order of `from`.  Made at build time too.
+struct CaseFold {
+    std::uint32_t from, to;
+};
+extern const CaseFold kCaseFolds[];
+extern const std::size_t kCaseFoldCount;
 
 // The properties of a code point (of U+FFFD for anything past U+10FFFF).
 inline Properties PropertiesOf(std::uint32_t codepoint) {

@@ -34,12 +34,14 @@ enum class Answer { TrimLines, Refuse, FreeNothing, FreeOneByte };
 Answer answer = Answer::TrimLines;
 std::vector<MLEOVERFLOW> overflows;  // what each MLN_OVERFLOW carried
 std::vector<LONG> lengthAtOverflow;  // the text's length when it came
+int findChanges = 0;                 // MLN_FINDCHANGED notifications
 
 LONG Send(HWND hwnd, ULONG msg, MPARAM mp1 = MPVOID, MPARAM mp2 = MPVOID) {
     return LONG(LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2)));
 }
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == kMleId && SHORT2FROMMP(mp1) == MLN_FINDCHANGED) ++findChanges;
     if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == kMleId && SHORT2FROMMP(mp1) == MLN_OVERFLOW) {
         HWND mle = WinWindowFromID(hwnd, kMleId);
         const auto* info = static_cast<const MLEOVERFLOW*>(PVOIDFROMMP(mp2));
@@ -691,6 +693,143 @@ TEST_F(Mle, InTerminalModeSgrRunsDrawInTheirColours) {
     // Inverse: the cells filled with the foreground, the letters in the background's white.
     EXPECT_GT(count(8, 11, black), charWidth * lineHeight * 3 / 2);
     EXPECT_EQ(Send(mle, MLM_SETTERMINALMODE, MPFROMLONG(FALSE)), TRUE);
+}
+
+// ---- finding -------------------------------------------------------------------------
+
+using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// What a search of the whole text from scratch finds.
+Spans FoundAfresh(const std::string& text, const std::string& needle) {
+    text::Finder finder(needle);
+    Spans found;
+    for (std::size_t from = 0;;) {
+        auto match = finder.Next(text, from);
+        if (match.first == text::Finder::kNone) return found;
+        found.push_back(match);
+        from = match.second;
+    }
+}
+
+Spans Highlighted(HWND mle) {
+    const pm::mle::MleState& s = *pm::mle::StateOf(mle);
+    Spans spans;
+    for (const pm::mle::FoundSpan& f : pm::mle::MatchesIn(s, 0, s.text.Length())) spans.emplace_back(f.from, f.to);
+    return spans;
+}
+
+// Output streaming in and trimmed at the limit: after every chunk the
+// matches are exactly those a search from scratch finds, the count says so,
+// and the owner heard of every change.
+TEST_F(Mle, MatchesFollowStreamingOutputAndTrimmingExactly) {
+    Send(mle, MLM_SETTERMINALMODE, MPFROMLONG(TRUE));
+    Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(2000));
+    Append("warning: first\n");
+    EXPECT_EQ(Send(mle, MLM_SETFINDTEXT, MPFROMP("warning")), 1);
+    const std::string chunks[] = {
+        "ok\nWARNING: loud\n",                          // another case
+        "\x1b[31mwar\x1b[1mning\x1b[0m: in colours\n",  // across runs of colour
+        "a warn",                                       // split between two chunks...
+        "ing that heals\n",                             // ...found once whole
+        "progress 10%\rwarning at 20%\n",               // rewritten by a carriage return
+        "cafe",                                         // a match at the end...
+        "\xCC\x81 is no cafe\n",                        // ...undone by a combining accent
+    };
+    int told = findChanges;
+    for (const std::string& chunk : chunks) {
+        SCOPED_TRACE(chunk);
+        Append(chunk);
+        EXPECT_EQ(Highlighted(mle), FoundAfresh(Text(), "warning"));
+        EXPECT_EQ(Send(mle, MLM_QUERYFINDMATCHES), LONG(FoundAfresh(Text(), "warning").size()));
+    }
+    EXPECT_EQ(Send(mle, MLM_QUERYFINDMATCHES), 5);
+    EXPECT_GT(findChanges, told);
+
+    // Trimming takes the oldest matches, also one cut in two at the trim boundary.
+    Send(mle, MLM_SETFINDTEXT, MPFROMP("cafe"));
+    EXPECT_EQ(Send(mle, MLM_QUERYFINDMATCHES), 1) << "only the cafe without an accent";
+    Send(mle, MLM_SETFINDTEXT, MPFROMP("warning"));
+    for (int i = 0; i < 200; ++i) {
+        Append("line " + std::to_string(i) + (i % 7 ? " quiet\n" : " warning\n"));
+        ASSERT_EQ(Highlighted(mle), FoundAfresh(Text(), "warning")) << i;
+    }
+    std::string text = Text();
+    ASSERT_LE(text.size(), 2000u);
+    ASSERT_EQ(Send(mle, MLM_QUERYFINDMATCHES), LONG(FoundAfresh(text, "warning").size()));
+    Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(LONG(text.find("warning") + 3)));  // into the first match
+    EXPECT_EQ(Highlighted(mle), FoundAfresh(Text(), "warning"));
+
+    // The current match goes on being the same one until it is trimmed away.
+    ULONG current = 0;
+    Send(mle, MLM_FINDNEXT, MPFROMLONG(TRUE));
+    LONG count = Send(mle, MLM_QUERYFINDMATCHES, MPFROMP(&current));
+    EXPECT_EQ(current, 2u);
+    std::size_t currentAt = Highlighted(mle)[1].first;
+    std::size_t cut = Highlighted(mle)[0].second;
+    Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(LONG(cut)));
+    EXPECT_EQ(Send(mle, MLM_QUERYFINDMATCHES, MPFROMP(&current)), count - 1);
+    EXPECT_EQ(current, 1u);
+    EXPECT_EQ(Highlighted(mle)[0].first, currentAt - cut) << "the same match, moved with its text";
+    Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(LONG(Highlighted(mle)[0].second)));
+    EXPECT_EQ(Send(mle, MLM_QUERYFINDMATCHES, MPFROMP(&current)), count - 2);
+    EXPECT_EQ(current, 1u) << "the next one becomes current";
+
+    // Clearing the text leaves nothing to find; stopping finding highlights nothing.
+    Send(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(1 << 30));
+    EXPECT_EQ(Send(mle, MLM_QUERYFINDMATCHES, MPFROMP(&current)), 0);
+    EXPECT_EQ(current, 0u);
+    Append("warning\n");
+    EXPECT_EQ(Send(mle, MLM_QUERYFINDMATCHES), 1);
+    Send(mle, MLM_SETFINDTEXT, MPVOID);
+    EXPECT_EQ(Send(mle, MLM_QUERYFINDMATCHES), 0);
+    EXPECT_TRUE(Highlighted(mle).empty());
+}
+
+// Next and previous go round the matches and bring each into view; every
+// match is drawn highlighted, the current one in a colour of its own.
+TEST_F(Mle, NextAndPreviousGoRoundTheMatchesShowingEachHighlighted) {
+    // Lines 3, 8, 13, ... 98 hold a needle: 20 matches.
+    for (int i = 0; i < 100; ++i) Append(i % 5 == 3 ? "a needle here\n" : "hay " + std::to_string(i) + "\n");
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(10))));
+    EXPECT_EQ(Send(mle, MLM_SETFINDTEXT, MPFROMP("Needle")), 0) << "a capital makes it exact";
+    EXPECT_EQ(Send(mle, MLM_SETFINDTEXT, MPFROMP("needle")), 20);
+    ULONG current = 0;
+    Send(mle, MLM_QUERYFINDMATCHES, MPFROMP(&current));
+    EXPECT_EQ(current, 3u) << "the first at or after the top of the view";
+    auto lineOf = [](ULONG match) { return LONG(3 + 5 * (match - 1)); };
+    // Far away (round the end and back), each comes into view.
+    struct Step {
+        bool forward;
+        ULONG expected;
+    };
+    const Step steps[] = {{true, 4}, {false, 3}, {false, 2}, {false, 1}, {false, 20}, {true, 1}, {true, 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.expected);
+        EXPECT_EQ(Send(mle, MLM_FINDNEXT, MPFROMLONG(step.forward)), LONG(step.expected));
+        Send(mle, MLM_QUERYFINDMATCHES, MPFROMP(&current));
+        EXPECT_EQ(current, step.expected);
+        EXPECT_LE(FirstLine(), lineOf(current));
+        EXPECT_LT(lineOf(current), FirstLine() + Page()) << "the current match is in view";
+    }
+
+    // Pixels: the current match in its colour, the others in theirs.
+    while (current != 11) current = ULONG(Send(mle, MLM_FINDNEXT, MPFROMLONG(TRUE)));  // line 53
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(50))));
+    WinSetFocus(HWND_DESKTOP, owner);
+    Pump();
+    gpi::Surface screen = Screen();
+    const int needle = 6 * charWidth * lineHeight;  // the cells of "needle"
+    EXPECT_GT(InkInRow(screen, 3, 0xFF9632, true), needle / 2) << "the current match";
+    EXPECT_EQ(InkInRow(screen, 3, 0xFFE35B, true), 0);
+    EXPECT_GT(InkInRow(screen, 8, 0xFFE35B, true), needle / 2) << "another match";
+    EXPECT_EQ(InkInRow(screen, 8, 0xFF9632, true), 0);
+    EXPECT_EQ(InkInRow(screen, 4, 0xFFE35B, true), 0) << "no highlight where nothing matches";
+    Send(mle, MLM_FINDNEXT, MPFROMLONG(TRUE));
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(Send(mle, MLM_CHARFROMLINE, MPFROMLONG(50))));
+    Pump();
+    screen = Screen();
+    EXPECT_GT(InkInRow(screen, 3, 0xFFE35B, true), needle / 2) << "no longer current";
+    EXPECT_GT(InkInRow(screen, 8, 0xFF9632, true), needle / 2) << "the current one now";
 }
 
 // ---- scrolls waiting for the frame ------------------------------------------------

@@ -42,6 +42,9 @@ void InvalidateMovedThumbs(MleState& s, const ViewBefore& before) {
 }
 
 void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
+    HWND hwnd = s.hwnd;
+    FollowEdit(s, edit);
+    if (StateOf(hwnd) != &s) return;  // the owner, told of the matches, destroyed the control
     int oldOffset = s.xOffset;
     // The line the screen shows at the top, as it is numbered now.
     const std::size_t shownTop = s.text.LineFromChar(MapPosition(before.topChar, edit));

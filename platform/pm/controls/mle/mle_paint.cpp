@@ -6,6 +6,7 @@
 // look: a light track and a darker thumb.
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/pm/controls/mle/mle_state.h"
 
@@ -17,7 +18,10 @@ constexpr gpi::Colour kTrack = 0xF0F0F0;
 constexpr gpi::Colour kThumb = 0xC1C1C1;
 constexpr gpi::Colour kThumbPressed = 0x8F8F8F;
 constexpr gpi::Colour kBorder = 0x9A9A9A;
-constexpr LONG kThumbInset = 3;  // pixels between the thumb and the track's long edges
+constexpr gpi::Colour kFoundText = 0x000000;     // a match's text, on...
+constexpr gpi::Colour kFound = 0xFFE35B;         // ...a match's background
+constexpr gpi::Colour kFoundCurrent = 0xFF9632;  // the current match's
+constexpr LONG kThumbInset = 3;                  // pixels between the thumb and the track's long edges
 
 struct Colours {
     gpi::Colour text, background, selectedText, selectedBackground;
@@ -39,7 +43,10 @@ struct Look {
     const gpi::Font* font;
 };
 
-Look LookOf(MleState& s, const TextAttr& attr, bool selected, const Colours& colours) {
+// How a stretch is marked besides its attributes, the weakest first.
+enum class Mark { None, Found, FoundCurrent, Selected };
+
+Look LookOf(MleState& s, const TextAttr& attr, Mark mark, const Colours& colours) {
     Look look{attr.foreground == kDefaultColour ? colours.text : attr.foreground,
               attr.background == kDefaultColour ? colours.background : attr.background,
               attr.background != kDefaultColour, (attr.flags & kAttrUnderline) != 0, StyledFont(s, attr.flags)};
@@ -47,7 +54,12 @@ Look LookOf(MleState& s, const TextAttr& attr, bool selected, const Colours& col
         std::swap(look.foreground, look.background);
         look.filled = true;
     }
-    if (selected) {
+    if (mark == Mark::Found || mark == Mark::FoundCurrent) {
+        look.foreground = kFoundText;
+        look.background = mark == Mark::Found ? kFound : kFoundCurrent;
+        look.filled = true;
+    }
+    if (mark == Mark::Selected) {
         look.foreground = colours.selectedText;
         look.background = colours.selectedBackground;
         look.filled = true;
@@ -72,11 +84,20 @@ void DrawLine(MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colour
     const LONG underlineTop = baseline - std::max<LONG>(1, (s.lineHeight - s.ascender) / 3);
     const LONG underlineHeight = std::max<LONG>(1, s.lineHeight / 14);
 
+    // Matches of the text being found, in line positions.
+    std::vector<FoundSpan> found = MatchesIn(s, start, start + content.size());
+    std::size_t nextFound = 0;  // the first span that does not end at or before pos
+
     LONG x = lineX;
     std::size_t pos = 0;
     while (pos < content.size() && x < clipRight) {
-        bool selected = pos >= from && pos < to;
-        Look look = LookOf(s, t.AttrAt(start + pos), selected, colours);
+        while (nextFound < found.size() && found[nextFound].to - start <= pos) ++nextFound;
+        const FoundSpan* inFound =
+            nextFound < found.size() && found[nextFound].from - start <= pos ? &found[nextFound] : nullptr;
+        Mark mark = pos >= from && pos < to ? Mark::Selected
+                    : inFound               ? (inFound->current ? Mark::FoundCurrent : Mark::Found)
+                                            : Mark::None;
+        Look look = LookOf(s, t.AttrAt(start + pos), mark, colours);
         if (content[pos] == '\t') {
             LONG next = lineX + NextTabStop(s, x - lineX);
             if (look.filled) gpi::FillRect(ps, RECTL{x, bottom, next, top}, look.background);
@@ -88,6 +109,8 @@ void DrawLine(MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colour
         std::size_t end = std::min({content.find('\t', pos), content.size(), t.AttrEnd(start + pos) - start});
         if (pos < from) end = std::min(end, from);
         else if (pos < to) end = std::min(end, to);
+        if (inFound) end = std::min(end, inFound->to - start);
+        else if (nextFound < found.size()) end = std::min(end, found[nextFound].from - start);
         std::string_view piece = content.substr(pos, end - pos);
         if (look.filled || look.underlined || look.font != s.font) {
             // Placed where the control's own font puts it, so that the

@@ -8,10 +8,12 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/ansi/output_interpreter.h"
 #include "platform/pm/controls/mle/text_model.h"
 #include "platform/pm/core/window.h"
+#include "platform/text/find.h"
 
 namespace pm::mle {
 
@@ -26,6 +28,20 @@ struct Thumb {
     RECTL track{0, 0, 0, 0};     // the whole bar
     bool shown = false;          // something to scroll
     LONG start = 0, length = 0;  // along the bar: from the top (vertical) or left (horizontal)
+};
+
+// What MLM_SETFINDTEXT looks for and where it is found.  Matches are kept
+// by their start, plus `shift`: trimming the front of the text only adds
+// to shift and passes over the matches it took, so it costs nothing per
+// match kept.  Entries are 32 bits (a text is below 2 GiB); shift is taken
+// out of them all once it grows past that.
+struct FindState {
+    std::unique_ptr<text::Finder> finder;  // null: not finding
+    std::vector<std::uint32_t> entries;    // each match's start plus shift, in order
+    std::size_t firstEntry = 0;            // entries before it were trimmed away
+    std::size_t shift = 0;                 // bytes trimmed from the front since finding began (since the last rebase)
+    std::size_t current = 0;               // the current match's entry value; meaningless without matches
+    std::size_t toldCount = 0, toldIndex = 0;  // what the owner last heard (MLN_FINDCHANGED)
 };
 
 struct MleState {
@@ -60,6 +76,8 @@ struct MleState {
     // only marks it, and the next paint compares it with what is on screen.
     bool horizontalThumbStale = false;
     Thumb drawnHorizontal;  // the horizontal thumb as last drawn
+
+    FindState find;  // matches of the text being found, highlighted
 };
 
 MleState* StateOf(HWND hwnd);
@@ -133,6 +151,18 @@ void SetSelection(MleState& s, std::size_t anchor, std::size_t cursor, bool show
 std::size_t InsertOutput(MleState& s, std::string_view output);
 // The font text with these kAttr* flags is drawn in.
 const gpi::Font* StyledFont(MleState& s, std::uint8_t flags);
+
+// ---- finding (mle_find.cpp) ---------------------------------------------------
+// The matches that cross [from, to) of the text, clipped to it, in order.
+struct FoundSpan {
+    std::size_t from, to;
+    bool current;
+};
+std::vector<FoundSpan> MatchesIn(const MleState& s, std::size_t from, std::size_t to);
+// After an edit of the text: the matches it touched found again, the owner
+// told when the count or the current one changed.
+void FollowEdit(MleState& s, const Edit& edit);
+MRESULT OnFindMessage(MleState& s, ULONG msg, MPARAM mp1);
 
 // ---- clipboard (mle_clipboard.cpp) -------------------------------------------
 void CopySelection(MleState& s);
