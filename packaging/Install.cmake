@@ -15,6 +15,8 @@
 # <its directory>/../libexec/<its file name>/cmdproc, and at nothing else.
 install(TARGETS mervolat RUNTIME DESTINATION bin)
 install(TARGETS cmdproc RUNTIME DESTINATION libexec/$<TARGET_FILE_NAME:mervolat>)
+# The accessibility bridge, loaded only when the desktop asks for it.
+install(TARGETS pmaccess LIBRARY DESTINATION lib/$<TARGET_FILE_NAME:mervolat>)
 
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mervolat.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz

@@ -121,6 +121,10 @@ public:
     virtual void SetClipboardText(const std::string& text, bool primary) = 0;
     virtual std::string ClipboardText(bool primary) = 0;
 
+    // Whether the desktop's accessibility bus is named on the display (so
+    // assistive technology runs, or may start at any time).
+    virtual bool AccessibilityBusAdvertised() { return false; }
+
     // Audible or visible alarm.
     virtual void Beep() = 0;
     // Asks for the user's attention to a window (a task bar's blinking entry)

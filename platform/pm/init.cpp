@@ -1,5 +1,6 @@
 // Starting and ending the window system: the host, the fonts and the
 // standard classes.
+#include "platform/access/access.h"
 #include "platform/calls/calls.h"
 #include "platform/host/host.h"
 #include "platform/pm/core/registry.h"
@@ -25,12 +26,14 @@ HAB WinInitialize(ULONG options) {
     RegisterEntryFieldClass();
     RegisterButtonClass();
     RegisterStaticClass();
+    StartAccessibility();
     return 1;
 }
 
 BOOL WinTerminate(HAB) {
     if (!HostInUse()) return FALSE;
     gpi::FinishPrewarming();
+    a11y::Stop();
     Host().Close();
     UseHost(nullptr);
     return TRUE;

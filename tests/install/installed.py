@@ -33,6 +33,7 @@ INSTALL_TIMEOUT = 300.0
 INSTALLED_FILES = {
     "bin/mervolat": True,
     "libexec/mervolat/cmdproc": True,
+    "lib/mervolat/libpmaccess.so": False,  # the accessibility bridge, loaded on demand
     "share/man/man1/mervolat.1.gz": False,
     "share/doc/mervolat/copyright": False,
     "share/doc/mervolat/changelog.gz": False,

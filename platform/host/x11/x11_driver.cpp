@@ -184,6 +184,21 @@ int X11Driver::Dpi() const {
     return 96;
 }
 
+// The accessibility bus's launcher names the bus on the root window.
+bool X11Driver::AccessibilityBusAdvertised() {
+    if (!display) return false;
+    Atom atom = XInternAtom(display, "AT_SPI_BUS", True);
+    if (atom == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, root, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data);
+    if (data) XFree(data);
+    return status == Success && type != None && count > 0;
+}
+
 void X11Driver::Beep() {
     if (!display) return;
     XBell(display, 0);

@@ -108,6 +108,7 @@ public:
     void SetClipboardText(const std::string& text, bool primary) override;
     std::string ClipboardText(bool primary) override;
     void Beep() override;
+    bool AccessibilityBusAdvertised() override;
     void SetUrgent(WindowId w, bool urgent) override;
 
     // A termination signal came: a Terminate event follows.  Async-signal-safe.

@@ -26,11 +26,14 @@ static void MoveFocus(HWND to) {
         if (Window* top = TopLevel(w)) top->focusChild = to;
     if (Find(from)) WinSendMsg(from, WM_SETFOCUS, MPFROMHWND(to), MPFROMLONG(FALSE));
     if (Find(to)) WinSendMsg(to, WM_SETFOCUS, MPFROMHWND(from), MPFROMLONG(TRUE));
+    AccessStatesChanged(from);
+    AccessStatesChanged(to);
 }
 
 // The frame became the active window: its remembered focus window gets the keys.
 void ActivateFrame(Window* top) {
     active = top->hwnd;
+    AccessActivated(top, true);
     WinSendMsg(top->hwnd, WM_ACTIVATE, MPFROMLONG(TRUE), MPVOID);
     MoveFocus(top->focusChild && Find(top->focusChild) ? top->focusChild : top->hwnd);
 }
@@ -42,6 +45,7 @@ void DeactivateFrame(Window* top) {
     if (focus && TopLevel(Find(focus)) == top) MoveFocus(0);
     top->focusChild = keep;
     if (active == top->hwnd) active = 0;
+    AccessActivated(top, false);
     WinSendMsg(top->hwnd, WM_ACTIVATE, MPFROMLONG(FALSE), MPVOID);
 }
 

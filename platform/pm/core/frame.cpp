@@ -38,7 +38,10 @@ MRESULT OnSetIcon(HWND hwnd, HPOINTER icon) {
 
 MRESULT OnSetParams(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     MRESULT r = WinDefWindowProc(hwnd, WM_SETWINDOWPARAMS, mp1, mp2);
-    if (Window* w = Find(hwnd); w && w->hostWindow) Host().SetTitle(w->hostWindow, w->text);
+    if (Window* w = Find(hwnd); w && w->hostWindow) {
+        Host().SetTitle(w->hostWindow, w->text);
+        AccessNamed(w);
+    }
     return r;
 }
 

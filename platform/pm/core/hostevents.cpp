@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/access/access.h"
 #include "platform/host/host.h"
 #include "platform/pm/core/queue.h"
 #include "platform/pm/core/registry.h"
@@ -180,6 +181,7 @@ HWND KeyTarget(HWND hwndFrame, MPARAM mp1, MPARAM mp2) {
 bool PumpHostEvents(Queue* q, int timeoutMs) {
     host::Event e;
     bool any = false;
+    a11y::AnswerQueries();
     if (timeoutMs != 0) {
         if (!Host().Wait(e, timeoutMs)) return false;
         Translate(q, e);
@@ -189,6 +191,7 @@ bool PumpHostEvents(Queue* q, int timeoutMs) {
         Translate(q, e);
         any = true;
     }
+    a11y::AnswerQueries();
     return any;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/access/access.h"
 #include "platform/calls/calls.h"
 #include "platform/clock/frame_clock.h"
 #include "platform/host/clock.h"
@@ -184,6 +185,7 @@ static void EndFrame(Queue* q, ULONG now) {
     }
     q->painting = false;
     PresentAll();
+    a11y::Flush();
 }
 
 // Where NextMessage took a message from, so that a peek can put it back.

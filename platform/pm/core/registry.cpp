@@ -126,6 +126,7 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x
     }
     CREATESTRUCT cs{presParams, ctlData, id, insertBehind, owner, cy, cx, y, x, style, text, className, parent};
     HWND hwnd = w->hwnd;
+    AccessCreated(w);
     if (WinSendMsg(hwnd, WM_CREATE, MPFROMP(ctlData), MPFROMP(&cs))) {
         WinDestroyWindow(hwnd);
         return 0;
@@ -148,6 +149,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
         sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
     }
     ForgetFocusAndCapture(hwnd);
+    AccessDestroyed(hwnd);
     StopTimersOf(hwnd);
     if (w->hostWindow) Host().DestroyWindow(w->hostWindow);
     ForgetWindow(hwnd);

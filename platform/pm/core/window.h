@@ -157,6 +157,23 @@ void SetHostTextInput(host::WindowId window, bool on);
 
 void RegisterFrameClass();
 
+// Assistive technology (accessibility.cpp): started by WinInitialize when
+// the desktop asks for it; the window system tells it what happens.
+void StartAccessibility();
+void AccessCreated(Window* w);
+void AccessDestroyed(HWND hwnd);
+void AccessNamed(Window* w);
+void AccessStatesChanged(HWND hwnd);
+void AccessActivated(Window* top, bool active);
+
+// What the bridge asks a text control, answered in its procedure:
+// WM_ACCESSCHARBOX: mp1 a byte offset of its text, mp2 a RECTL* that gets
+// the character's cell in window coordinates; TRUE when answered.
+// WM_ACCESSOFFSETAT: mp1 a POINTL* in window coordinates; returns the byte
+// offset shown there, -1 for none.
+constexpr ULONG WM_ACCESSCHARBOX = 0x0F01;
+constexpr ULONG WM_ACCESSOFFSETAT = 0x0F02;
+
 // Context menu shared by the text controls: the platform's way to change
 // fonts and colours and to reach the clipboard.  Opens at (x, y) in the
 // window's coordinates; each choice reaches the window as WM_COMMAND with

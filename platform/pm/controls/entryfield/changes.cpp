@@ -1,6 +1,9 @@
 // What follows every change of the line: scroll, repaint, tell the owner.
 // Nothing paints here; changes only invalidate, so many of them between two
 // frames cost one paint.
+#include <algorithm>
+
+#include "platform/access/access.h"
 #include "platform/pm/controls/entryfield/state.h"
 
 namespace pm::entryfield {
@@ -15,6 +18,22 @@ bool ReadOnly(HWND hwnd) { return (StyleOf(hwnd) & ES_READONLY) != 0; }
 void Moved(HWND hwnd, EntryFieldState& s) {
     ScrollToCursor(hwnd, s);
     WinInvalidateRect(hwnd, nullptr, FALSE);
+    if (a11y::On()) {
+        // A field that hides its text tells nothing of it.
+        a11y::TextIs(hwnd, (StyleOf(hwnd) & ES_UNREADABLE) ? std::string() : s.model.Text());
+        a11y::CaretIs(hwnd, s.model.Anchor(), s.model.Cursor());
+    }
+}
+
+MRESULT CharBox(HWND hwnd, const EntryFieldState& s, long offset, RECTL* box) {
+    if (!box || offset < 0) return MRFROMLONG(FALSE);
+    const Layout l = LayoutOf(hwnd, s);
+    const std::size_t pos = std::min<std::size_t>(std::size_t(offset), s.model.Text().size());
+    const int x0 = XOf(l, s, pos);
+    const int advance = pos < s.model.Text().size() ? AdvanceAt(l, s, pos) : 1;
+    const LONG left = l.area.xLeft - LONG(s.scrollX) + x0;
+    *box = RECTL{left, l.lineBottom, left + advance, l.lineTop};
+    return MRFROMLONG(TRUE);
 }
 
 // The beep alone goes unheard where the desktop mutes it: the field also

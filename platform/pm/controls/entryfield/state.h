@@ -106,6 +106,8 @@ void Moved(HWND hwnd, EntryFieldState& s);
 // As Moved, and tells the owner: EN_CHANGE when changed; when the limit
 // refused text, an alarm, a flash and EN_OVERFLOW.
 void Edited(HWND hwnd, EntryFieldState& s, EditModel::Result r);
+// WM_ACCESSCHARBOX: the cell of the character at byte offset, window coordinates.
+MRESULT CharBox(HWND hwnd, const EntryFieldState& s, long offset, RECTL* box);
 // The window's style bits: ES_READONLY fields refuse edits.
 ULONG StyleOf(HWND hwnd);
 bool ReadOnly(HWND hwnd);

@@ -3,6 +3,7 @@
 // message goes.
 #include <algorithm>
 
+#include "platform/access/access.h"
 #include "platform/pm/controls/menu/context_menu.h"
 #include "platform/pm/controls/mle/mle_state.h"
 #include "platform/pm/core/standard_classes.h"
@@ -31,6 +32,7 @@ MRESULT Create(HWND hwnd, MPARAM mp2) {
         s->text.SetText(create->pszText);
         s->text.Select(0, 0);
     }
+    ReportWhole(*s);
     return MRFROMLONG(FALSE);
 }
 
@@ -53,6 +55,7 @@ void Resized(MleState& s, MPARAM oldSize) {
     std::size_t last = s.text.LineCount() - 1;
     std::size_t oldPage = PageLinesFor(s, SHORT(SHORT2FROMMP(oldSize)));
     KeepEndInView(s, s.firstLine <= last && last - s.firstLine < oldPage);
+    a11y::PageLinesAre(s.hwnd, PageLines(s));
 }
 
 void Focus(MleState& s, bool gained) {
@@ -82,6 +85,8 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_ERASEBACKGROUND: return MRFROMLONG(FALSE);
     case WM_CALCVALIDRECTS: return MRFROMLONG(CVR_REDRAW);
     case WM_SIZE: Resized(*s, mp1); return MRFROMLONG(0);
+    case WM_ACCESSCHARBOX: return CharBox(*s, LONGFROMMP(mp1), static_cast<RECTL*>(PVOIDFROMMP(mp2)));
+    case WM_ACCESSOFFSETAT: return OffsetAtPoint(*s, static_cast<const POINTL*>(PVOIDFROMMP(mp1)));
     case WM_SETFOCUS: Focus(*s, LONGFROMMP(mp2) != FALSE); return MRFROMLONG(0);
     case WM_PRESPARAMCHANGED: {
         bool showedEnd = ShowsEnd(*s);

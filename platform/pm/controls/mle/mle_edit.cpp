@@ -68,6 +68,7 @@ void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
             InvalidateLines(s, edit.firstLine, edit.linesChanged ? s.text.LineCount() + PageLines(s) : edit.firstLine);
         InvalidateMovedThumbs(s, before);
     }
+    ReportEdit(s, edit);
     if (edit.removed || edit.inserted) NotifyOwner(s.hwnd, MLN_CHANGE, MPVOID);
 }
 
@@ -116,6 +117,7 @@ void SetSelection(MleState& s, std::size_t anchor, std::size_t cursor, bool show
     std::size_t oldAnchor = t.Anchor(), oldCursor = t.Cursor();
     s.text.Select(anchor, cursor);
     if (t.Anchor() == oldAnchor && t.Cursor() == oldCursor) return;
+    ReportCaret(s);
     InvalidateLines(s, oldFrom, oldTo);
     InvalidateLines(s, t.LineFromChar(t.SelectionMin()), t.LineFromChar(t.SelectionMax()));
     if (show) ShowCursor(s);

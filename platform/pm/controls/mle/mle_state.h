@@ -82,6 +82,13 @@ struct MleState {
 
 MleState* StateOf(HWND hwnd);
 
+// mle_access.cpp: what assistive technology hears of the control.
+void ReportEdit(const MleState& s, const Edit& edit);
+void ReportCaret(const MleState& s);
+void ReportWhole(const MleState& s);  // text, caret and a screenful's height
+MRESULT CharBox(const MleState& s, long offset, RECTL* box);
+MRESULT OffsetAtPoint(const MleState& s, const POINTL* p);
+
 // ---- layout (mle_layout.cpp) ----------------------------------------------
 constexpr int kScrollBarSize = 14;  // thickness of a scroll bar, pixels
 constexpr int kMargin = 3;          // blank pixels left of the text

@@ -1,0 +1,77 @@
+// The toolkit's utility as the bus bridge expects a toolkit to provide it:
+// the root object, the toolkit's name, and listeners for window events.
+// Listeners for object events stay the toolkit's own (signal emission
+// hooks); "window:activate" and its kind are the window interface's
+// signals, which the toolkit's default does not know by those names.
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/access/atk/nodes.h"
+
+namespace a11y::atk {
+
+namespace {
+
+struct Listener {
+    guint signal;  // the window interface's signal
+    gulong hook;   // its emission hook
+};
+
+std::map<guint, Listener> windowListeners;  // by the id handed out
+guint lastListener = 0;
+guint (*objectListenerAdd)(GSignalEmissionHook, const gchar*) = nullptr;  // the toolkit's own
+void (*objectListenerRemove)(guint) = nullptr;
+
+AtkObject* Root() { return Application(); }
+const gchar* ToolkitName() { return "PM"; }
+const gchar* ToolkitVersion() { return "1.0"; }
+
+// "window:SIGNAL" is the window interface's; "Toolkit:Type:signal" is
+// the signal of that type (or interface), as the bridge names them.
+guint SignalOf(const gchar* event) {
+    if (std::strncmp(event, "window:", 7) == 0) return g_signal_lookup(event + 7, ATK_TYPE_WINDOW);
+    gchar** parts = g_strsplit(event, ":", 3);
+    guint signal = 0;
+    if (parts[0] && parts[1] && parts[2]) {
+        GType type = g_type_from_name(parts[1]);
+        if (type && G_TYPE_IS_INTERFACE(type)) g_type_default_interface_unref(g_type_default_interface_ref(type));
+        else if (type) g_type_class_unref(g_type_class_ref(type));
+        if (type) signal = g_signal_lookup(parts[2], type);
+    }
+    g_strfreev(parts);
+    return signal;
+}
+
+guint AddListener(GSignalEmissionHook listener, const gchar* event) {
+    guint signal = SignalOf(event);
+    if (!signal) return objectListenerAdd ? objectListenerAdd(listener, event) : 0;
+    gulong hook = g_signal_add_emission_hook(signal, 0, listener, g_strdup(event), g_free);
+    windowListeners[++lastListener + 0x40000000u] = Listener{signal, hook};
+    return lastListener + 0x40000000u;
+}
+
+void RemoveListener(guint id) {
+    auto it = windowListeners.find(id);
+    if (it == windowListeners.end()) {
+        if (objectListenerRemove) objectListenerRemove(id);
+        return;
+    }
+    g_signal_remove_emission_hook(it->second.signal, it->second.hook);
+    windowListeners.erase(it);
+}
+
+}  // namespace
+
+void InstallUtility() {
+    auto* klass = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+    objectListenerAdd = klass->add_global_event_listener;
+    objectListenerRemove = klass->remove_global_event_listener;
+    klass->add_global_event_listener = AddListener;
+    klass->remove_global_event_listener = RemoveListener;
+    klass->get_root = Root;
+    klass->get_toolkit_name = ToolkitName;
+    klass->get_toolkit_version = ToolkitVersion;
+}
+
+}  // namespace a11y::atk

@@ -1,0 +1,151 @@
+// The windows as assistive technology sees them: which windows are
+// reported (frames and the standard controls; windows of a program's own
+// class are left out and their children go to the nearest reported
+// ancestor), with which role, name and states, and the geometry the bridge
+// asks for.  The controls report their own text and caret.
+//
+// A console's input line (an entry field beside a read-only multi-line
+// edit under one parent) is a terminal that speaks its pane's output: see
+// docs/architecture.md, "Accessibility".
+#include <cstring>
+#include <set>
+
+#include "platform/access/access.h"
+#include "platform/host/host.h"
+#include "platform/pm/core/registry.h"
+#include "platform/pm/core/window.h"
+
+namespace pm {
+
+namespace {
+
+std::set<HWND> reported;  // windows the bridge knows
+
+bool IsClass(const Window* w, PCSZ name) { return w->cls && w->cls->name == name; }
+
+bool Shows(const Window* w) {
+    for (; w; w = Find(w->parent))
+        if (!(w->style & WS_VISIBLE)) return false;
+    return true;
+}
+
+HWND ReportedAncestor(const Window* w) {
+    for (Window* p = Find(w->parent); p; p = Find(p->parent))
+        if (reported.count(p->hwnd)) return p->hwnd;
+    return 0;
+}
+
+// The read-only multi-line edit among the window's siblings, 0 for none.
+HWND PaneBeside(const Window* w) {
+    Window* parent = Find(w->parent);
+    if (!parent) return 0;
+    for (HWND h : parent->children)
+        if (Window* c = Find(h); c && c != w && IsClass(c, WC_MLE) && (c->style & MLS_READONLY)) return h;
+    return 0;
+}
+
+std::uint32_t StatesOf(const Window* w) {
+    std::uint32_t states = a11y::kEnabled;
+    if (w->style & WS_VISIBLE) states |= a11y::kVisible;
+    if (Shows(w)) states |= a11y::kShowing;
+    const bool focus = WinQueryFocus(HWND_DESKTOP) == w->hwnd;
+    if (IsClass(w, WC_MLE)) {
+        states |= a11y::kFocusable | a11y::kMultiLine;
+        states |= (w->style & MLS_READONLY) ? a11y::kReadOnly : a11y::kEditable;
+    } else if (IsClass(w, WC_ENTRYFIELD)) {
+        states |= a11y::kFocusable | a11y::kSingleLine;
+        states |= (w->style & ES_READONLY) ? a11y::kReadOnly : a11y::kEditable;
+    } else if (IsClass(w, WC_FRAME)) {
+        if (WinQueryActiveWindow(HWND_DESKTOP) == w->hwnd) states |= a11y::kActive;
+    }
+    if (focus && (states & a11y::kFocusable)) states |= a11y::kFocused;
+    return states;
+}
+
+bool Geometry(a11y::Id id, long offset, a11y::Box* box) {
+    Window* w = Find(HWND(id));
+    Window* top = w ? TopLevel(w) : nullptr;
+    if (!w || !top) return false;
+    const POINTL origin = OriginInTopLevel(w);
+    // Window coordinates of what is asked about, bottom-left origin.
+    RECTL r{0, 0, w->cx, w->cy};
+    if (offset >= 0 && !LONGFROMMR(WinSendMsg(w->hwnd, WM_ACCESSCHARBOX, MPFROMLONG(offset), MPFROMP(&r))))
+        return false;
+    const int screenHeight = Host().ScreenHeight();
+    box->x = int(top->x + origin.x + r.xLeft);
+    box->y = int(screenHeight - (top->y + origin.y + r.yTop));
+    box->cx = int(r.xRight - r.xLeft);
+    box->cy = int(r.yTop - r.yBottom);
+    return true;
+}
+
+long OffsetAt(a11y::Id id, int x, int y) {
+    Window* w = Find(HWND(id));
+    Window* top = w ? TopLevel(w) : nullptr;
+    if (!w || !top) return -1;
+    const POINTL origin = OriginInTopLevel(w);
+    POINTL p{x - top->x - origin.x, Host().ScreenHeight() - y - top->y - origin.y};
+    return LONGFROMMR(WinSendMsg(w->hwnd, WM_ACCESSOFFSETAT, MPFROMP(&p), MPVOID));
+}
+
+void Wake() { Host().WakeUp(); }
+unsigned long Clock() { return Now(); }
+
+}  // namespace
+
+void StartAccessibility() {
+    if (!a11y::Wanted(Host().AccessibilityBusAdvertised())) return;
+    a11y::Hooks hooks;
+    hooks.wake = Wake;
+    hooks.clockMs = Clock;
+    hooks.geometry = Geometry;
+    hooks.offsetAt = OffsetAt;
+    a11y::Start(hooks);
+}
+
+void AccessCreated(Window* w) {
+    if (!a11y::On()) return;
+    a11y::Role role;
+    std::string name;
+    if (IsClass(w, WC_FRAME) && w->parent == HWND_DESKTOP) {
+        role = a11y::Role::Frame;
+        name = w->text;
+    } else if (IsClass(w, WC_MLE)) {
+        role = (w->style & MLS_READONLY) ? a11y::Role::Terminal : a11y::Role::Text;
+        name = (w->style & MLS_READONLY) ? "Output" : "";
+    } else if (IsClass(w, WC_ENTRYFIELD)) {
+        role = PaneBeside(w) ? a11y::Role::Terminal : a11y::Role::Entry;
+        name = PaneBeside(w) ? "Input" : "";
+    } else {
+        return;
+    }
+    reported.insert(w->hwnd);
+    a11y::Add(w->hwnd, ReportedAncestor(w), role, name, StatesOf(w));
+    if (IsClass(w, WC_ENTRYFIELD))
+        if (HWND pane = PaneBeside(w); pane && reported.count(pane)) a11y::ConsoleOf(w->hwnd, pane);
+}
+
+void AccessDestroyed(HWND hwnd) {
+    if (reported.erase(hwnd)) a11y::Remove(hwnd);
+}
+
+void AccessNamed(Window* w) {
+    if (reported.count(w->hwnd) && IsClass(w, WC_FRAME)) a11y::SetName(w->hwnd, w->text);
+}
+
+// States follow the focus, activation and visibility of a window and its
+// children.
+void AccessStatesChanged(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w || !a11y::On()) return;
+    if (reported.count(hwnd)) a11y::SetStates(hwnd, StatesOf(w));
+    for (HWND child : w->children) AccessStatesChanged(child);
+}
+
+void AccessActivated(Window* top, bool active) {
+    if (!reported.count(top->hwnd)) return;
+    a11y::SetStates(top->hwnd, StatesOf(top));
+    a11y::SetActiveFrame(top->hwnd, active);
+}
+
+}  // namespace pm

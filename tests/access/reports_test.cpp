@@ -1,0 +1,110 @@
+// The reports as the bridge thread takes them: in order, in characters,
+// valid UTF-8, a frame's output as one edit, and a console's line that
+// speaks its pane's output, a flood as its last screenful.
+#include "platform/access/reports.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using a11y::Change;
+
+struct NoBridge final : a11y::Bridge {
+    void Changed() override {}
+    void Stop() override {}
+};
+
+unsigned long now = 0;
+unsigned long Clock() { return now; }
+
+class Reports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a11y::Hooks hooks;
+        hooks.clockMs = Clock;
+        a11y::StartWith(&bridge, hooks);
+    }
+    void TearDown() override { a11y::Stop(); }
+    std::vector<Change> Take(int* again = nullptr) {
+        std::vector<Change> out;
+        int wait = a11y::Reported().Take(&out);
+        if (again) *again = wait;
+        return out;
+    }
+    static std::vector<Change> Of(const std::vector<Change>& all, a11y::Id id, Change::Kind kind) {
+        std::vector<Change> some;
+        for (const auto& c : all)
+            if (c.id == id && c.kind == kind) some.push_back(c);
+        return some;
+    }
+    NoBridge bridge;
+};
+
+TEST_F(Reports, TreeTextAndCaretInOrderAndInCharacters) {
+    a11y::Add(1, 0, a11y::Role::Frame, "t\xFFtle", a11y::kShowing);
+    a11y::Add(2, 1, a11y::Role::Terminal, "Output", a11y::kReadOnly);
+    a11y::TextChanged(2, 0, 0, "caf\xC3\xA9\n");
+    a11y::TextChanged(2, 6, 0, "\xFF!\n");  // invalid byte: one character, U+FFFD
+    a11y::CaretIs(2, 9, 9);
+    auto all = Take();
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(all[0].kind, Change::Added);
+    EXPECT_EQ(all[0].text, "t\xEF\xBF\xBDtle");
+    EXPECT_EQ(all[1].kind, Change::Added);
+    EXPECT_EQ(all[1].parent, 1u);
+    // Two inserts between two takes are one event.
+    auto inserted = Of(all, 2, Change::Inserted);
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_EQ(inserted[0].text, "caf\xC3\xA9\n\xEF\xBF\xBD!\n");
+    EXPECT_EQ(inserted[0].length, 8);
+    auto caret = Of(all, 2, Change::CaretMoved);
+    ASSERT_EQ(caret.size(), 1u);
+    EXPECT_EQ(caret[0].offset, 8);
+    // Lines trimmed from the top: a deletion at 0.
+    a11y::TextChanged(2, 0, 6, "");
+    auto deleted = Of(Take(), 2, Change::Deleted);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].offset, 0);
+    EXPECT_EQ(deleted[0].text, "caf\xC3\xA9\n");
+}
+
+TEST_F(Reports, AConsoleLineSpeaksItsPanesOutputAndAFloodAsItsLastLines) {
+    a11y::Add(1, 0, a11y::Role::Frame, "f", 0);
+    a11y::Add(2, 1, a11y::Role::Terminal, "Output", 0);
+    a11y::Add(3, 1, a11y::Role::Terminal, "Input", a11y::kFocused);
+    a11y::PageLinesAre(2, 3);
+    a11y::ConsoleOf(3, 2);
+    a11y::TextIs(3, "ls");
+    a11y::CaretIs(3, 2, 2);
+    a11y::TextChanged(2, 0, 0, "one\n");
+    auto all = Take();
+    auto line = Of(all, 3, Change::Inserted);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0].text, "one\nls");
+    auto caret = Of(all, 3, Change::CaretMoved);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_EQ(caret.back().offset, 6);
+    // Output while the line is being typed goes in before it.
+    a11y::TextChanged(2, 4, 0, "two\n");
+    line = Of(Take(), 3, Change::Inserted);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0].offset, 4);
+    EXPECT_EQ(line[0].text, "two\n");
+    // More than a screenful within a second waits, then comes as the
+    // screenful it ends with.
+    std::string flood;
+    for (int i = 0; i < 10; ++i) flood += "line " + std::to_string(i) + "\n";
+    a11y::TextChanged(2, 8, 0, flood);
+    int again = -1;
+    auto held = Of(Take(&again), 3, Change::Inserted);
+    EXPECT_TRUE(held.empty());
+    EXPECT_GT(again, 0);
+    now += 1000;
+    all = Take(&again);
+    EXPECT_EQ(again, -1);
+    std::string spoken;
+    for (const auto& c : Of(all, 3, Change::Inserted)) spoken += c.text;
+    EXPECT_EQ(spoken, "line 7\nline 8\nline 9");
+}
+
+}  // namespace

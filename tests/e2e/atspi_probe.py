@@ -1,0 +1,73 @@
+"""A screen reader's view of the accessibility bus, for test_access.
+
+  atspi_probe.py tree APP      prints APP's tree as JSON: role, name, states,
+                               text, caret, extents (screen), children
+  atspi_probe.py listen APP    prints one JSON line per text or caret event of
+                               APP, after a line "listening", until killed
+
+Runs under Debian's own python3, which has the introspection bindings."""
+
+import json
+import sys
+
+import pyatspi
+
+
+def app_named(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def node(obj):
+    out = {"role": obj.getRoleName(), "name": obj.name,
+           "states": sorted(pyatspi.stateToString(s) for s in obj.getState().getStates())}
+    try:
+        text = obj.queryText()
+    except NotImplementedError:
+        text = None
+    if text is not None:
+        out["text"] = text.getText(0, -1)
+        out["caret"] = text.caretOffset
+        out["count"] = text.characterCount
+        if text.characterCount:
+            out["line0"] = list(text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START))
+            out["string0"] = list(text.getStringAtOffset(0, pyatspi.TEXT_GRANULARITY_LINE))
+            out["char0"] = list(text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS))
+    try:
+        extents = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        out["extents"] = [extents.x, extents.y, extents.width, extents.height]
+    except NotImplementedError:
+        pass
+    out["children"] = [node(obj.getChildAtIndex(i)) for i in range(obj.childCount)]
+    return out
+
+
+def tree(name):
+    app = app_named(name)
+    print(json.dumps(node(app) if app is not None else None))
+
+
+def listen(name):
+    def seen(event):
+        try:
+            app = event.source.getApplication()
+            if app is None or app.name != name:
+                return
+            print(json.dumps({"type": event.type, "source": event.source.name,
+                              "detail1": event.detail1, "detail2": event.detail2,
+                              "data": event.any_data if isinstance(event.any_data, str) else None}),
+                  flush=True)
+        except Exception:  # an object gone meanwhile
+            pass
+    pyatspi.Registry.registerEventListener(seen, "object:text-changed", "object:text-caret-moved",
+                                           "object:state-changed:focused")
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+
+
+if __name__ == "__main__":
+    {"tree": tree, "listen": listen}[sys.argv[1]](sys.argv[2])

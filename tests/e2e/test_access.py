@@ -1,0 +1,157 @@
+"""The window as a screen reader sees it on the accessibility bus: the tree,
+the texts and caret, the events when output comes and old lines go, and the
+extents beside the window's own geometry.  Each case has a session bus and
+an accessibility bus of its own, and reads them with Debian's own python3."""
+
+import json
+import os
+import shutil
+import subprocess
+import unittest
+from pathlib import Path
+
+import x11
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+DEBIAN_PYTHON = "/usr/bin/python3"
+PROBE = str(Path(__file__).resolve().parent / "atspi_probe.py")
+
+
+def have_pyatspi():
+    if not os.access(DEBIAN_PYTHON, os.X_OK):
+        return False
+    return subprocess.run([DEBIAN_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode == 0
+
+
+@unittest.skipUnless(shutil.which("dbus-daemon") and os.access(LAUNCHER, os.X_OK) and have_pyatspi(),
+                     "needs dbus, at-spi2-core and python3-pyatspi")
+@x11.needs("Xvfb", "xdotool")
+class AccessibilityTest(x11.X11TestCase):
+
+    def setUp(self):
+        super().setUp()
+        reader, writer = os.pipe()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={writer}"],
+                               pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(writer)
+        self.addCleanup(x11.end_process, bus)
+        with os.fdopen(reader, "rb") as addresses:
+            address = addresses.readline().decode().strip()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env.pop("AT_SPI_BUS_ADDRESS", None)
+        self.env.pop("NO_AT_BRIDGE", None)
+        launcher = subprocess.Popen([LAUNCHER, "--launch-immediately", "--a11y=1"], env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(x11.end_process, launcher)
+
+    def probe_tree(self):
+        result = subprocess.run([DEBIAN_PYTHON, PROBE, "tree", "mervolat"], env=self.env,
+                                capture_output=True, timeout=x11.TIMEOUT)
+        return json.loads(result.stdout or b"null")
+
+    def tree_when(self, condition, what):
+        seen = []
+
+        def look():
+            tree = self.probe_tree()
+            seen[:] = [tree]
+            return tree if tree and condition(tree) else None
+        return x11.wait_for(look, what, seen=lambda: json.dumps(seen[0] if seen else None, indent=1))
+
+    def listen(self):
+        log = open(self.scratch / "events.log", "wb")
+        listener = subprocess.Popen([DEBIAN_PYTHON, PROBE, "listen", "mervolat"], env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.DEVNULL,
+                                    start_new_session=True)
+        self.addCleanup(x11.end_process, listener)
+        self.addCleanup(log.close)
+        x11.wait_for(lambda: (self.scratch / "events.log").read_text().startswith("listening"),
+                     "the listener to listen")
+
+    def events(self):
+        lines = (self.scratch / "events.log").read_text().splitlines()[1:]
+        return [json.loads(line) for line in lines if line.startswith("{")]
+
+    @staticmethod
+    def frame_of(tree):
+        return tree["children"][0] if tree and tree["children"] else None
+
+    @staticmethod
+    def child(frame, name):
+        return next((c for c in frame["children"] if c["name"] == name), None)
+
+    def test_tree_texts_caret_and_extents(self):
+        program = self.start("printf 'hello\\n\\377bad\\n'; sleep 300")
+        window = self.window_of(program)
+
+        def ready(tree):
+            frame = self.frame_of(tree)
+            return frame and self.child(frame, "Output") and "hello" in self.child(frame, "Output").get("text", "")
+        tree = self.tree_when(ready, "the pane's text on the bus")
+        self.assertEqual(tree["role"], "application")
+        frame = self.frame_of(tree)
+        self.assertEqual(frame["role"], "frame")
+        self.assertEqual(frame["name"], self.title(window))
+        self.assertIn("active", frame["states"])
+        output, line = self.child(frame, "Output"), self.child(frame, "Input")
+        self.assertEqual(output["role"], "terminal")
+        self.assertTrue({"read only", "multi line", "focusable", "showing"} <= set(output["states"]))
+        self.assertNotIn("focused", output["states"])
+        # The invalid byte arrives as U+FFFD, one character.
+        self.assertEqual(output["text"], "hello\n\ufffdbad\n")
+        self.assertEqual(output["count"], len("hello\n\ufffdbad\n"))
+        self.assertEqual(output["line0"], ["hello\n", 0, 6])
+        self.assertEqual(output["string0"], ["hello\n", 0, 6])
+        self.assertEqual(line["role"], "terminal")
+        self.assertTrue({"editable", "single line", "focusable", "focused"} <= set(line["states"]))
+        # The line speaks the output: the pane's last lines, then what is typed.
+        self.assertEqual(line["text"], output["text"])
+        self.assertEqual(line["caret"], len(output["text"]))
+
+        x, y, width, height = self.geometry(window)
+        self.assertEqual(frame["extents"], [x, y, width, height])
+        ox, oy, ow, oh = output["extents"]
+        lx, ly, lw, lh = line["extents"]
+        self.assertEqual((ox, oy, ow), (x, y, width))
+        self.assertLess(oy + oh, ly + 1)
+        self.assertEqual(ly + lh, y + height)
+        cx, cy, cw, ch = output["char0"]
+        self.assertTrue(ox <= cx < ox + ow and oy <= cy < oy + oh and cw > 0 and ch > 0, output["char0"])
+
+        self.focus(window)
+        self.type("ls")
+        tree = self.tree_when(lambda t: self.child(self.frame_of(t), "Input")["text"].endswith("ls"),
+                              "the typed line on the bus")
+        line = self.child(self.frame_of(tree), "Input")
+        self.assertEqual(line["text"], "hello\n\ufffdbad\nls")
+        self.assertEqual(line["caret"], len(line["text"]))
+
+    def test_output_and_trimming_come_as_text_events(self):
+        fifo = self.scratch / "more"
+        os.mkfifo(fifo)
+        program = self.start(f"echo first; cat {fifo}; sleep 300")
+        self.window_of(program)
+        self.tree_when(lambda t: "first" in (self.child(self.frame_of(t), "Output") or {}).get("text", ""),
+                       "the first line on the bus")
+        self.listen()
+        with open(fifo, "w") as more:
+            more.write("second line\n")
+            more.flush()
+
+            def inserted(source, text):
+                return any(e["type"].startswith("object:text-changed:insert") and e["source"] == source
+                           and text in (e["data"] or "") for e in self.events())
+            x11.wait_for(lambda: inserted("Output", "second line") and inserted("Input", "second line"),
+                         "insert events of the new line", seen=self.events)
+            # Enough to make the pane drop its oldest lines.
+            more.write("".join(f"{n:07d}\n" for n in range(4000)))
+            more.flush()
+            x11.wait_for(lambda: any(e["type"].startswith("object:text-changed:delete") and e["source"] == "Output"
+                                     and e["detail1"] == 0 and "first" in (e["data"] or "") for e in self.events()),
+                         "the trimmed lines' delete event", seen=self.events)
+
+
+if __name__ == "__main__":
+    unittest.main()
