@@ -45,6 +45,15 @@ class AccessibilityTest(x11.X11TestCase):
                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL, start_new_session=True)
         self.addCleanup(x11.end_process, launcher)
+        # The program asks the launcher whether accessibility is on as it
+        # starts: the launcher must be on the bus by then.
+        x11.wait_for(self.launcher_on_bus, "the accessibility bus's launcher on the session bus")
+
+    def launcher_on_bus(self):
+        result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                                 "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                                env=self.env, capture_output=True, timeout=x11.TIMEOUT)
+        return b"boolean true" in result.stdout
 
     def probe_tree(self):
         result = subprocess.run([DEBIAN_PYTHON, PROBE, "tree", "mervolat"], env=self.env,
