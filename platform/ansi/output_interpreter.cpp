@@ -15,6 +15,11 @@ namespace {
 
 constexpr unsigned char kBel = 0x07, kBs = 0x08, kCr = 0x0D, kEsc = 0x1B, kCan = 0x18, kSub = 0x1A;
 constexpr int kMaxParamValue = 65535;
+// Bytes of the line a BS looks back at first, when the line began in an earlier chunk.
+constexpr std::size_t kClusterReach = 256;
+// An OSC, DCS, APC or PM string longer than this without its terminator is
+// given up and what follows is text again: a pipe has no reset key.
+constexpr std::size_t kStringMax = 4096;
 
 // Readable on the default white background and on dark ones alike.
 constexpr std::uint32_t kBasicColours[16] = {
@@ -135,6 +140,7 @@ void OutputInterpreter::Step(unsigned char c) {
                 StartCsi();
             } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
                 state = State::String;
+                stringLength = 0;
             } else {
                 if (c == 'c') attr = TextAttr{};  // a full reset
                 state = State::Ground;
@@ -146,8 +152,14 @@ void OutputInterpreter::Step(unsigned char c) {
         return;
     case State::Csi: CsiByte(c); return;
     case State::String:
-        if (c == kBel || c == kCan || c == kSub) state = State::Ground;
-        else if (c == kEsc) state = State::StringEscape;
+        if (c == kBel || c == kCan || c == kSub) {
+            state = State::Ground;
+        } else if (c == kEsc) {
+            state = State::StringEscape;
+        } else if (++stringLength > kStringMax) {
+            state = State::Ground;
+            Control(c);
+        }
         return;
     }
 }
@@ -213,18 +225,23 @@ void OutputInterpreter::Backspace() {
         return;
     }
     // The line began before this chunk: its kept end and what this chunk
-    // added to it, as one.  A character is never as long as kClusterReach.
-    constexpr std::size_t kClusterReach = 256;
-    std::size_t from = keptBefore > kClusterReach ? keptBefore - kClusterReach : 0;
-    std::string line(before.substr(from, keptBefore - from));
-    line += Shown();
-    if (line.empty()) return;
-    std::size_t cut = from + text::PreviousCluster(line, line.size());
-    if (cut >= keptBefore) {
-        Truncate(cut - keptBefore);
-    } else {
-        Truncate(0);
-        keptBefore = cut;
+    // added to it, as one.  The part of the line looked at grows until the
+    // character found has context before it in the part (a letter with
+    // hundreds of marks is one character, wherever the reads were split).
+    for (std::size_t reach = kClusterReach;; reach *= 2) {
+        const std::size_t from = keptBefore > reach ? keptBefore - reach : 0;
+        std::string line(before.substr(from, keptBefore - from));
+        line += Shown();
+        if (line.empty()) return;
+        const std::size_t cut = from + text::PreviousCluster(line, line.size());
+        if (from != 0 && cut - from < reach / 2) continue;
+        if (cut >= keptBefore) {
+            Truncate(cut - keptBefore);
+        } else {
+            Truncate(0);
+            keptBefore = cut;
+        }
+        return;
     }
 }
 

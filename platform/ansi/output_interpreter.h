@@ -3,7 +3,8 @@
 // replaces it; BS removes the character before it; BEL rings), SGR escape
 // sequences set the attributes of the text behind them, and every other
 // escape sequence (CSI, OSC and the other strings, two-byte ESC) is
-// consumed.  The state carries over from one chunk to the next, so a
+// consumed; a string that runs past 4 KiB without its terminator is given
+// up, and what follows it is text.  The state carries over from one chunk to the next, so a
 // sequence or a CR LF split across two reads works.
 //
 // A chunk becomes a change at the insertion point: first some of the line
@@ -83,7 +84,8 @@ private:
     std::array<int, kMaxParams> params{};     // the first paramCount set; -1 where one was left out
     std::array<bool, kMaxParams> subParam{};  // joined to the one before by ':'
     std::size_t paramCount = 0;
-    bool csiIgnored = false;  // private marker, intermediate or a malformed byte: consumed only
+    bool csiIgnored = false;       // private marker, intermediate or a malformed byte: consumed only
+    std::size_t stringLength = 0;  // bytes of the OSC, DCS, APC or PM string read so far
     // The chunk being interpreted.
     std::string shown;  // text to insert: its first shownLength bytes, then room
     std::size_t shownLength = 0;

@@ -157,4 +157,72 @@ TEST(OutputInterpreter, ACarriageReturnTakesTheLineWithItsColours) {
     }
 }
 
+// The text a pane holds after the chunks, as the output pane keeps it: each
+// change erases from the end of the line before the insertion point, then
+// inserts.
+std::string Pane(const std::vector<std::string>& chunks) {
+    OutputInterpreter interpreter;
+    std::string pane;
+    for (const std::string& chunk : chunks) {
+        const std::size_t lineStart = pane.rfind('\n') == std::string::npos ? 0 : pane.rfind('\n') + 1;
+        OutputInterpreter::Change change;
+        interpreter.Interpret(chunk, std::string_view(pane).substr(lineStart), &change);
+        EXPECT_LE(change.eraseBytes, pane.size() - lineStart);
+        pane.resize(pane.size() - std::min(change.eraseBytes, pane.size() - lineStart));
+        pane += change.text;
+    }
+    return pane;
+}
+
+struct SplitCase {
+    const char* name;
+    std::string output;
+    std::string shown;  // the pane's text, however the output was split into reads; empty: as read whole
+};
+
+// The same bytes give the same text however the reads split them: each case
+// read whole, and split in two at every byte, and in three around the middle.
+TEST(OutputInterpreter, TheSameBytesGiveTheSameTextHoweverTheReadsSplitThem) {
+    const std::string acute = "\xCC\x81";  // a combining mark, two bytes
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+    const std::string flags = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";  // DE FR
+    const std::string junk(4200, 'j');
+    const SplitCase cases[] = {
+        {"a letter with 200 marks, then BS", "kept a" + Repeat(acute, 200) + "\bX", "kept X"},
+        {"a letter with 400 marks, then BS", "kept e" + Repeat(acute, 400) + "\bX\n", "kept X\n"},
+        // Longer than any character is taken to be: cut, but cut the same way.
+        {"a letter with 1000 marks, then BS", "kept e" + Repeat(acute, 1000) + "\bX\n", ""},
+        {"BS after an emoji sequence", "ok " + family + "\bY", "ok Y"},
+        {"BS after two flags", "x" + flags + "\b\n", "x" + flags.substr(0, 8) + "\n"},
+        {"BS after a long line of two-byte letters", Repeat("\xD8\xB3", 600) + "\b\b.", Repeat("\xD8\xB3", 598) + "."},
+        {"CR then a shorter line", "a long first text\rshort\n", "short\n"},
+        {"CR LF", "one\r\ntwo\r\n", "one\ntwo\n"},
+        {"a colour around a BS", "ab\x1b[31m\bc\x1b[0m\n", "ac\n"},
+        {"OSC ended by ST", "a\x1b]0;title\x1b\\b\n", "ab\n"},
+        {"an unterminated OSC past 4 KiB gives way to the text after it", "seen\n\x1b]0;t" + junk + "\nshown\n",
+         "seen\n" + junk.substr(4096 - 3) + "\nshown\n"},
+        {"an OSC of 4000 bytes still ends at its BEL",
+         "\x1b]0;" + std::string(4000, 't') +
+             "\x07"
+             "after\n",
+         "after\n"},
+        {"an unterminated DCS past 4 KiB", "\x1bP" + std::string(4096, 'q') + "text", "text"},
+        {"an unterminated APC past 4 KiB", "\x1b_" + std::string(4100, 'q') + "\n", "qqqq\n"},
+        {"an unterminated PM past 4 KiB", "\x1b^" + std::string(4096, 'q') + "!", "!"},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = c.shown.empty() ? Pane({c.output}) : c.shown;
+        EXPECT_EQ(Pane({c.output}), shown);
+        const std::size_t n = c.output.size();
+        std::size_t firstBadSplit = 0;
+        for (std::size_t at = 1; at < n && !firstBadSplit; ++at)
+            if (Pane({c.output.substr(0, at), c.output.substr(at)}) != shown) firstBadSplit = at;
+        EXPECT_EQ(firstBadSplit, 0u) << "split after that byte, the text differs";
+        EXPECT_EQ(Pane({c.output.substr(0, n / 3), c.output.substr(n / 3, n / 3), c.output.substr(2 * (n / 3))}),
+                  shown);
+        EXPECT_EQ(Pane(Bytes(c.output)), shown) << "a byte a read";
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/pm/core/window.h"
+#include "platform/text/cluster.h"
 #include "tests/program/console_fixture.h"
 
 namespace {
@@ -78,6 +79,37 @@ TEST_F(Output, KeepsTheLongestTailThatFitsDroppingWholeLines) {
         } else {
             EXPECT_EQ(text.size(), kLimit) << "without line breaks only what must go is dropped";
         }
+    }
+}
+
+// A line far longer than the pane: trimming takes whole characters from its
+// front, a letter with its marks, an emoji sequence, never part of one.
+TEST_F(Output, ALineLongerThanThePaneIsTrimmedAtWholeCharacters) {
+    struct Case {
+        const char* name;
+        std::string piece;  // repeated to a line of about 240 KB
+    };
+    const Case cases[] = {
+        {"Arabic letters", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "},
+        {"Arabic letters with their vowel marks", "\xD8\xB3\xD9\x8E\xD9\x84\xD9\x8E\xD8\xA7\xD9\x85\xD9\x8C"},
+        {"three-byte letters", "\xE6\xBC\xA2\xE5\xAD\x97"},
+        {"emoji sequences", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},
+        {"letters with two marks", "e\xCC\x81\xCC\xA3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WinSendMsg(hwndOutput, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(1 << 30));
+        std::string line;
+        while (line.size() < 240 * 1024) line += c.piece;
+        // In reads of 16384 bytes, as the reader takes them: cut anywhere.
+        for (std::size_t at = 0; at < line.size(); at += 16384) Chunk(line.substr(at, 16384));
+        const std::string text = Text();
+        ASSERT_FALSE(text.empty());
+        ASSERT_LE(text.size(), kLimit);
+        ASSERT_EQ(line.compare(line.size() - text.size(), text.size(), text), 0) << "not a tail of the line";
+        EXPECT_TRUE(text::IsClusterBoundary(line, line.size() - text.size()))
+            << "the pane starts inside a character: " << std::hex << int(static_cast<unsigned char>(text[0]));
+        EXPECT_GE(text.size() + 64, kLimit) << "more went than the characters cut";
     }
 }
 

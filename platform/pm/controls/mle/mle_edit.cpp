@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "platform/pm/controls/mle/mle_state.h"
+#include "platform/text/cluster.h"
 
 namespace pm::mle {
 
@@ -72,6 +73,15 @@ void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
     if (edit.removed || edit.inserted) NotifyOwner(s.hwnd, MLN_CHANGE, MPVOID);
 }
 
+// What the owner is asked to delete from the front: at least over bytes,
+// ending at a character's end, so that deleting it leaves no half of a
+// character (or a mark without its letter) at the start.
+std::size_t WholeCharactersOver(const TextModel& t, std::size_t over) {
+    const std::string_view text = t.Text();
+    if (over >= text.size() || text::IsClusterBoundary(text, over)) return over;
+    return text::NextCluster(text, text::ClusterStart(text, over));
+}
+
 }  // namespace
 
 std::size_t InsertText(MleState& s, std::string_view text, std::span<const AttrRun> runs) {
@@ -80,7 +90,8 @@ std::size_t InsertText(MleState& s, std::string_view text, std::span<const AttrR
     // retry that helped, so this ends.
     HWND hwnd = s.hwnd;
     for (std::size_t over = s.text.Overflow(text.size()); over != 0;) {
-        MLEOVERFLOW info{MLFEFR_TEXTLIMIT, LONG(std::min<std::size_t>(over, LONG_MAX)), 0, 0};
+        const std::size_t asked = WholeCharactersOver(s.text, over);
+        MLEOVERFLOW info{MLFEFR_TEXTLIMIT, LONG(std::min<std::size_t>(asked, LONG_MAX)), 0, 0};
         bool retry = LONGFROMMR(NotifyOwner(hwnd, MLN_OVERFLOW, &info)) != FALSE;
         if (StateOf(hwnd) != &s || !retry) return 0;  // gone, or the owner said drop it
         std::size_t now = s.text.Overflow(text.size());
