@@ -40,6 +40,10 @@ void ScrollPane(HWND hwndClient, USHORT usCommand);  // an SB_ command
 BOOL IsCtrlLetter(MPARAM mp1, MPARAM mp2, CHAR chLetter);
 
 // Input line handling.
+#define ID_COMPLETION_TIMER 2           // the input line's: a file-name look-up takes too long
+BOOL CompleteFileName(HWND hwndInput);  // Tab: starts a look-up of the word before the cursor
+MRESULT CompletionDone(HWND hwndInput, MPARAM mp1);
+void CompletionTimedOut(HWND hwndInput);
 void InstallInputSubclass(HWND hwndClient);
 MRESULT TypeIntoInput(HWND hwndClient, MPARAM mp1, MPARAM mp2);
 

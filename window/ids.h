@@ -13,6 +13,7 @@
 #define UM_LOADSETTINGS (WM_USER + 2001)  // apply settings, install the input subclass
 #define UM_CHECKFONT (WM_USER + 2002)     // input line: check its font height
 #define UM_COMMANDENDED (WM_USER + 2003)  // mp1: its pid; mp2: (TC_ code, exit status or signal)
+#define UM_COMPLETION (WM_USER + 2004)    // to the input line, mp1: a file-name look-up's answer, freed there
 
 // The command items of both controls' context menus.
 #define IDM_INTERRUPT 110   // SIGINT to the command's process group

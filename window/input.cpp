@@ -153,19 +153,31 @@ static BOOL PaneScrollKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return TRUE;
 }
 
+// Tab, pressed or let go, without modifiers: file-name completion.
+static BOOL CompletionKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1);
+    if (!(fs & KC_VIRTUALKEY) || SHORT2FROMMP(mp2) != VK_TAB || (fs & (KC_SHIFT | KC_CTRL | KC_ALT))) return FALSE;
+    return (fs & KC_KEYUP) ? TRUE : CompleteFileName(hwnd);
+}
+
 MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_PAINT: WinPostMsg(hwnd, UM_CHECKFONT, MPVOID, MPVOID); return PassOn(hwnd, msg, mp1, mp2);
     case WM_CHAR:
         if (IsEnterRelease(mp1, mp2)) return SubmitLine(hwnd);
         if (InterruptKey(hwnd, mp1, mp2) || EndOfInputKey(hwnd, mp1, mp2) || ClearKey(hwnd, mp1, mp2) ||
-            PaneScrollKey(hwnd, mp1, mp2) || HideInputKey(mp1, mp2))
+            PaneScrollKey(hwnd, mp1, mp2) || HideInputKey(mp1, mp2) || CompletionKey(hwnd, mp1, mp2))
             return MRFROMLONG(TRUE);
         return PassOn(hwnd, msg, mp1, mp2);
     case WM_TIMER:
+        if (SHORT1FROMMP(mp1) == ID_COMPLETION_TIMER) {
+            CompletionTimedOut(hwnd);
+            return MRFROMLONG(0);
+        }
         if (SHORT1FROMMP(mp1) != ID_INPUT_RETRY_TIMER) return PassOn(hwnd, msg, mp1, mp2);
         FlushPending(hwnd);
         return MRFROMLONG(0);
+    case UM_COMPLETION: return CompletionDone(hwnd, mp1);
     case UM_CHECKFONT: return CheckFont(hwnd, mp1, mp2);
     default: return PassOn(hwnd, msg, mp1, mp2);
     }

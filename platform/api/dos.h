@@ -12,6 +12,8 @@
 #define ERROR_MORE_DATA 6
 #define ERROR_NO_DATA 7  // a non-blocking operation would have to wait
 #define ERROR_INVALID_PROCID 8
+#define ERROR_PATH_NOT_FOUND 9  // no such directory, or it cannot be read
+#define ERROR_NO_MORE_FILES 10  // a search has found all there is
 
 typedef ULONG PID;
 typedef PID* PPID;
@@ -89,3 +91,41 @@ APIRET DosQueryStartedPid(PPID ppid);
 #define TC_EXIT 0    // ended with an exit status
 #define TC_SIGNAL 1  // killed by a signal
 APIRET DosWatchChildren(HWND hwndNotify, ULONG msgNotify, HFILE hfOutput);
+
+// Searching a directory.  pszFileSpec is a directory and a pattern for the
+// names in it ("dir/*", "dir/ab?"), matched as a shell matches them; each
+// call gives one entry in *pfindbuf.  "." and ".." are never found; names
+// that begin with "." only with FILE_HIDDEN, directories only with
+// FILE_DIRECTORY (a link to one counts as one).  A search may block as long
+// as the file system does (a hung network mount): search from a thread the
+// window does not wait for.
+typedef ULONG HDIR;
+typedef HDIR* PHDIR;
+#define HDIR_CREATE (static_cast<HDIR>(-1))
+#define FILE_NORMAL 0x0000
+#define FILE_HIDDEN 0x0002
+#define FILE_DIRECTORY 0x0010
+#define FIL_STANDARD 1
+#define CCHMAXPATHCOMP 256  // a name and its zero
+struct FILEFINDBUF3 {
+    ULONG oNextEntryOffset;        // 0: one entry per buffer
+    ULONG attrFile;                // FILE_DIRECTORY, FILE_HIDDEN
+    UCHAR cchName;                 // bytes of the name
+    CHAR achName[CCHMAXPATHCOMP];  // the name as it is stored, zero-terminated
+};
+typedef FILEFINDBUF3* PFILEFINDBUF3;
+// *phdir HDIR_CREATE: a new search handle.  *pcFileNames is set to 1, or 0
+// with ERROR_NO_MORE_FILES when nothing matches.  ulInfoLevel FIL_STANDARD.
+APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames,
+                    ULONG ulInfoLevel);
+APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
+APIRET DosFindClose(HDIR hDir);
+
+// The working directory of the program the user talks to in the process
+// group pidGroup leads: of the group's processes whose standard input is
+// the pipe hfInput writes to, the one started last (a shell's foreground
+// command, or the shell itself, which follows its cd), else the group's
+// newest process.  A full path, zero-terminated in cbDir bytes.
+// ERROR_INVALID_PROCID when the group has no process left, or the one found
+// ended before its directory was read.
+APIRET DosQueryForegroundDir(PID pidGroup, HFILE hfInput, PCHAR pchDir, ULONG cbDir);

@@ -60,6 +60,50 @@ class ShellTest(x11.X11TestCase):
         self.assertNotIn("records in", shown, "dd has not ended")
         self.assertRegex(shown, r"^\d+ bytes .*copied")
 
+    def test_tab_completes_in_the_directory_an_interactive_shell_went_to(self):
+        files = self.scratch / "files"
+        (files / "alpha").mkdir(parents=True)
+        for name in ("alpha/one.txt", "alpha/two.txt", "beta file.txt"):
+            (files / name).write_text("x\n")
+        env = dict(self.env, PS1="$ ", HOME=str(self.scratch))
+        program = self.start_with_env(env, "bash", "--norc", "-i")
+        window = self.window_of(program)
+        self.focus(window)
+        self.type(f"cd {files}")
+        self.key("Return")
+        self.type("echo be")
+        self.key("Tab")
+        self.line_when(lambda line: line == "echo beta\\ file.txt", "one match completed")
+        self.type(" al")
+        self.key("Tab")  # one match: the directory and its slash
+        self.line_when(lambda line: line.endswith(" alpha/"), "the directory completed")
+        self.key("Tab")  # two in it, nothing in common: a beep
+        self.key("Tab")  # the second lists them
+        self.pane_text_when(window, lambda text: "[one.txt  two.txt]" in text, "the listing in the pane")
+        self.focus(window)
+        self.key("ctrl+e")
+        self.type("o")
+        self.key("Tab")
+        self.line_when(lambda line: line.endswith(" alpha/one.txt"), "the file completed")
+        self.key("Return")
+        shown = self.pane_text_when(window, lambda text: "beta file.txt " in text, "the completed line echoed")
+        self.assertIn("beta file.txt alpha/one.txt\n", shown)
+
+    def line_when(self, condition, what):
+        """Copies the input line (it has the focus) until condition holds of its text."""
+        def copied():
+            self.key("ctrl+a", "ctrl+c", "ctrl+e")
+            line = self.clipboard()
+            return line if line is not None and condition(line) else None
+        return x11.wait_for(copied, what, interval=0.1)
+
+    def start_with_env(self, env, *argv):
+        saved, self.env = self.env, env
+        try:
+            return self.start(*argv)
+        finally:
+            self.env = saved
+
 
 if __name__ == "__main__":
     unittest.main()
