@@ -1,5 +1,6 @@
 // Where windows really appear.  One small interface with drivers for the
-// desktop (x11/ through Xlib, or sdl/ through SDL2, chosen when building) and
+// desktop (x11/ through Xlib and wayland/ natively, chosen at run time, or
+// sdl/ through SDL2, chosen when building) and
 // headless/ (in memory, for tests).
 // Every coordinate here is the platform's: pixels, origin at the bottom left
 // of the screen; the drivers flip to their own and back.
@@ -132,7 +133,9 @@ public:
     virtual void SetUrgent(WindowId w, bool urgent) = 0;
 };
 
-// The driver in use: the headless one when PM_HOST=headless, else the desktop one.
+// The driver in use: the headless one when PM_HOST=headless; else the desktop
+// one PM_HOST names (x11 or wayland), else Wayland's when WAYLAND_DISPLAY is
+// set, else X11's (or SDL2's, in a build for it).
 // Made on first use; lives for the process.
 Driver& Current();
 

@@ -1,8 +1,8 @@
 // Waiting for X's events and turning them into the host's.  The wait polls
 // the X connection and the wake-up channel together, so an idle program
 // sleeps in one poll and costs nothing.
+#include "platform/host/keysyms.h"
 #include "platform/host/x11/x11_driver.h"
-#include "platform/host/x11/x11_keys.h"
 #include "platform/text/utf8.h"
 
 #include <X11/XKBlib.h>
@@ -186,7 +186,7 @@ void X11Driver::TranslateKey(XKeyEvent& raw, X11Window& window) {
             if (code32 > 0 && code32 <= 0x10FFFF) text::EncodeChar(text, std::uint32_t(code32));
         }
     }
-    TranslateKeysyms(unshifted, looked == NoSymbol ? unshifted : looked, key.shift, key);
+    TranslateKeysyms(Keysym(unshifted), Keysym(looked == NoSymbol ? unshifted : looked), key.shift, key);
 
     // A release names the key its press named, whatever the modifiers did in
     // between (Shift let go before Tab, Num Lock toggled).  Held keys repeat

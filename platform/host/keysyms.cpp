@@ -1,15 +1,16 @@
-
-#include "platform/host/x11/x11_keys.h"
+// Keysyms (X's names of keys, which xkbcommon shares) as the window
+// system's virtual keys and character codes.
+#include "platform/host/keysyms.h"
 
 #include <X11/keysym.h>
 
 #include "platform/api/win.h"
 
-namespace host::x11 {
+namespace host {
 namespace {
 
 struct KeyMapping {
-    KeySym sym;          // the host's key, unshifted
+    Keysym sym;          // the host's key, unshifted
     unsigned vk;         // the window system's virtual key, 0 for none
     unsigned character;  // its character code, 0 for none
 };
@@ -60,8 +61,8 @@ constexpr KeyMapping kKeys[] = {
 
 // The keypad's other keys: digits with Num Lock, moving the cursor without.
 struct KeypadMapping {
-    KeySym sym;          // the key without Num Lock
-    KeySym digit;        // the same key with Num Lock
+    Keysym sym;          // the key without Num Lock
+    Keysym digit;        // the same key with Num Lock
     unsigned character;  // with Num Lock
     unsigned vk;         // without Num Lock
 };
@@ -81,7 +82,7 @@ constexpr KeypadMapping kKeypad[] = {
 
 }  // namespace
 
-void TranslateKeysyms(KeySym unshifted, KeySym looked, bool shift, Key& key) {
+void TranslateKeysyms(Keysym unshifted, Keysym looked, bool shift, Key& key) {
     for (const KeypadMapping& mapping : kKeypad) {
         if (mapping.sym == unshifted || mapping.digit == unshifted) {
             if (looked == mapping.digit || looked == XK_KP_Separator) key.character = mapping.character;
@@ -108,4 +109,4 @@ void TranslateKeysyms(KeySym unshifted, KeySym looked, bool shift, Key& key) {
     if (unshifted >= 0x20 && unshifted < 0x7F) key.character = unsigned(unshifted);
 }
 
-}  // namespace host::x11
+}  // namespace host

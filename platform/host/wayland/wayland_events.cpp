@@ -1,0 +1,106 @@
+// Waiting for the compositor's events and turning them into the host's.
+// The wait polls the connection, the wake-up channel and the pastes being
+// written together, so an idle program sleeps in one poll; a held key's
+// repeats and a paste's deadline bound the sleep.
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "platform/host/clock.h"
+#include "platform/host/wayland/wayland_driver.h"
+
+namespace host::wayland {
+
+namespace {
+// A look without waiting this soon after the connection was found with
+// nothing to read does not read it again: a busy loop looks several times
+// per message it handles, and each read is a system call.
+constexpr auto kQuietFor = std::chrono::microseconds(100);
+// How long a send waits for a compositor that reads nothing; what is left
+// stays queued for the next.
+constexpr int kFlushWaitMs = 100;
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    return left.count() > 0 ? int(std::chrono::ceil<std::chrono::milliseconds>(left).count()) : 0;
+}
+
+// The shorter of two waits, -1 being for ever.
+int Sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+}  // namespace
+
+void WaylandDriver::Flush() {
+    if (!display) return;
+    while (wl_display_flush(display) < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) LostConnection();
+        pollfd fd{wl_display_get_fd(display), POLLOUT, 0};
+        if (poll(&fd, 1, kFlushWaitMs) <= 0) return;
+    }
+}
+
+bool WaylandDriver::Poll(Event& event) { return Wait(event, 0); }
+
+bool WaylandDriver::Wait(Event& event, int timeoutMs) {
+    static thread_local std::chrono::steady_clock::time_point quietAt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+        if (terminateWanted.exchange(false)) {
+            event = Event{};
+            event.kind = Event::Terminate;
+            return true;
+        }
+        if (!pending.empty()) {
+            event = std::move(pending.front());
+            pending.pop_front();
+            return true;
+        }
+        if (!display) return false;
+        if (wl_display_dispatch_pending(display) < 0) LostConnection();
+        RepeatDue();
+        if (!pending.empty()) continue;
+        if (timeoutMs == 0 && std::chrono::steady_clock::now() - quietAt < kQuietFor) return false;
+        Flush();
+        int wait = timeoutMs < 0 ? -1 : timeoutMs == 0 ? 0 : MillisecondsUntil(deadline);
+        wait = Sooner(wait, MsUntilRepeat());
+        const unsigned long now = ClockMs();
+        for (const Transfer& transfer : transfers)
+            wait = Sooner(wait, transfer.deadline > now ? int(std::min(transfer.deadline - now, 60000UL)) : 0);
+        // Events read by another round trip since are dispatched before the
+        // wait, or it would sleep on them.
+        while (wl_display_prepare_read(display) != 0)
+            if (wl_display_dispatch_pending(display) < 0) LostConnection();
+        if (!pending.empty()) {
+            wl_display_cancel_read(display);
+            continue;
+        }
+        std::vector<pollfd> fds = {{wl_display_get_fd(display), POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
+        for (const Transfer& transfer : transfers) fds.push_back({transfer.fd, POLLOUT, 0});
+        const int ready = poll(fds.data(), nfds_t(fds.size()), wait);
+        if (ready > 0 && fds[0].revents) {
+            if (wl_display_read_events(display) < 0) LostConnection();
+        } else {
+            wl_display_cancel_read(display);
+            quietAt = std::chrono::steady_clock::now();
+        }
+        if (wl_display_dispatch_pending(display) < 0) LostConnection();
+        std::vector<short> written;
+        for (std::size_t i = 2; i < fds.size(); ++i) written.push_back(fds[i].revents);
+        ServeTransfers(written);
+        RepeatDue();
+        if (fds[1].revents & POLLIN) {
+            wake.Drain();
+            Event woken;
+            woken.kind = Event::Wake;
+            Push(woken);
+        }
+        if (!pending.empty()) continue;
+        if (timeoutMs == 0) return false;
+        if (ready == 0 && timeoutMs > 0 && MillisecondsUntil(deadline) == 0) return false;
+        // Else a signal broke the poll, a key repeated, or a paste went on: look again.
+    }
+}
+
+}  // namespace host::wayland

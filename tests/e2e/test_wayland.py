@@ -1,0 +1,151 @@
+"""mervolat as a native Wayland client: in headless sway, as a user sees it."""
+
+import os
+import signal
+import sqlite3
+import struct
+import subprocess
+import unittest
+
+import wayland
+from wayland import wait_for
+from x11 import line_written
+
+# The one-pixel row between the output pane and the input line.
+SEPARATOR = 0xD6D6D6
+
+
+def echoing(path):
+    """A command that writes each line it reads to path and echoes it."""
+    return f'echo ready; while read -r l; do echo "$l" >> {path}; echo "got:$l"; done'
+
+
+def stored_position(profile):
+    """The window's stored place as (x, y, cx, cy), None while there is none."""
+    if not os.path.exists(profile):
+        return None
+    with sqlite3.connect(profile) as db:
+        row = db.execute("SELECT value FROM profile WHERE app = 'MERVOLAT' AND key = 'POSITION'").fetchone()
+    if not row or len(row[0]) != 36:
+        return None
+    _, cy, cx, y, x = struct.unpack("<Iiiii", row[0][:20])
+    return x, y, cx, cy
+
+
+def store_position(profile, x, y, cx, cy):
+    with sqlite3.connect(profile) as db:
+        db.execute("CREATE TABLE IF NOT EXISTS profile (app TEXT NOT NULL, key TEXT NOT NULL,"
+                   " value BLOB NOT NULL, PRIMARY KEY (app, key))")
+        db.execute("INSERT OR REPLACE INTO profile VALUES ('MERVOLAT', 'POSITION', ?)",
+                   (struct.pack("<Iiiii4I", 0, cy, cx, y, x, 0, 0, 0, 0),))
+
+
+def separator_rows(shot, left, right, top, bottom):
+    """The rows between top and bottom whose pixels from left to right are all the separator's grey."""
+    return [y for y in range(top, bottom) if shot.row_is(y, left, right, SEPARATOR)]
+
+
+@wayland.needs("sway", "swaymsg", "wtype", "wl-copy", "wl-paste", "grim", "setpriv")
+class SwayTest(wayland.WaylandTestCase):
+
+    def test_the_window_maps_with_its_title_and_a_typed_line_reaches_the_command(self):
+        lines = self.scratch / "lines"
+        program = self.start(echoing(lines))
+        view = self.view_of(program)
+        self.assertEqual(view["app_id"], "mervolat")
+        self.assertEqual(view["shell"], "xdg_shell")
+        self.assertEqual(view["name"], echoing(lines))
+        self.focused_view(program)
+        self.type("hello wayland ö")
+        self.key("Return")
+        self.assertEqual(wait_for(lambda: line_written(lines), "the line to reach the command"), "hello wayland ö\n")
+
+    def test_copy_and_paste_both_ways(self):
+        lines = self.scratch / "lines"
+        program = self.start(echoing(lines))
+        self.view_of(program)
+        self.focused_view(program)
+        # In: another program's clipboard pasted into the input line.
+        self.set_clipboard("from the other side")
+        self.key("ctrl+v", "Return")
+        self.assertEqual(wait_for(lambda: line_written(lines), "the pasted line"), "from the other side\n")
+        # Out: the input line's text copied, read by another program.
+        self.type("ours to copy")
+        self.key("ctrl+a", "ctrl+c")
+        wait_for(lambda: self.clipboard() == "ours to copy", "our text on the clipboard",
+                 seen=lambda: f"the clipboard holds {self.clipboard()!r}")
+        # The program still pastes what it offers itself.
+        self.key("End", "ctrl+v", "Return")
+        wait_for(lambda: lines.read_text().endswith("ours to copyours to copy\n"), "our own text pasted back",
+                 seen=lambda: f"the command read {lines.read_text()!r}")
+
+    def test_a_lost_compositor_is_told_and_ends_the_program_with_1(self):
+        program = self.start("cat")
+        self.view_of(program)
+        self.server.send_signal(signal.SIGKILL)
+        self.server.wait(timeout=wayland.TIMEOUT)
+        try:
+            code = program.wait(timeout=wayland.TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("mervolat still runs after its compositor went") from None
+        self.assertEqual(code, 1)
+        said = program.stderr.read().decode()
+        self.assertIn("lost the connection to the compositor " + self.env["WAYLAND_DISPLAY"], said)
+
+
+@wayland.needs("sway", "swaymsg", "wtype", "grim", "setpriv")
+class FloatingTest(wayland.WaylandTestCase):
+    floating = True
+    borders = False  # a size set is then the window's own
+
+    def test_the_stored_size_is_used_and_only_the_size_is_saved(self):
+        profile = self.env["USER_INI"]
+        store_position(profile, 123, 45, 640, 400)
+        lines = self.scratch / "lines"
+        program = self.start(echoing(lines))
+        view = self.view_of(program)
+        self.assertEqual((view["window_rect"]["width"], view["window_rect"]["height"]), (640, 400))
+        self.run_tool("swaymsg", f"[pid={program.pid}]", "resize", "set", "720", "480")
+        wait_for(lambda: (lambda r: (r["width"], r["height"]))(self.view_of(program)["window_rect"]) == (720, 480),
+                 "the window to take its new size")
+        # The compositor told the program before it passed on these keys, so
+        # the program knows its new size once the line comes back.
+        self.focused_view(program)
+        self.type("resized")
+        self.key("Return")
+        wait_for(lambda: line_written(lines), "the line typed")
+        # The close button: the compositor asks the window to close.
+        self.run_tool("swaymsg", f"[pid={program.pid}]", "kill")
+        self.assertEqual(program.wait(timeout=wayland.TIMEOUT), 0)
+        self.assertEqual(stored_position(profile), (123, 45, 720, 480))
+
+
+@wayland.needs("sway", "swaymsg", "grim", "setpriv")
+class ScaledTest(wayland.WaylandTestCase):
+    scale = 1.5
+    # 800 x 500 logical: the window, alone and borderless, starts and ends on whole pixels.
+    resolution = (1200, 750)
+    borders = False
+
+    def test_text_is_drawn_at_the_exact_scale(self):
+        program = self.start("echo crisp at one and a half")
+        view = self.view_of(program)
+        self.assertEqual(self.content(view), (0, 0, 800, 500))
+        shot_path = self.scratch / "scaled.png"
+
+        def separated():
+            shot = self.screenshot(shot_path)
+            rows = separator_rows(shot, 0, 1200, 600, 750)
+            return (shot, rows) if rows else None
+        shot, rows = wait_for(separated, "the window to be painted",
+                              seen=lambda: f"no row of {SEPARATOR:06X} across the window (see {shot_path})")
+        self.assertEqual((shot.width, shot.height), (1200, 750))
+        # Drawn at 1.5 and not scaled up: the one-pixel line between the pane
+        # and the input line is one row of the screen, its neighbours untouched.
+        self.assertEqual(len(rows), 1, f"separator rows {rows}")
+        self.assertNotIn(shot.pixel(600, rows[0] - 1), (SEPARATOR,))
+        self.assertEqual(shot.pixel(600, rows[0] + 1), 0xFFFFFF)
+
+
+if __name__ == "__main__":
+    unittest.main()
