@@ -147,5 +147,27 @@ class ScaledTest(wayland.WaylandTestCase):
         self.assertEqual(shot.pixel(600, rows[0] + 1), 0xFFFFFF)
 
 
+@wayland.needs("weston", "weston-screenshooter", "setpriv")
+class WestonTest(wayland.WaylandTestCase):
+    """weston offers no decorations, no activation and, headless, no seat."""
+    compositor = "weston"
+
+    def test_the_window_is_drawn_without_a_seat(self):
+        program = self.start("echo drawn")
+        shot_path = self.scratch / "weston.png"
+
+        def separated():
+            if program.poll() is not None and program.returncode != 0:
+                raise AssertionError(f"mervolat exited with {program.returncode}")
+            shot = self.screenshot(shot_path)
+            # Somewhere on the screen, a stretch of the separator's grey a window wide.
+            for y in range(shot.height):
+                for left in range(0, shot.width - 200, 100):
+                    if shot.row_is(y, left, left + 200, SEPARATOR):
+                        return shot
+            return None
+        wait_for(separated, "the window to be drawn", seen=lambda: f"the screen in {shot_path}")
+
+
 if __name__ == "__main__":
     unittest.main()

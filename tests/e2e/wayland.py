@@ -158,9 +158,9 @@ class WaylandTestCase(unittest.TestCase):
             return self._socket(name)
         self.env["WAYLAND_DISPLAY"] = wait_for(ready, "weston to take clients")
 
-    def run_tool(self, *argv, timeout=TIMEOUT, check=True, input=None):
+    def run_tool(self, *argv, timeout=TIMEOUT, check=True, input=None, cwd=None):
         """Runs a client of this compositor and returns what it printed."""
-        result = subprocess.run(list(argv), env=self.env, input=input,
+        result = subprocess.run(list(argv), env=self.env, input=input, cwd=cwd,
                                 stdin=None if input is not None else subprocess.DEVNULL,
                                 capture_output=True, timeout=timeout)
         if check and result.returncode != 0:
@@ -261,6 +261,14 @@ class WaylandTestCase(unittest.TestCase):
         """The screen, at the output's own resolution (its scale applied)."""
         if self.compositor == "sway":
             self.run_tool("grim", str(save_as))
-        else:
-            self.run_tool("weston-screenshooter", str(save_as))
+            return Png(save_as)
+        # weston's screenshooter names its file itself, in the folder it runs in.
+        shots = self.scratch / "shots"
+        shutil.rmtree(shots, ignore_errors=True)
+        shots.mkdir()
+        self.run_tool("weston-screenshooter", cwd=shots)
+        taken = sorted(shots.glob("*.png"))
+        if not taken:
+            raise AssertionError("weston-screenshooter wrote no file")
+        shutil.move(taken[0], save_as)
         return Png(save_as)

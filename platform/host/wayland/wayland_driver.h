@@ -48,7 +48,7 @@ void AddArea(std::vector<Area>& areas, const Area& area);
 // One buffer of shared memory the compositor reads a window's pixels from.
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;      // the compositor's handle; nullptr while there is none
-    std::uint32_t* pixels = nullptr;  // the mapping, rows top first, XRGB8888
+    std::uint32_t* pixels = nullptr;  // the mapping, rows top first, opaque ARGB8888
     std::size_t bytes = 0;            // the mapping's length
     int width = 0, height = 0;        // pixels
     bool busy = false;                // attached and not released: the compositor may read it

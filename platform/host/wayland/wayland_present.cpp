@@ -62,10 +62,14 @@ void WaylandDriver::Copy(ShmBuffer& buffer, const gpi::Surface& surface, const A
     const int bottom = std::min({area.bottom, buffer.height, surface.height});
     const int left = std::max(area.left, 0);
     if (left >= right) return;
-    const std::size_t bytes = std::size_t(right - left) * 4;
-    for (int row = std::max(area.top, 0); row < bottom; ++row)
-        std::memcpy(buffer.pixels + std::size_t(row) * std::size_t(buffer.width) + std::size_t(left),
-                    surface.Row(surface.height - 1 - row) + left, bytes);
+    // Opaque ARGB rather than XRGB: a compositor of ours (weston 10 with
+    // its software renderer) shows XRGB buffers as white.
+    const std::size_t width = std::size_t(right - left);
+    for (int row = std::max(area.top, 0); row < bottom; ++row) {
+        std::uint32_t* to = buffer.pixels + std::size_t(row) * std::size_t(buffer.width) + std::size_t(left);
+        const std::uint32_t* from = surface.Row(surface.height - 1 - row) + left;
+        for (std::size_t x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
+    }
 }
 
 void WaylandDriver::Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) {
@@ -114,6 +118,13 @@ void WaylandDriver::Commit(WaylandWindow& window) {
             wl_surface_damage_buffer(window.surface, area.left, area.top, area.right - area.left,
                                      area.bottom - area.top);
     if (window.viewport) wp_viewport_set_destination(window.viewport, Logical(buffer.width), Logical(buffer.height));
+    if (window.damageAll) {
+        // Every pixel is opaque: the compositor need not blend what is below.
+        wl_region* opaque = wl_compositor_create_region(compositor);
+        wl_region_add(opaque, 0, 0, Logical(buffer.width), Logical(buffer.height));
+        wl_surface_set_opaque_region(window.surface, opaque);
+        wl_region_destroy(opaque);
+    }
     window.frame = wl_surface_frame(window.surface);
     wl_callback_add_listener(window.frame, &kFrameListener, &window);
     wl_surface_commit(window.surface);

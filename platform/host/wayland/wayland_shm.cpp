@@ -30,7 +30,7 @@ bool MakeShmBuffer(wl_shm* shm, ShmBuffer& buffer, int width, int height) {
         return false;
     }
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int(bytes));
-    buffer.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+    buffer.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_ARGB8888);
     // The buffer keeps the pool's memory; the pool and our descriptor can go.
     wl_shm_pool_destroy(pool);
     close(fd);
