@@ -77,6 +77,14 @@ static BOOL MakeStandardHandles(void) {
     return FALSE;
 }
 
+// The command has its own copies of the input pipe's read end.  Ours would
+// hold the pipe open after the command closed its standard input, and the
+// lines typed then would go into the pipe for nobody, without a sign.
+static void GiveUpInputReadEnd(void) {
+    DosCloseKeepingNumber(0);
+    DosClose(hfInRead);
+}
+
 int main(int argc, char* argv[], char* envp[]) {
     (void)envp;
     HAB hab = 0;
@@ -117,6 +125,7 @@ int main(int argc, char* argv[], char* envp[]) {
         DosWatchChildren(WinWindowFromID(hwndFrame, FID_CLIENT), UM_COMMANDENDED, hfOutRead);
         system(szCommand);
         DosQueryStartedPid(&pidCommand);
+        GiveUpInputReadEnd();
         while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
         // Output that arrived behind WM_QUIT: its chunks are freed here, with
         // the window gone first so that the reader posts no more.

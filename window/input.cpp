@@ -21,10 +21,19 @@ static PCHAR pchPending = nullptr;  // bytes typed that the pipe has not taken y
 static ULONG cbPending = 0;
 static BOOL fInputEnding = FALSE;  // the input ends once the pending bytes are written
 static BOOL fInputClosed = FALSE;  // hfInWrite is closed: the command has read its last line
+static BOOL fInputBroken = FALSE;  // nothing reads the input pipe any more: the command closed its input
 
 static MRESULT PassOn(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PFNWP pfnOldInputProc = reinterpret_cast<PFNWP>(WinQueryWindowULong(hwnd, QWL_USER));
     return pfnOldInputProc(hwnd, msg, mp1, mp2);
+}
+
+// The command has closed its standard input: End of input has nothing
+// left to end.
+static void InputBroken(HWND hwndClient) {
+    if (fInputBroken) return;
+    fInputBroken = TRUE;
+    SetCommandMenuItemAttr(hwndClient, IDM_ENDOFINPUT, MIA_DISABLED, MIA_DISABLED);
 }
 
 // Writes what the pipe takes without waiting; the rest stays pending.
@@ -32,7 +41,10 @@ static void FlushPending(HWND hwnd) {
     ULONG cbWritten = 0;
     if (cbPending) {
         APIRET rc = DosWrite(hfInWrite, pchPending, cbPending, &cbWritten);
-        if (rc == ERROR_BROKEN_PIPE) cbWritten = cbPending;  // nobody will ever read it
+        if (rc == ERROR_BROKEN_PIPE) {  // nobody will ever read it
+            cbWritten = cbPending;
+            InputBroken(WinQueryWindow(hwnd, QW_OWNER));
+        }
         if (cbWritten) {
             memmove(pchPending, pchPending + cbWritten, cbPending - cbWritten);
             cbPending -= cbWritten;
@@ -67,6 +79,7 @@ static MRESULT RefuseLine(HWND hwnd, PCSZ pszWhy) {
 static MRESULT SubmitLine(HWND hwnd) {
     if (CommandHasEnded()) return RefuseLine(hwnd, "[not sent: the command has ended]");
     if (fInputEnding) return RefuseLine(hwnd, "[not sent: the input is closed]");
+    if (fInputBroken) return RefuseLine(hwnd, "[not sent: the command has closed its input]");
     CHAR achLine[CB_LINE];
     memset(achLine, 0, sizeof achLine);
     WinQueryWindowText(hwnd, CCH_LINE_QUERY, achLine);
@@ -79,12 +92,17 @@ static MRESULT SubmitLine(HWND hwnd) {
         WinAlarm(HWND_DESKTOP, WA_ERROR);
         return MRFROMLONG(0);
     }
+    FlushPending(hwnd);
+    // The write found that nobody reads the pipe: the line stays in the field.
+    if (fInputBroken) {
+        WipeBytes(achLine, sizeof achLine);
+        return RefuseLine(hwnd, "[not sent: the command has closed its input]");
+    }
     WinSetWindowText(hwnd, "");
     achLine[cchText] = 0;
     if (InputHidden()) HideInput(hwnd, FALSE);  // a secret: neither kept nor shown
     else LineSent(hwnd, achLine);
     WipeBytes(achLine, sizeof achLine);
-    FlushPending(hwnd);
     // What the command says to the line is what the user looks for next.
     ScrollPane(WinQueryWindow(hwnd, QW_OWNER), SB_BOTTOM);
     return MRFROMLONG(0);
@@ -103,8 +121,21 @@ static MRESULT CheckFont(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return PassOn(hwnd, UM_CHECKFONT, mp1, mp2);
 }
 
+static BOOL fEnterPressed = FALSE;  // the field saw Enter go down, and not come up yet
+
+static BOOL IsEnter(MPARAM mp2) { return CHAR1FROMMP(mp2) == 0x0D; }
+
+// Only the release of an Enter whose press came here sends: an Enter
+// pressed in another window and released after a click into this one does not.
 static BOOL IsEnterRelease(MPARAM mp1, MPARAM mp2) {
-    return (SHORT1FROMMP(mp1) & KC_KEYUP) && CHAR1FROMMP(mp2) == 0x0D;
+    if (!IsEnter(mp2)) return FALSE;
+    if (!(SHORT1FROMMP(mp1) & KC_KEYUP)) {
+        fEnterPressed = TRUE;
+        return FALSE;
+    }
+    BOOL fPressedHere = fEnterPressed;
+    fEnterPressed = FALSE;
+    return fPressedHere;
 }
 
 // Ctrl+C copies a selection; with none it interrupts the command.
@@ -163,6 +194,7 @@ static BOOL CompletionKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_PAINT: WinPostMsg(hwnd, UM_CHECKFONT, MPVOID, MPVOID); return PassOn(hwnd, msg, mp1, mp2);
+    case WM_SETFOCUS: fEnterPressed = FALSE; return PassOn(hwnd, msg, mp1, mp2);
     case WM_CHAR:
         if (IsEnterRelease(mp1, mp2)) return SubmitLine(hwnd);
         if (InterruptKey(hwnd, mp1, mp2) || EndOfInputKey(hwnd, mp1, mp2) || ClearKey(hwnd, mp1, mp2) ||
@@ -184,7 +216,7 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void EndInput(HWND hwndClient) {
-    if (fInputEnding || CommandHasEnded()) {
+    if (fInputEnding || fInputBroken || CommandHasEnded()) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         return;
     }
@@ -197,6 +229,8 @@ void InstallInputSubclass(HWND hwndClient) {
     HWND hwndInput = WinWindowFromID(hwndClient, ID_INPUT);
     fInputEnding = FALSE;
     fInputClosed = FALSE;
+    fInputBroken = FALSE;
+    fEnterPressed = FALSE;
     // The field's writes must never wait: the command may not be reading.
     DosSetNPHState(hfInWrite, NP_NOWAIT);
     PFNWP pfnOldInputProc = WinSubclassWindow(hwndInput, InputSubclassProc);

@@ -50,6 +50,10 @@ APIRET DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
 // standard handle; 0xFFFFFFFF asks for a fresh handle number.
 APIRET DosDupHandle(HFILE hf, PHFILE phfNew);
 APIRET DosClose(HFILE hf);
+// Closes what a handle refers to while keeping its number taken (by the
+// null device), so that a standard handle's number is not given to the
+// next file opened.
+APIRET DosCloseKeepingNumber(HFILE hf);
 // Blocks until at least one byte is there; an interrupted read is retried.
 APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 // Writes all bytes, retrying partial and interrupted writes.  A pipe whose

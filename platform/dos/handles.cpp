@@ -52,3 +52,18 @@ APIRET DosClose(HFILE hf) {
     if (close(static_cast<int>(hf)) != 0 && errno != EINTR) return dos::ErrorFromErrno(errno);
     return NO_ERROR;
 }
+
+APIRET DosCloseKeepingNumber(HFILE hf) {
+    if (calls::Record("DosCloseKeepingNumber", {hf})) return ERROR_INVALID_HANDLE;
+    if (hf > INT_MAX) return ERROR_INVALID_HANDLE;
+    const int fd = static_cast<int>(hf);
+    if (fcntl(fd, F_GETFD) < 0) return ERROR_INVALID_HANDLE;
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0) return dos::ErrorFromErrno(errno);
+    const int flags = fcntl(fd, F_GETFD);
+    int result;
+    while ((result = dup3(null, fd, flags & FD_CLOEXEC ? O_CLOEXEC : 0)) < 0 && (errno == EINTR || errno == EBUSY)) {}
+    const int error = errno;
+    close(null);
+    return result < 0 ? dos::ErrorFromErrno(error) : NO_ERROR;
+}

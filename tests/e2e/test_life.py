@@ -90,6 +90,17 @@ class KeysToTheCommandTest(x11.X11TestCase):
         x11.wait_for(lambda: self.clipboard() == "two", "the refused line to be in the field")
 
 
+    def test_lines_typed_after_the_command_closed_its_input_are_refused(self):
+        program, window = self.start_ready("exec 0<&-; echo ready; exec sleep 1000")
+        self.type("lost")
+        self.key("Return")
+        shown = self.pane_text_when(window, lambda text: "[not sent" in text, "the refusal")
+        self.assertEqual(shown, "ready\n[not sent: the command has closed its input]\n")
+        # The line stays in the field: copied from there, it is still whole.
+        self.click_input_line(window)
+        self.key("ctrl+a", "ctrl+c")
+        x11.wait_for(lambda: self.clipboard() == "lost", "the refused line to be in the field")
+
     def test_the_context_menus_interrupt_end_the_input_of_and_kill_the_command(self):
         # Shift+F10 or the Menu key opens a control's menu; the command's
         # items end it, the last, Kill, first from the end (Clear history,

@@ -403,6 +403,39 @@ TEST_F(Input, APressAloneSendsNothing) {
     EXPECT_EQ(FieldText(), "wait");
 }
 
+// Enter pressed elsewhere (in another program's window: the release comes
+// alone) and released here sends nothing; the next Enter pressed and
+// released here does.
+TEST_F(Input, OnlyAReleaseWhosePressTheFieldSawSends) {
+    struct Case {
+        const char* name;
+        std::function<void(Input&)> before;  // where the press went
+    };
+    const Case cases[] = {
+        {"a release alone", [](Input&) {}},
+        {"pressed, then the focus went away and came back",
+         [](Input& t) {
+             t.Key(VK_NEWLINE, 0x0D, false);
+             PumpPending();
+             WinSetFocus(HWND_DESKTOP, t.hwndOutput);
+             WinSetFocus(HWND_DESKTOP, t.hwndInput);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WinSetWindowText(hwndInput, "");
+        Type("kept");
+        c.before(*this);
+        Key(VK_NEWLINE, 0x0D, true);
+        PumpPending();
+        EXPECT_EQ(ReadInput(), "");
+        EXPECT_EQ(FieldText(), "kept");
+        Enter();
+        PumpPending();
+        EXPECT_EQ(ReadInput(), "kept\n");
+    }
+}
+
 TEST_F(Input, TheLongestLineTheFieldHoldsGoesWhole) {
     std::string line(600, 'a');
     Type(line);
