@@ -150,13 +150,15 @@ TEST_F(ConsoleFaults, HundredKilobyteLinesLeaveTheLastBytesWrittenWithinTheLimit
     EXPECT_EQ(all.compare(all.size() - text.size(), text.size(), text), 0) << "the pane is not the tail written";
 }
 
-TEST_F(ConsoleFaults, AfterTheCommandClosesItsInputTypedLinesNeitherBlockNorEndTheWindow) {
+// Lines typed once nothing reads the input pipe are refused as after End of
+// input: the field keeps the line, the pane says why; the window neither
+// blocks nor ends.
+TEST_F(ConsoleFaults, AfterTheCommandClosesItsInputTypedLinesAreRefusedAndTheWindowGoesOn) {
     struct Case {
         const char* name;
         int linesWaiting;  // typed before the close, more than the pipe holds when not 0
-        int linesAfter;    // typed after it; 2200 are more than the window keeps for a slow reader
     };
-    const Case cases[] = {{"nothing waiting", 0, 50}, {"lines waiting in a full pipe", 2000, 2200}};
+    const Case cases[] = {{"nothing waiting", 0}, {"lines waiting in a full pipe", 2000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseOwnInputPipe();
@@ -168,21 +170,17 @@ TEST_F(ConsoleFaults, AfterTheCommandClosesItsInputTypedLinesNeitherBlockNorEndT
         }
         ASSERT_EQ(DosClose(hfInRead), NO_ERROR);
         hfInRead = 0;
-        // Lines nobody can read must not pile up until the field refuses them.
-        std::string filler(480, 'a');
-        for (int i = 0; i < c.linesAfter; ++i) {
-            Type("after " + std::to_string(i) + " " + filler);
+        for (int i = 0; i < 3; ++i) {
+            WinSetWindowText(hwndInput, "");
+            Type("after " + std::to_string(i));
             Enter();
             PumpPending();
-            ASSERT_EQ(FieldText(), "") << "line " << i << " was refused";
+            EXPECT_EQ(FieldText(), "after " + std::to_string(i)) << "the line went nowhere";
         }
+        EXPECT_TRUE(EndsWith(Text(), "[not sent: the command has closed its input]\n")) << Text();
         // The retry timer meets the broken pipe too; the window goes on serving.
         WriteOutput("still here\n");
         EXPECT_TRUE(PumpUntil([&] { return EndsWith(Text(), "still here\n"); }));
-        Type("last");
-        Enter();
-        PumpPending();
-        EXPECT_EQ(FieldText(), "");
         CloseConsole();
         RestoreInputPipe();
     }
