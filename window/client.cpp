@@ -50,6 +50,8 @@ static MRESULT ControlNotice(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (SHORT1FROMMP(mp1) == ID_OUTPUT && SHORT2FROMMP(mp1) == MLN_OVERFLOW)
         return TrimOutput(hwnd, static_cast<PMLEOVERFLOW>(PVOIDFROMMP(mp2)));
     if (SHORT1FROMMP(mp1) == ID_OUTPUT && SHORT2FROMMP(mp1) == MLN_BELL) return RingBell(hwnd);
+    if (SHORT1FROMMP(mp1) == ID_OUTPUT && SHORT2FROMMP(mp1) == MLN_FINDCHANGED) return ShowFindCount(hwnd);
+    if (SHORT1FROMMP(mp1) == ID_FINDTEXT && SHORT2FROMMP(mp1) == EN_CHANGE) return FindTextChanged(hwnd);
     return WinDefWindowProc(hwnd, WM_CONTROL, mp1, mp2);
 }
 
@@ -93,6 +95,8 @@ static BOOL IsPageKey(MPARAM mp1, MPARAM mp2) {
 // while the pane has the focus is typed into the input line.
 static MRESULT ControlKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     HWND hwndFocus = WinQueryFocus(HWND_DESKTOP);
+    if (FindBarKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
+    if (hwndFocus == WinWindowFromID(hwnd, ID_OUTPUT) && IsCtrlLetter(mp1, mp2, 'f')) return OpenFindBar(hwnd);
     if (hwndFocus == WinWindowFromID(hwnd, ID_INPUT) && IsHistoryKey(mp1, mp2))
         return RecallLine(hwndFocus, SHORT2FROMMP(mp2) == VK_UP);
     if (hwndFocus == WinWindowFromID(hwnd, ID_INPUT) && IsPageKey(mp1, mp2)) {
@@ -112,6 +116,10 @@ static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case IDM_ENDOFINPUT: EndInput(hwnd); return MRFROMLONG(0);
     case IDM_KILL: KillCommand(hwnd); return MRFROMLONG(0);
     case IDM_CLEAROUTPUT: return ClearOutput(hwnd);
+    case IDM_FIND: return OpenFindBar(hwnd);
+    case ID_FINDNEXT: return FindAgain(hwnd, TRUE);
+    case ID_FINDPREVIOUS: return FindAgain(hwnd, FALSE);
+    case ID_FINDCLOSE: return CloseFindBar(hwnd);
     case IDM_KEEPMORE: return ToggleKeepMore(hwnd);
     default: return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
     }

@@ -39,6 +39,17 @@ void ScrollPane(HWND hwndClient, USHORT usCommand);  // an SB_ command
 // The press of Ctrl and a letter key, either case, without Alt.
 BOOL IsCtrlLetter(MPARAM mp1, MPARAM mp2, CHAR chLetter);
 
+// The find bar (findbar.cpp), between the pane and the input line while open.
+MRESULT OpenFindBar(HWND hwndClient);
+MRESULT CloseFindBar(HWND hwndClient);
+MRESULT FindAgain(HWND hwndClient, BOOL fForward);
+MRESULT FindTextChanged(HWND hwndClient);
+MRESULT ShowFindCount(HWND hwndClient);
+BOOL FindBarIsOpen(void);
+BOOL FindBarKey(HWND hwndClient, MPARAM mp1, MPARAM mp2);  // TRUE: the key was the bar's
+LONG FindBarHeight(HWND hwndClient);                       // 0 while closed
+void LayoutFindBar(HWND hwndClient, LONG y, LONG cx);
+
 // Input line handling.
 #define ID_COMPLETION_TIMER 2           // the input line's: a file-name look-up takes too long
 BOOL CompleteFileName(HWND hwndInput);  // Tab: starts a look-up of the word before the cursor

@@ -32,4 +32,12 @@
 #define IDM_KEEPMORE 143     // check item: the pane keeps OUTPUT_TEXT_LIMIT_MORE bytes
 #define IDM_WRAP 144         // check item: long lines wrap at the pane's width
 
+// The find bar's controls, children of the client; the buttons' ids are
+// also the commands they post.
+#define ID_FINDTEXT 150      // the entry field: what is looked for
+#define ID_FINDPREVIOUS 151  // "Previous"
+#define ID_FINDNEXT 152      // "Next"
+#define ID_FINDCOUNT 153     // "3 of 17"
+#define ID_FINDCLOSE 154     // "×"
+
 #define CLIENT_CLASS "Mervolat Class"

@@ -168,6 +168,14 @@ static BOOL ClearKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return TRUE;
 }
 
+// Ctrl+Shift+F looks for text in the pane: Ctrl+F alone is the shells' key
+// for a character forward here.
+static BOOL FindKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (!IsCtrlLetter(mp1, mp2, 'f') || !(SHORT1FROMMP(mp1) & KC_SHIFT)) return FALSE;
+    OpenFindBar(WinQueryWindow(hwnd, QW_OWNER));
+    return TRUE;
+}
+
 // Shift with PageUp, PageDown, Home or End scrolls the pane; the focus stays here.
 static BOOL PaneScrollKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     USHORT fs = SHORT1FROMMP(mp1);
@@ -198,7 +206,8 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR:
         if (IsEnterRelease(mp1, mp2)) return SubmitLine(hwnd);
         if (InterruptKey(hwnd, mp1, mp2) || EndOfInputKey(hwnd, mp1, mp2) || ClearKey(hwnd, mp1, mp2) ||
-            PaneScrollKey(hwnd, mp1, mp2) || HideInputKey(mp1, mp2) || CompletionKey(hwnd, mp1, mp2))
+            FindKey(hwnd, mp1, mp2) || PaneScrollKey(hwnd, mp1, mp2) || HideInputKey(mp1, mp2) ||
+            CompletionKey(hwnd, mp1, mp2))
             return MRFROMLONG(TRUE);
         return PassOn(hwnd, msg, mp1, mp2);
     case WM_TIMER:

@@ -1,4 +1,5 @@
-// The output pane above the input line; the input line exactly one em high.
+// The output pane above the input line; the input line exactly one em high,
+// and the find bar between them while it is open.
 #include "window/console.h"
 
 void LayoutConsole(HWND hwndClient) {
@@ -17,6 +18,10 @@ void LayoutConsole(HWND hwndClient) {
     WinReleasePS(hps);
     LONG h = fm.lEmHeight;
 
+    // The find bar, while open, stands between them.
+    LONG cyBar = FindBarHeight(hwndClient);
     WinSetWindowPos(hwndInput, HWND_TOP, 0, 0, swpClient.cx, h, SWP_SIZE | SWP_MOVE);
-    WinSetWindowPos(hwndOutput, HWND_TOP, 0, h + 1, swpClient.cx, swpClient.cy - h - 1, SWP_SIZE | SWP_MOVE);
+    LayoutFindBar(hwndClient, h + 1, swpClient.cx);
+    WinSetWindowPos(hwndOutput, HWND_TOP, 0, h + 1 + cyBar, swpClient.cx, swpClient.cy - h - 1 - cyBar,
+                    SWP_SIZE | SWP_MOVE);
 }

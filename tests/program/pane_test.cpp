@@ -217,3 +217,127 @@ TEST_F(Pane, ShiftPageKeysInTheInputLineScrollThePaneAndItKeepsItsPlaceUntilShif
 }
 
 }  // namespace
+
+namespace {
+
+class FindBar : public Pane {
+public:
+    std::string Count() {
+        char buf[64] = "";
+        WinQueryWindowText(WinWindowFromID(hwndClient, ID_FINDCOUNT), sizeof buf, buf);
+        return buf;
+    }
+    bool BarShown() {
+        HWND hwndText = WinWindowFromID(hwndClient, ID_FINDTEXT);
+        return hwndText && WinIsWindowVisible(hwndText);
+    }
+    LONG PaneHeight() {
+        SWP swp;
+        WinQueryWindowPos(hwndOutput, &swp);
+        return swp.cy;
+    }
+    void Click(ULONG id) {
+        WinSendMsg(WinWindowFromID(hwndClient, id), BM_CLICK, MPVOID, MPVOID);
+        PumpPending();
+    }
+};
+
+TEST_F(FindBar, CtrlFTypingEnterF3AndEscapeAsTheUserGoesThroughTheMatches) {
+    Chunk(LogLines(1, 40) + "error: one\n" + LogLines(41, 60) + "Error: two\n" + "an ERROR three\n");
+    WinSetFocus(HWND_DESKTOP, hwndInput);
+    LONG fullHeight = PaneHeight();
+    Press(0, 'f', true);
+    EXPECT_FALSE(BarShown()) << "Ctrl+F in the input line is a character forward, as in a shell";
+    Press(0, 'f', true, true);
+    ASSERT_TRUE(BarShown());
+    HWND hwndText = WinWindowFromID(hwndClient, ID_FINDTEXT);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndText);
+    EXPECT_LT(PaneHeight(), fullHeight) << "the bar takes room from the pane";
+    EXPECT_EQ(Count(), "");
+
+    // The first match at or after the top of the view (which shows the end) is current.
+    Type("err");
+    PumpPending();
+    EXPECT_EQ(Count(), "2 of 3");
+    Type("or");
+    PumpPending();
+    EXPECT_EQ(Count(), "2 of 3");
+    struct Step {
+        const char* what;
+        unsigned vk;
+        bool shift;
+        const char* count;
+    };
+    const Step steps[] = {
+        {"Enter", VK_NEWLINE, false, "3 of 3"},
+        {"F3 round the end", VK_F1 + 2, false, "1 of 3"},
+        {"Enter", VK_NEWLINE, false, "2 of 3"},
+        {"Shift+Enter", VK_NEWLINE, true, "1 of 3"},
+        {"Shift+Enter round the start", VK_NEWLINE, true, "3 of 3"},
+        {"Shift+F3", VK_F1 + 2, true, "2 of 3"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Press(step.vk, step.vk == VK_NEWLINE ? 0x0D : 0, false, step.shift);
+        EXPECT_EQ(Count(), step.count);
+    }
+    Click(ID_FINDNEXT);
+    EXPECT_EQ(Count(), "3 of 3");
+    Click(ID_FINDPREVIOUS);
+    EXPECT_EQ(Count(), "2 of 3");
+    EXPECT_EQ(ReadInput(), "") << "nothing reached the command";
+
+    // A capital makes it exact; text found nowhere says so.
+    Press(VK_HOME);
+    Press(VK_DELETE);
+    Type("E");
+    PumpPending();
+    EXPECT_EQ(Count(), "1 of 1");
+    Type("rrorless");
+    PumpPending();
+    EXPECT_EQ(Count(), "No matches");
+
+    Press(VK_ESC);
+    EXPECT_FALSE(BarShown());
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndInput);
+    EXPECT_EQ(PaneHeight(), fullHeight);
+}
+
+TEST_F(FindBar, FindInBothMenusAndTheCountStaysRightWhileTheCommandWrites) {
+    Choose(hwndInput, "Find\xE2\x80\xA6");
+    ASSERT_TRUE(BarShown());
+    Type("warn");
+    PumpPending();
+    EXPECT_EQ(Count(), "No matches");
+    // Output streams in and the oldest lines are trimmed, matches with them.
+    int written = 0;
+    for (int i = 0; i < 400; ++i) {
+        Chunk(i % 10 == 0 ? "warn " + std::to_string(i) + "\n" : LogLines(i, i));
+        if (i % 10 == 0) ++written;
+    }
+    std::string pane = PaneText(hwndOutput);
+    std::size_t kept = 0;
+    for (std::size_t at = pane.find("warn"); at != std::string::npos; at = pane.find("warn", at + 1)) ++kept;
+    ASSERT_LT(kept, std::size_t(written)) << "some were trimmed";
+    ULONG current = 0;
+    LONG count = LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYFINDMATCHES, MPFROMP(&current), MPVOID)));
+    EXPECT_EQ(count, LONG(kept));
+    EXPECT_EQ(Count(), std::to_string(current) + " of " + std::to_string(kept));
+
+    Click(ID_FINDCLOSE);
+    EXPECT_FALSE(BarShown());
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndInput);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYFINDMATCHES, MPVOID, MPVOID)), 0) << "no highlights left";
+
+    // From the pane: its menu, and Ctrl+F while it has the focus; the text looked for last comes back.
+    Choose(hwndOutput, "Find\xE2\x80\xA6");
+    ASSERT_TRUE(BarShown());
+    EXPECT_EQ(LONG(LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYFINDMATCHES, MPVOID, MPVOID))), LONG(kept));
+    Press(VK_ESC);
+    WinSetFocus(HWND_DESKTOP, hwndOutput);
+    Press(0, 'f', true);
+    EXPECT_TRUE(BarShown());
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(hwndClient, ID_FINDTEXT));
+}
+
+}  // namespace
