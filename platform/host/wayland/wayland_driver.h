@@ -252,6 +252,7 @@ private:
     void KeyEvent(WaylandWindow& window, std::uint32_t code, bool up, bool repeat);
     void ModifiersInto(Event& event) const;
     bool UseKeymap(xkb_keymap* compiled);
+    void UseDefaultKeymap();
     void OpenCompose();
     std::string ComposedText(std::uint32_t code, bool& composing);
     void RepeatDue();

@@ -84,11 +84,13 @@ void WaylandDriver::OnKeymap(std::uint32_t format, int fd, std::uint32_t size) {
     if (UseKeymap(compiled)) return;
     // A keymap that does not compile: the one we had, else the system's
     // default layout, so that typing still works.
-    if (keymap) return;
-    if (xkbContext) {
-        xkb_rule_names defaults{};
-        UseKeymap(xkb_keymap_new_from_names(xkbContext, &defaults, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    }
+    if (!keymap) UseDefaultKeymap();
+}
+
+void WaylandDriver::UseDefaultKeymap() {
+    if (!xkbContext) return;
+    xkb_rule_names defaults{};
+    UseKeymap(xkb_keymap_new_from_names(xkbContext, &defaults, XKB_KEYMAP_COMPILE_NO_FLAGS));
 }
 
 void WaylandDriver::OnKeyboardEnter(std::uint32_t serial, wl_surface* surface) {
@@ -133,6 +135,8 @@ void WaylandDriver::OnKey(std::uint32_t serial, std::uint32_t, std::uint32_t key
     const std::uint32_t code = key + 8;
     if (!keyboardFocus || code >= pressedKeys.size()) return;
     const bool up = state == WL_KEYBOARD_KEY_STATE_RELEASED;
+    // A keyboard that never told its keymap types in the default layout.
+    if (!keymap) UseDefaultKeymap();
     if (up && code == repeatingKey) repeatingKey = 0;
     if (!up && keymap && repeatRate > 0 && xkb_keymap_key_repeats(keymap, code)) {
         repeatingKey = code;

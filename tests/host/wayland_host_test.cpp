@@ -1,0 +1,200 @@
+// The Wayland host toward a compositor that sends what real ones should
+// not: too few globals, configures of no size and of absurd size, a keymap
+// that does not compile, clipboard offers that never end.  The compositor is
+// a small one of the test's own (fake_compositor.cpp), in a thread; the host
+// is the one the program uses.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fake_compositor.h"
+#include "platform/api/win.h"
+#include "platform/host/host.h"
+
+namespace {
+
+using host_test::FakeCompositor;
+using host_test::FakeOptions;
+using host_test::Paste;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(20);  // for what must come, on a busy machine
+
+gpi::Surface Filled(int width, int height, std::uint32_t colour) {
+    gpi::Surface surface;
+    surface.width = width, surface.height = height;
+    surface.pixels.assign(std::size_t(width) * std::size_t(height), colour);
+    return surface;
+}
+
+// The Wayland driver, chosen before anything asks for the driver in use.
+host::Driver& WaylandDriver() {
+    setenv("PM_HOST", "wayland", 1);
+    return host::Current();
+}
+
+class WaylandHost : public ::testing::Test {
+protected:
+    void StartWith(const FakeOptions& options) {
+        char pattern[] = "/tmp/pm-wayland-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        runtime = pattern;
+        ASSERT_TRUE(compositor.Start(runtime, "wayland-fake", options));
+        setenv("WAYLAND_DISPLAY", "wayland-fake", 1);
+        ASSERT_TRUE(driver.Open()) << driver.Error();
+        opened = true;
+    }
+
+    void TearDown() override {
+        if (window) driver.DestroyWindow(window);
+        if (opened) driver.Close();
+        if (!runtime.empty()) {
+            unlink((runtime + "/wayland-fake").c_str());
+            unlink((runtime + "/wayland-fake.lock").c_str());
+            rmdir(runtime.c_str());
+        }
+    }
+
+    // A window shown and configured: the host asked to present all of it.
+    void ShowWindow(int cx, int cy) {
+        window = driver.CreateWindow(host::Geometry{0, 0, cx, cy}, "fake");
+        ASSERT_NE(window, 0u);
+        driver.SetTextInput(window, true);
+        driver.Show(window, true, true);
+        ASSERT_TRUE(Await(host::Event::Exposed).has_value());
+    }
+
+    // Serves the host until an event of kind comes (others are kept).
+    std::optional<host::Event> Await(host::Event::Kind kind) {
+        const auto deadline = Clock::now() + kPatience;
+        while (Clock::now() < deadline) {
+            host::Event event;
+            if (!driver.Wait(event, 50)) continue;
+            if (event.kind == kind) return event;
+            seen.push_back(event);
+        }
+        return std::nullopt;
+    }
+
+    // Serves the host until the compositor has had commits commits with a buffer.
+    host_test::Committed AwaitCommit(int commits) {
+        const auto deadline = Clock::now() + kPatience;
+        for (;;) {
+            host::Event event;
+            driver.Wait(event, 20);
+            host_test::Committed now = compositor.LastCommit();
+            if (now.commits >= commits || Clock::now() > deadline) return now;
+        }
+    }
+
+    FakeCompositor compositor;
+    host::Driver& driver = WaylandDriver();
+    std::string runtime;
+    bool opened = false;
+    host::WindowId window = 0;
+    std::deque<host::Event> seen;
+};
+
+TEST_F(WaylandHost, TheCoreGlobalsAloneShowAWindowAndKeepTheClipboardWithin) {
+    FakeOptions bare;
+    bare.seat = bare.dataDevice = bare.output = false;
+    StartWith(bare);
+    EXPECT_EQ(driver.ScreenWidth(), 1920);  // no output told its size
+    EXPECT_EQ(driver.Dpi(), 96);
+    ShowWindow(320, 200);
+    const gpi::Surface surface = Filled(320, 200, 0x123456);
+    driver.PresentRects(window, surface, {RECTL{0, 0, 320, 200}});
+    const host_test::Committed shown = AwaitCommit(1);
+    ASSERT_EQ(shown.width, 320);
+    ASSERT_EQ(shown.height, 200);
+    EXPECT_EQ(shown.pixels[0], 0xFF123456u);
+    EXPECT_EQ(shown.pixels.back(), 0xFF123456u);
+    // No clipboard to be had: the text stays with the program.
+    driver.SetClipboardText("kept", false);
+    EXPECT_EQ(driver.ClipboardText(false), "kept");
+}
+
+TEST_F(WaylandHost, ConfiguresOfNoSizeAndOfAbsurdSizeGetSaneSizes) {
+    StartWith(FakeOptions{});
+    ShowWindow(320, 200);
+    // 0 x 0 leaves the size to the window: the next size it hears of is the next real one.
+    compositor.Configure(0, 0);
+    compositor.Configure(640, 480);
+    std::optional<host::Event> resized = Await(host::Event::Resized);
+    ASSERT_TRUE(resized.has_value());
+    EXPECT_EQ(resized->cx, 640);
+    EXPECT_EQ(resized->cy, 480);
+    // Beyond any monitor: held to a size a buffer can have.
+    compositor.Configure(100000, 100000);
+    resized = Await(host::Event::Resized);
+    ASSERT_TRUE(resized.has_value());
+    EXPECT_LE(resized->cx, 4096);
+    EXPECT_LE(resized->cy, 4096);
+    EXPECT_GE(resized->cx, 1280);
+    const host::Geometry now = driver.QueryGeometry(window);
+    EXPECT_EQ(now.cx, resized->cx);
+    const gpi::Surface surface = Filled(now.cx, now.cy, 0xABCDEF);
+    const int before = compositor.LastCommit().commits;
+    driver.PresentRects(window, surface, {RECTL{0, 0, now.cx, now.cy}});
+    const host_test::Committed shown = AwaitCommit(before + 1);
+    EXPECT_EQ(shown.width, now.cx);
+    EXPECT_EQ(shown.height, now.cy);
+}
+
+TEST_F(WaylandHost, AKeymapThatDoesNotCompileLeavesTheDefaultLayout) {
+    FakeOptions options;
+    options.keymap = "xkb_keymap { this is no keymap";
+    StartWith(options);
+    ShowWindow(320, 200);
+    compositor.Key(30);  // the key left of S on a PC keyboard
+    const std::optional<host::Event> key = Await(host::Event::KeyEvent);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->key.character, unsigned('a'));
+    const std::optional<host::Event> text = Await(host::Event::TextInput);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->text, "a");
+}
+
+struct PasteCase {
+    const char* name;
+    Paste paste;
+    std::string expected;  // what the paste brings
+};
+
+class WaylandPaste : public WaylandHost, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(WaylandPaste, AnOfferIsReadWithinBoundsAndTheWindowGoesOn) {
+    FakeOptions options;
+    options.paste = GetParam().paste;
+    options.pasteText = "pasted text";
+    StartWith(options);
+    ShowWindow(320, 200);
+    compositor.OfferClipboard();
+    // Events come in order: once this configure is seen, so is the offer.
+    compositor.Configure(400, 300);
+    ASSERT_TRUE(Await(host::Event::Resized).has_value());
+    const auto started = Clock::now();
+    EXPECT_EQ(driver.ClipboardText(false), GetParam().expected);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(8));
+    // The window is still served.
+    compositor.Configure(500, 350);
+    const std::optional<host::Event> resized = Await(host::Event::Resized);
+    ASSERT_TRUE(resized.has_value());
+    EXPECT_EQ(resized->cx, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offers, WaylandPaste,
+                         ::testing::Values(PasteCase{"Text", Paste::Text, "pasted text"},
+                                           // Beyond what a paste may be: refused whole.
+                                           PasteCase{"Endless", Paste::Endless, ""},
+                                           // An owner that never writes: given up.
+                                           PasteCase{"Silent", Paste::Silent, ""}),
+                         [](const ::testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
+
+}  // namespace
