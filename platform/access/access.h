@@ -98,6 +98,9 @@ void SetName(Id id, std::string_view name);
 void SetStates(Id id, std::uint32_t states);
 // A frame became the active window, or stopped being it.
 void SetActiveFrame(Id id, bool active);
+// The object has the focus (again): told after a frame's activation, so a
+// screen reader that heard of the window learns where the keys go.
+void Focused(Id id);
 
 // Text.  TextChanged: `removed` bytes at byte `position` were replaced by
 // `inserted`.  TextIs: the whole text is now `text` (a short text whose

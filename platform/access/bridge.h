@@ -29,6 +29,7 @@ struct Change {
         CaretMoved,   // id, offset (the caret), length (the anchor)
         Activated,    // id: the frame is the active window
         Deactivated,  // id
+        Focused,      // id: has the focus, whether or not its states changed
     };
     Kind kind = Added;
     Id id = 0;

@@ -388,6 +388,16 @@ void SetActiveFrame(Id id, bool active) {
     Push(std::move(c));
 }
 
+void Focused(Id id) {
+    if (!On()) return;
+    std::lock_guard g(reports.lock);
+    if (!Find(id)) return;
+    Change c;
+    c.kind = Change::Focused;
+    c.id = id;
+    Push(std::move(c));
+}
+
 void TextChanged(Id id, std::size_t position, std::size_t removed, std::string_view inserted) {
     if (!On()) return;
     std::lock_guard g(reports.lock);

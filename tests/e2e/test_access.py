@@ -26,7 +26,8 @@ def have_pyatspi():
 @unittest.skipUnless(shutil.which("dbus-daemon") and os.access(LAUNCHER, os.X_OK) and have_pyatspi(),
                      "needs dbus, at-spi2-core and python3-pyatspi")
 @x11.needs("Xvfb", "xdotool")
-class AccessibilityTest(x11.X11TestCase):
+class AccessibilityBus(x11.X11TestCase):
+    """A session bus and an accessibility bus of the test's own."""
 
     def setUp(self):
         super().setUp()
@@ -90,6 +91,9 @@ class AccessibilityTest(x11.X11TestCase):
     @staticmethod
     def child(frame, name):
         return next((c for c in frame["children"] if c["name"] == name), None)
+
+
+class AccessibilityTest(AccessibilityBus):
 
     def test_tree_texts_caret_and_extents(self):
         program = self.start("printf 'hello\\n\\377bad\\n'; sleep 300")

@@ -212,6 +212,10 @@ void AtkBridge::Apply(Change& c) {
         SetStates(object, n->states & ~kActive);
         g_signal_emit_by_name(object, "deactivate");
         break;
+    case Change::Focused:
+        n->states |= kFocused;
+        atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
+        break;
     }
 }
 

@@ -148,4 +148,10 @@ void AccessActivated(Window* top, bool active) {
     a11y::SetActiveFrame(top->hwnd, active);
 }
 
+void AccessFocusAfterActivation(Window* top) {
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    Window* w = Find(focus);
+    if (w && TopLevel(w) == top && reported.count(focus)) a11y::Focused(focus);
+}
+
 }  // namespace pm

@@ -36,6 +36,7 @@ void ActivateFrame(Window* top) {
     AccessActivated(top, true);
     WinSendMsg(top->hwnd, WM_ACTIVATE, MPFROMLONG(TRUE), MPVOID);
     MoveFocus(top->focusChild && Find(top->focusChild) ? top->focusChild : top->hwnd);
+    AccessFocusAfterActivation(top);
 }
 
 // The host took the keyboard away: the focus window hears of it, and gets

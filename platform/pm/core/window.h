@@ -165,6 +165,7 @@ void AccessDestroyed(HWND hwnd);
 void AccessNamed(Window* w);
 void AccessStatesChanged(HWND hwnd);
 void AccessActivated(Window* top, bool active);
+void AccessFocusAfterActivation(Window* top);
 
 // What the bridge asks a text control, answered in its procedure:
 // WM_ACCESSCHARBOX: mp1 a byte offset of its text, mp2 a RECTL* that gets

@@ -1,0 +1,100 @@
+"""A real screen reader reads the window: Orca, with speech and braille off,
+writes what it does to its debug file, and the test reads that file.
+
+Orca prints, for each event it processes, a block from "vvvvv PROCESS OBJECT
+EVENT" to "^^^^^ PROCESS OBJECT EVENT".  The test looks for the block of the
+text insertion into the input line ("name='Input'") that carries the line,
+in which the terminal script decides to present it ("TERMINAL: Insertion is
+believed to be due to terminal command"); and for the block of a typed
+character's insertion, in which Orca presents it ("SPEECH OUTPUT: 'q'",
+written even with speech off)."""
+
+import os
+import re
+import subprocess
+import unittest
+
+import test_access
+import x11
+
+ORCA = "/usr/bin/orca"
+
+# Runs Orca (argv[2] on) with the file argv[1] opened line-buffered.
+LINE_BUFFERED_ORCA = """
+import builtins, runpy, sys
+log, opened = sys.argv[1], builtins.open
+def line_buffered(file, mode="r", *args, **kwargs):
+    if file == log and not args and "buffering" not in kwargs:
+        kwargs["buffering"] = 1
+    return opened(file, mode, *args, **kwargs)
+builtins.open = line_buffered
+sys.argv = sys.argv[2:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+"""
+
+
+@unittest.skipUnless(os.access(ORCA, os.X_OK), "needs orca")
+class ScreenReaderTest(test_access.AccessibilityBus):
+
+    def start_orca(self):
+        """Starts Orca and waits until it listens.  Orca writes its debug file
+        in blocks; it runs here with that one file opened line-buffered, so
+        the test reads each line as Orca writes it."""
+        log = self.scratch / "orca.log"
+        home = self.scratch / "home"
+        home.mkdir()
+        env = dict(self.env, HOME=str(home))
+        with open(self.scratch / "orca.out", "wb") as out:
+            orca = subprocess.Popen([test_access.DEBIAN_PYTHON, "-c", LINE_BUFFERED_ORCA, str(log), ORCA,
+                                     "--disable", "speech", "--disable", "braille",
+                                     "--user-prefs", str(home / "prefs"), "--debug-file", str(log)],
+                                    env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                    start_new_session=True)
+        self.addCleanup(x11.end_process, orca)
+        self.orca_log = log
+        # Orca listens once it has started the registry's event loop.
+        x11.wait_for(lambda: "ORCA: Starting registry" in self.orca_text(), "Orca to start",
+                     seen=lambda: (self.scratch / "orca.out").read_text(errors="replace") + self.orca_text()[-2000:])
+
+    def orca_text(self):
+        return self.orca_log.read_text(errors="replace") if self.orca_log.exists() else ""
+
+    def blocks(self):
+        """Orca's processing of each object event, as text blocks."""
+        text = self.orca_text()
+        blocks = []
+        for part in text.split("vvvvv PROCESS OBJECT EVENT")[1:]:
+            blocks.append(part.split("^^^^^ PROCESS OBJECT EVENT", 1)[0])
+        return blocks
+
+    def presented(self, insertion, decision):
+        """Whether Orca processed an insertion into the input line whose
+        event line matches `insertion` and decided as `decision` says."""
+        return any(re.search(r"OBJECT EVENT: object:text-changed:insert \(" + insertion, b)
+                   and "name='Input'" in b and decision in b for b in self.blocks())
+
+    def test_orca_presents_output_and_echoes_typing_while_the_input_line_has_the_focus(self):
+        self.start_orca()
+        fifo = self.scratch / "more"
+        os.mkfifo(fifo)
+        program = self.start(f"echo started; cat {fifo}; sleep 300")
+        window = self.window_of(program)
+        self.focus(window)
+
+        def focused():
+            return "locusOfFocus: [terminal | Input]" in self.orca_text()
+        x11.wait_for(focused, "Orca's focus on the input line")
+        with open(fifo, "w") as more:
+            more.write("a line from the command\n")
+            more.flush()
+            x11.wait_for(lambda: self.presented(r"\d+, \d+, a line from the command",
+                                                "TERMINAL: Insertion is believed to be due to terminal command"),
+                         "Orca to present the line", seen=lambda: self.orca_text()[-3000:])
+            self.type("q")
+            x11.wait_for(lambda: self.presented(r"\d+, 1, q\)", "SPEECH OUTPUT: 'q'"),
+                         "Orca to echo the typed character",
+                         seen=lambda: self.orca_text()[-3000:])
+
+
+if __name__ == "__main__":
+    unittest.main()
