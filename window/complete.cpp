@@ -12,7 +12,7 @@
 
 #include "window/console.h"
 
-#define CB_COMPLETION_STACK 65536
+#define CB_COMPLETION_STACK 262144  // /proc is read with the C++ library, sanitized builds included
 #define COMPLETION_MS 100
 #define CB_DIR 4096
 #define CMATCHES_LISTED 128  // names the listing shows; it says how many more there are
