@@ -105,6 +105,9 @@ void DestroyPS(HPS hps);
 
 // Drawing, all in the PS's window coordinates, clipped to ps.clip and the surface.
 void FillRect(PS& ps, const RECTL& rect, Colour colour);
+// Fills rect with its corners rounded to radius (at most half its shorter
+// side); the arcs' edge pixels are blended with what is under them.
+void FillRoundRect(PS& ps, const RECTL& rect, int radius, Colour colour);
 // Inverts (xor 0xFFFFFF) the pixels of rect: selections, cursors.
 void InvertRect(PS& ps, const RECTL& rect);
 // Draws text (no tabs or line breaks inside) with its baseline at y, from x;

@@ -44,6 +44,7 @@ struct Event {
         CloseRequest,  // the window manager's close button
         Terminate,     // SIGTERM, SIGINT or SIGHUP: close every window
         Wake,          // WakeUp was called
+        LookChanged,   // the desktop's look (Look()) changed: window 0
     };
     Kind kind = None;
     WindowId window = 0;
@@ -62,6 +63,14 @@ struct Geometry {
     int x = 0, y = 0, cx = 0, cy = 0;  // bottom-left and size, platform coordinates
     bool minimized = false;
     bool maximized = false;
+};
+
+// What the desktop says of its look (XSETTINGS and resources on X11).  Each
+// is 0 or -1 where the desktop says nothing.
+struct Look {
+    double scale = 0;        // the desktop's window scale, fractions allowed (XSETTINGS' scaling factor and dpi)
+    double resourceDpi = 0;  // the dpi of the resource database (Xft.dpi)
+    int dark = -1;           // 1 the desktop's theme is dark, 0 light, -1 not said
 };
 
 class Driver {
@@ -87,6 +96,15 @@ public:
     virtual void Show(WindowId w, bool show, bool activate) = 0;
     virtual void SetMinimized(WindowId w) = 0;
     virtual void SetMaximized(WindowId w) = 0;
+    // A pop-up over parent (a menu): no decorations, exactly where asked,
+    // never given the keyboard, which the parent keeps.  where and later
+    // SetGeometry are in the parent's coordinates (its bottom-left is 0, 0);
+    // Show maps it, DestroyWindow ends it.  0 when the host has none: the
+    // caller then draws inside the parent.
+    virtual WindowId CreatePopup(WindowId /*parent*/, const Geometry& /*where*/) { return 0; }
+    // Where pop-ups of parent may stand, in its coordinates: the screen's
+    // work area.  Without a parent or a way to know, a very large area.
+    virtual RECTL PopupArea(WindowId /*parent*/) { return RECTL{-32768, -32768, 32767, 32767}; }
     // Puts rect (surface coordinates, bottom-left origin) of the surface on the screen.
     virtual void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) = 0;
     // The same for a frame's worth of rects at once.
@@ -131,6 +149,9 @@ public:
     // Asks for the user's attention to a window (a task bar's blinking entry)
     // or stops asking; the host stops by itself once the window is active.
     virtual void SetUrgent(WindowId w, bool urgent) = 0;
+
+    // The desktop's look now; a LookChanged event says when it changes.
+    virtual Look DesktopLook() { return Look{}; }
 };
 
 // The driver in use: the headless one when PM_HOST=headless; else the desktop

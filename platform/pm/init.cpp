@@ -3,6 +3,7 @@
 #include "platform/access/access.h"
 #include "platform/calls/calls.h"
 #include "platform/host/host.h"
+#include "platform/pm/core/look.h"
 #include "platform/pm/core/registry.h"
 #include "platform/pm/core/standard_classes.h"
 #include "platform/pm/core/window.h"
@@ -21,6 +22,7 @@ HAB WinInitialize(ULONG options) {
     }
     UseHost(&d);
     gpi::SetDpi(d.Dpi());
+    ReadDesktopLook();
     RegisterFrameClass();
     RegisterMleClass();
     RegisterEntryFieldClass();

@@ -104,14 +104,15 @@ class DesktopCases:
                             (struct.pack("<IiiiiIIII", 0, 300, 500, -2000, 3000, 0, 0, 0, 0),))
         profile.close()
         window = self.window_of(self.start("cat"))
-        # Where the server has it: xdotool adds the frame's offset under a window manager.
-        shown = dict(line.strip().split(": ", 1) for line in
-                     self.run_tool("xwininfo", "-id", window).stdout.decode().splitlines() if ": " in line)
-        x, y = int(shown["Absolute upper-left X"]), int(shown["Absolute upper-left Y"])
-        width, height = int(shown["Width"]), int(shown["Height"])
+        x, y, width, height = self.geometry(window)
         self.assertEqual((width, height), (500, 300))
-        self.assertTrue(0 <= x <= x11.SCREEN_WIDTH - width and 0 <= y <= x11.SCREEN_HEIGHT - height,
-                        f"the window at {(x, y, width, height)} on a {x11.SCREEN_WIDTH} x {x11.SCREEN_HEIGHT} screen")
+        # The place is the frame's outer corner and the size the client's:
+        # the decorations may reach past the right and top edges by their width.
+        left, right, top, bottom = self.frame_extents(window)
+        self.assertTrue(0 <= x - left and x + width <= x11.SCREEN_WIDTH + left and
+                        0 <= y - top and y + height <= x11.SCREEN_HEIGHT,
+                        f"the window at {(x, y, width, height)} with a frame of {(left, right, top, bottom)} "
+                        f"on a {x11.SCREEN_WIDTH} x {x11.SCREEN_HEIGHT} screen")
 
 
 @x11.needs("Xvfb", "xdotool", "xclip", "xprop", "xwininfo")

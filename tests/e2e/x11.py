@@ -331,10 +331,19 @@ class X11TestCase(unittest.TestCase):
         return self.run_tool("xdotool", "getwindowname", window).stdout.decode().rstrip("\n")
 
     def geometry(self, window):
-        """(x, y, width, height): the window's upper-left on the screen and its size."""
-        lines = self.run_tool("xdotool", "getwindowgeometry", "--shell", window).stdout.decode().split()
-        values = dict(line.split("=", 1) for line in lines)
-        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+        """(x, y, width, height): the client area's upper-left on the screen and
+        its size, as the server has them (xdotool's own geometry adds the
+        frame's offset a second time under a window manager)."""
+        shown = dict(line.strip().split(": ", 1) for line in
+                     self.run_tool("xwininfo", "-id", window).stdout.decode().splitlines() if ": " in line)
+        return tuple(int(shown[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom): the window manager's decorations, zeros without them."""
+        out = self.run_tool("xprop", "-id", window, "_NET_FRAME_EXTENTS").stdout.decode()
+        if "=" not in out:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in out.split("=", 1)[1].split(","))
 
     def screenshot(self, save_as=None):
         if save_as:

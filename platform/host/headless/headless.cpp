@@ -12,6 +12,12 @@ WindowState State(WindowId w) { return Instance().State(w); }
 std::vector<WindowId> Windows() { return Instance().Windows(); }
 std::string Clipboard(bool primary) { return Instance().ClipboardText(primary); }
 int Beeps() { return Instance().Beeps(); }
+void SetLook(const Look& look) {
+    Instance().SetLook(look);
+    Event changed;
+    changed.kind = Event::LookChanged;
+    Instance().Inject(changed);
+}
 void StopClock() { host::StopClock(); }
 void RunClock() { host::RunClock(); }
 void AdvanceClock(unsigned long ms) { host::AdvanceClock(ms); }

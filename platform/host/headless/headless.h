@@ -26,12 +26,15 @@ struct WindowState {
     long long presentedPixels = 0;    // pixels those calls put on the screen, all told
     int copies = 0;                   // how many CopyArea calls moved pixels on the screen
     bool urgent = false;              // asks for attention (SetUrgent, cleared by a FocusGained)
+    WindowId popupOf = 0;             // a pop-up's parent (geometry then in its coordinates), 0 for a window
 };
 WindowState State(WindowId w);
 std::vector<WindowId> Windows();  // existing windows, in creation order
 // Clipboard contents as last set (by the program or by Inject... see SetClipboardText).
 std::string Clipboard(bool primary);
 int Beeps();
+// The desktop's look the host reports from now on; a LookChanged event follows.
+void SetLook(const Look& look);
 // Stops the platform's clock (see clock.h): from then on time passes only
 // through AdvanceClock or a wait with a timeout, which ends at once, until
 // RunClock.

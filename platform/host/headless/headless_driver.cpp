@@ -70,9 +70,42 @@ WindowId HeadlessDriver::CreateWindow(const Geometry& where, const std::string& 
     return id;
 }
 
+WindowId HeadlessDriver::CreatePopup(WindowId parent, const Geometry& where) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!Find(parent)) return 0;
+    const WindowId id = nextId++;
+    HeadlessWindow& window = windows[id];
+    window.state.exists = true;
+    window.state.popupOf = parent;
+    window.state.geometry = Geometry{where.x, where.y, where.cx, where.cy, false, false};
+    window.normal = window.state.geometry;
+    return id;
+}
+
+// The whole screen, as seen from the parent's bottom-left corner.
+RECTL HeadlessDriver::PopupArea(WindowId parent) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(parent);
+    if (!window) return Driver::PopupArea(parent);
+    const Geometry& g = window->state.geometry;
+    return RECTL{-g.x, -g.y, screenWidth - g.x, screenHeight - g.y};
+}
+
+Look HeadlessDriver::DesktopLook() {
+    std::lock_guard<std::mutex> hold(lock);
+    return look;
+}
+
+void HeadlessDriver::SetLook(const Look& newLook) {
+    std::lock_guard<std::mutex> hold(lock);
+    look = newLook;
+}
+
 void HeadlessDriver::DestroyWindow(WindowId w) {
     std::lock_guard<std::mutex> hold(lock);
     windows.erase(w);
+    // Its pop-ups go with it, as a desktop's do.
+    std::erase_if(windows, [w](const auto& entry) { return entry.second.state.popupOf == w; });
 }
 
 void HeadlessDriver::SetTitle(WindowId w, const std::string& title) {

@@ -38,6 +38,8 @@ public:
     void Show(WindowId w, bool show, bool activate) override;
     void SetMinimized(WindowId w) override;
     void SetMaximized(WindowId w) override;
+    WindowId CreatePopup(WindowId parent, const Geometry& where) override;
+    RECTL PopupArea(WindowId parent) override;
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
     void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
     bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
@@ -54,9 +56,11 @@ public:
     std::string ClipboardText(bool primary) override;
     void Beep() override;
     void SetUrgent(WindowId w, bool urgent) override;
+    Look DesktopLook() override;
 
     // The extras of headless.h.
     void SetScreen(int cx, int cy, int dpi);
+    void SetLook(const Look& look);
     void Inject(const Event& event);
     WindowState State(WindowId w);
     std::vector<WindowId> Windows();
@@ -74,6 +78,7 @@ private:
     std::string clipboard, primarySelection;     // texts as last set
     int beeps = 0;                               // Beep calls so far
     std::function<void()> onNextWait;            // run by the next Wait that may sleep, then forgotten
+    Look look;                                   // what DesktopLook reports
 };
 
 // The one headless driver of the process (made on first use, never destroyed).

@@ -19,6 +19,7 @@ struct SdlWindow {
     SDL_Window* window = nullptr;  // SDL's window
     int toldX = 0, toldY = 0;      // bottom-left the program last set or heard of, platform coordinates
     int toldCx = 0, toldCy = 0;    // size likewise: events that repeat it are dropped
+    WindowId popupOf = 0;          // a pop-up's parent, whose coordinates its place is in; 0 for a window
 };
 
 // What the press of a key reported.
@@ -46,6 +47,8 @@ public:
     void Show(WindowId w, bool show, bool activate) override;
     void SetMinimized(WindowId w) override;
     void SetMaximized(WindowId w) override;
+    WindowId CreatePopup(WindowId parent, const Geometry& where) override;
+    RECTL PopupArea(WindowId parent) override;
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
     void SetTextInput(WindowId w, bool on) override;
 
@@ -67,6 +70,8 @@ private:
     static SDL_Rect ScreenBounds();
     // The window's bottom-left in platform coordinates, from SDL's top-left.
     static SDL_Point PlatformPosition(SDL_Window* window);
+    // SDL's top-left for a pop-up of parent at where (the parent's coordinates).
+    SDL_Point PopupPosition(const SdlWindow& parent, const Geometry& where);
     // Turns one SDL event into ours (more may go to pending); false when it means nothing here.
     bool Translate(const SDL_Event& raw, Event& event);
     bool TranslateWindowEvent(const SDL_WindowEvent& raw, Event& event);

@@ -125,6 +125,8 @@ bool SdlDriver::TranslateWindowEvent(const SDL_WindowEvent& raw, Event& event) {
     SdlWindow* window = Find(raw.windowID);
     if (!window) return false;
     event.window = raw.windowID;
+    // A pop-up stays where it was put and never holds the keys: it only loses its pixels.
+    if (window->popupOf && raw.event != SDL_WINDOWEVENT_EXPOSED) return false;
     switch (raw.event) {
     case SDL_WINDOWEVENT_MOVED: {
         const SDL_Point at = PlatformPosition(window->window);

@@ -32,6 +32,35 @@ WindowId SdlDriver::CreateWindow(const Geometry& where, const std::string& title
     return id;
 }
 
+SDL_Point SdlDriver::PopupPosition(const SdlWindow& parent, const Geometry& where) {
+    int x = 0, y = 0, cx = 0, cy = 0;
+    SDL_GetWindowPosition(parent.window, &x, &y);
+    SDL_GetWindowSize(parent.window, &cx, &cy);
+    return SDL_Point{x + where.x, y + cy - (where.y + std::max(where.cy, 1))};
+}
+
+WindowId SdlDriver::CreatePopup(WindowId parentId, const Geometry& where) {
+    SdlWindow* parent = Find(parentId);
+    if (!open || !parent) return 0;
+    const int cx = std::max(where.cx, 1), cy = std::max(where.cy, 1);
+    const SDL_Point at = PopupPosition(*parent, where);
+    SDL_Window* window =
+        SDL_CreateWindow("", at.x, at.y, cx, cy,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR);
+    if (!window) return 0;
+    const WindowId id = SDL_GetWindowID(window);
+    windows[id] = SdlWindow{window, where.x, where.y, cx, cy, parentId};
+    return id;
+}
+
+RECTL SdlDriver::PopupArea(WindowId parentId) {
+    SdlWindow* parent = Find(parentId);
+    if (!parent) return Driver::PopupArea(parentId);
+    const SDL_Point at = PlatformPosition(parent->window);
+    const SDL_Rect screen = ScreenBounds();
+    return RECTL{-at.x, -at.y, screen.w - at.x, screen.h - at.y};
+}
+
 void SdlDriver::DestroyWindow(WindowId w) {
     if (SdlWindow* window = Find(w)) {
         SDL_DestroyWindow(window->window);
@@ -65,6 +94,11 @@ void SdlDriver::SetGeometry(WindowId w, const Geometry& where) {
     const int cx = std::max(where.cx, 1), cy = std::max(where.cy, 1);
     window->toldX = where.x, window->toldY = where.y, window->toldCx = cx, window->toldCy = cy;
     SDL_SetWindowSize(window->window, cx, cy);
+    if (SdlWindow* parent = Find(window->popupOf)) {
+        const SDL_Point at = PopupPosition(*parent, where);
+        SDL_SetWindowPosition(window->window, at.x, at.y);
+        return;
+    }
     SDL_SetWindowPosition(window->window, screen.x + where.x, screen.y + screen.h - (where.y + cy));
 }
 

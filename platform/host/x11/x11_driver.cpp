@@ -64,6 +64,12 @@ const char* const kAtomNames[] = {
     "text/plain;charset=utf-8",
     "PM_SELECTION",
     "PM_TIME_STAMP",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+    "_NET_FRAME_EXTENTS",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_WORKAREA",
+    "_XSETTINGS_SETTINGS",
+    "MANAGER",
 };
 }  // namespace
 
@@ -128,6 +134,7 @@ bool X11Driver::Open() {
     CatchTerminationSignals(OnTermination);
     error.clear();
     gpi::SetDpi(Dpi());
+    WatchXSettings();
     return true;
 }
 
@@ -160,14 +167,16 @@ void X11Driver::Close() {
     pending.clear();
     pressedKeys = {};
     wmRunning = -1;
+    xsettingsOwner = 0;
+    look = Look{};
 }
 
 int X11Driver::ScreenWidth() const { return display ? DisplayWidth(display, screen) : 0; }
 
 int X11Driver::ScreenHeight() const { return display ? DisplayHeight(display, screen) : 0; }
 
-int X11Driver::Dpi() const {
-    if (!display) return 96;
+double X11Driver::ResourceDpi() const {
+    if (!display) return 0;
     // A desktop's scaling setting, as every X toolkit reads it.
     if (const char* resources = XResourceManagerString(display)) {
         XrmDatabase database = XrmGetStringDatabase(resources);
@@ -179,9 +188,14 @@ int X11Driver::Dpi() const {
         XrmDestroyDatabase(database);
         if (dpi >= 50 && dpi <= 400) return dpi;
     }
+    return 0;
+}
+
+int X11Driver::Dpi() const {
     // Else what toolkits assume: the screen's reported size is rarely true
     // (Xorg and Xvfb make it up), so it is not used.
-    return 96;
+    const double dpi = ResourceDpi();
+    return dpi > 0 ? int(dpi) : 96;
 }
 
 // The accessibility bus's launcher names the bus on the root window.

@@ -50,6 +50,9 @@ struct X11Window {
     bool urgent = false;                        // its WM_HINTS ask for the user's attention
     bool destroyed = false;                     // another client destroyed the X window; ours waits for DestroyWindow
     bool unobscured = false;  // the server said nothing covers it: a copy within it needs no exposures
+    WindowId popupOf = 0;     // a pop-up's parent, whose coordinates its place is in; 0 for a window
+    int frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;  // the window manager's decorations
+    bool keepsPlace = false;  // the program placed it and the user has not moved it: new decorations keep it there
 };
 
 // What the press of a key reported, so its release can say the same.
@@ -92,6 +95,8 @@ public:
     void Show(WindowId w, bool show, bool activate) override;
     void SetMinimized(WindowId w) override;
     void SetMaximized(WindowId w) override;
+    WindowId CreatePopup(WindowId parent, const Geometry& where) override;
+    RECTL PopupArea(WindowId parent) override;
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
     void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
     bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
@@ -110,6 +115,7 @@ public:
     void Beep() override;
     bool AccessibilityBusAdvertised() override;
     void SetUrgent(WindowId w, bool urgent) override;
+    Look DesktopLook() override { return look; }
 
     // A termination signal came: a Terminate event follows.  Async-signal-safe.
     void Terminate() noexcept {
@@ -146,6 +152,12 @@ private:
         TEXT_PLAIN_UTF8,
         SELECTION_DATA,
         TIME_STAMP,
+        NET_WM_WINDOW_TYPE_POPUP_MENU,
+        NET_FRAME_EXTENTS,
+        NET_REQUEST_FRAME_EXTENTS,
+        NET_WORKAREA,
+        XSETTINGS_SETTINGS,
+        MANAGER_,
         kAtomCount
     };
 
@@ -173,6 +185,21 @@ private:
 
     // The window's bottom-left and size in platform coordinates, asked of the server.
     Geometry ServerGeometry(const X11Window& window);
+    // Where the client area's top-left goes (X coordinates) for a place the
+    // program gives: a window's decorations included, a pop-up's in its parent.
+    XPoint ClientCorner(const X11Window& window, const Geometry& where);
+    // Reads _NET_FRAME_EXTENTS into window; true when they changed.
+    bool ReadFrameExtents(X11Window& window);
+    // The decorations changed: the window keeps its place, or says where it now is.
+    void FrameExtentsChanged(X11Window& window);
+    // The dpi of the resource database (Xft.dpi), 0 when it gives none.
+    double ResourceDpi() const;
+    // Follows the settings manager: its selection's owner and its property.
+    void WatchXSettings();
+    // Reads the settings into look; true when the look changed.
+    bool ReadXSettings();
+    // Events for the settings manager's windows and the root; true when taken.
+    bool TranslateDesktopEvent(const XEvent& raw);
     // Reads the window manager's state properties into window.
     void ReadWindowState(X11Window& window);
     // Adds or removes the maximized state through the window manager.
@@ -252,6 +279,9 @@ private:
     bool sharedPresenting = false;                 // presenting goes through shared memory (see OpenSharedImages)
     SharedImage shared;                            // see PutSharedRect
     std::vector<char> rowScratch;                  // one converted row when the visual is not 0x00RRGGBB
+    Atom xsettingsSelection = 0;                   // the settings manager's selection on our screen
+    Window xsettingsOwner = 0;                     // its owner, whose property holds the settings; 0 none
+    Look look;                                     // the desktop's look, as last read
 
     unsigned long long quietAt = 0;  // when the connection last had nothing to read (the clock's µs; see Wait)
 };

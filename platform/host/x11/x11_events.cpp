@@ -111,7 +111,10 @@ void X11Driver::Translate(XEvent& raw) {
         break;
     }
     X11Window* window = FindByXid(raw.xany.window);
-    if (!window) return;
+    if (!window) {
+        TranslateDesktopEvent(raw);
+        return;
+    }
     switch (raw.type) {
     case KeyPress:
     case KeyRelease: TranslateKey(raw.xkey, *window); return;
@@ -296,6 +299,7 @@ void X11Driver::PushExposed(const X11Window& window) {
 void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
     // A drag sends many: only the last one queued matters.
     while (XCheckTypedWindowEvent(display, window.xid, ConfigureNotify, &raw)) {}
+    if (window.popupOf) return;  // it stays where it was put
     // A window manager may animate minimizing and restoring by moving the
     // frame about: a minimized window keeps the place it had.
     if (window.minimized) return;
@@ -303,8 +307,10 @@ void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
     // coordinates; the server's real one is relative to its frame, so the
     // place is asked for.
     const XConfigureEvent& told = raw.xconfigure;
-    Geometry now = told.send_event ? Geometry{told.x, ScreenHeight() - (told.y + told.height), told.width, told.height}
-                                   : ServerGeometry(window);
+    Geometry now = told.send_event
+                       ? Geometry{told.x - window.frameLeft,
+                                  ScreenHeight() - (told.y + told.height) - window.frameBottom, told.width, told.height}
+                       : ServerGeometry(window);
     if (now.cx <= 0) return;
     // The program's own changes come back too: only news is passed on.  A
     // new height moves the bottom-left even when the top-left stays: the new
@@ -320,6 +326,7 @@ void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
     }
     if (now.x != window.toldX || now.y != window.toldY) {
         window.toldX = now.x, window.toldY = now.y;
+        window.keepsPlace = false;  // moved by the user or the window manager
         Event moved;
         moved.kind = Event::Moved;
         moved.window = WindowId(window.xid);
@@ -350,6 +357,10 @@ void X11Driver::TranslateDestroy(X11Window& window) {
 }
 
 void X11Driver::TranslateProperty(const XPropertyEvent& raw, X11Window& window) {
+    if (raw.atom == atoms[NET_FRAME_EXTENTS]) {
+        if (ReadFrameExtents(window)) FrameExtentsChanged(window);
+        return;
+    }
     if (raw.atom != atoms[NET_WM_STATE] && raw.atom != atoms[WM_STATE_]) return;
     const bool wasMinimized = window.minimized, wasMaximized = window.maximized;
     ReadWindowState(window);

@@ -1,7 +1,8 @@
 // Host windows: making them, naming them and putting them where the program
 // wants them.  X's y runs down from the top of the screen, ours up from the
-// bottom.  Windows use static gravity, so the position set and the position
-// read back are both the client area's, whatever the window manager's frame.
+// bottom.  Windows use static gravity, so X's position is the client area's
+// whatever the window manager's frame; the place the program sets and hears
+// of is the frame's outer corner, the decorations (_NET_FRAME_EXTENTS) added.
 #include "platform/host/window_title.h"
 #include "platform/host/x11/x11_driver.h"
 #include "platform/host/x11/x11_text.h"
@@ -19,6 +20,9 @@ constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | Bu
                             VisibilityChangeMask;
 
 constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
+constexpr long kPopupEventMask =
+    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask | StructureNotifyMask | VisibilityChangeMask;
+constexpr int kMaxFrameExtent = 512;  // decorations wider than this are a fault, not a frame
 
 }  // namespace
 
@@ -32,7 +36,7 @@ X11Window* X11Driver::FindByXid(Window xid) { return Find(WindowId(xid)); }
 WindowId X11Driver::CreateWindow(const Geometry& where, const std::string& title) {
     if (!display) return 0;
     const int cx = std::clamp(where.cx, 1, 32767), cy = std::clamp(where.cy, 1, 32767);  // X has no empty windows
-    const int top = ScreenHeight() - (where.y + cy);
+    const int top = ScreenHeight() - (where.y + cy);                                     // no decorations known yet
     XSetWindowAttributes attributes{};
     // No background: the server would clear to it before every expose and the
     // window would flash; the program presents its own pixels at once.
@@ -82,10 +86,118 @@ WindowId X11Driver::CreateWindow(const Geometry& where, const std::string& title
     X11Window window;
     window.xid = xid;
     window.toldX = where.x, window.toldY = where.y, window.toldCx = cx, window.toldCy = cy;
+    window.keepsPlace = true;
     windows[WindowId(xid)] = window;
     SetTitle(WindowId(xid), title);
     if (inputMethod) MakeInputContext(windows[WindowId(xid)]);
     return WindowId(xid);
+}
+
+XPoint X11Driver::ClientCorner(const X11Window& window, const Geometry& where) {
+    const int cy = std::clamp(where.cy, 1, 32767);
+    if (X11Window* parent = Find(window.popupOf)) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, parent->xid, root, 0, 0, &x, &y, &child);
+        return XPoint{short(std::clamp(x + where.x, -32768, 32767)),
+                      short(std::clamp(y + parent->toldCy - (where.y + cy), -32768, 32767))};
+    }
+    return XPoint{short(std::clamp(where.x + window.frameLeft, -32768, 32767)),
+                  short(std::clamp(ScreenHeight() - (where.y + window.frameBottom + cy), -32768, 32767))};
+}
+
+WindowId X11Driver::CreatePopup(WindowId parentId, const Geometry& where) {
+    if (!display || !Find(parentId)) return 0;
+    const int cx = std::clamp(where.cx, 1, 32767), cy = std::clamp(where.cy, 1, 32767);
+    X11Window window;
+    window.popupOf = parentId;
+    const XPoint at = ClientCorner(window, where);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.override_redirect = True;  // no window manager frames, moves or focuses it
+    attributes.save_under = True;
+    attributes.event_mask = kPopupEventMask;
+    attributes.cursor = arrow;
+    attributes.colormap = colormap;
+    const Window xid = XCreateWindow(
+        display, root, at.x, at.y, unsigned(cx), unsigned(cy), 0, depth, InputOutput, visual,
+        CWBackPixmap | CWBorderPixel | CWOverrideRedirect | CWSaveUnder | CWEventMask | CWCursor | CWColormap,
+        &attributes);
+    if (!xid) return 0;
+    XSetTransientForHint(display, xid, Window(Find(parentId)->xid));
+    XChangeProperty(display, xid, atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&atoms[NET_WM_WINDOW_TYPE_POPUP_MENU]), 1);
+    window.xid = xid;
+    window.toldX = where.x, window.toldY = where.y, window.toldCx = cx, window.toldCy = cy;
+    windows[WindowId(xid)] = window;
+    return WindowId(xid);
+}
+
+RECTL X11Driver::PopupArea(WindowId parentId) {
+    X11Window* parent = Find(parentId);
+    if (!parent) return Driver::PopupArea(parentId);
+    int areaX = 0, areaY = 0, areaCx = ScreenWidth(), areaCy = ScreenHeight();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    // The first desktop's work area: the screen less the panels.
+    if (XGetWindowProperty(display, root, atoms[NET_WORKAREA], 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &value) == Success &&
+        value && format == 32 && count >= 4) {
+        const long* area = reinterpret_cast<const long*>(value);
+        if (area[2] > 0 && area[3] > 0)
+            areaX = int(area[0]), areaY = int(area[1]), areaCx = int(area[2]), areaCy = int(area[3]);
+    }
+    if (value) XFree(value);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, parent->xid, root, 0, 0, &x, &y, &child);
+    const int bottom = y + parent->toldCy;  // the parent's bottom row, X coordinates
+    return RECTL{areaX - x, bottom - (areaY + areaCy), areaX + areaCx - x, bottom - areaY};
+}
+
+bool X11Driver::ReadFrameExtents(X11Window& window) {
+    int extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(display, window.xid, atoms[NET_FRAME_EXTENTS], 0, 4, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &value) == Success &&
+        value && format == 32 && count == 4) {
+        const long* raw = reinterpret_cast<const long*>(value);
+        for (int i = 0; i < 4; ++i) extents[i] = int(std::clamp<long>(raw[i], 0, kMaxFrameExtent));
+    }
+    if (value) XFree(value);
+    if (extents[0] == window.frameLeft && extents[1] == window.frameRight && extents[2] == window.frameTop &&
+        extents[3] == window.frameBottom)
+        return false;
+    window.frameLeft = extents[0], window.frameRight = extents[1];
+    window.frameTop = extents[2], window.frameBottom = extents[3];
+    return true;
+}
+
+void X11Driver::FrameExtentsChanged(X11Window& window) {
+    if (window.keepsPlace && !window.maximized && !window.minimized) {
+        // The place the program gave stays the frame's: the client moves inside it.
+        const XPoint at =
+            ClientCorner(window, Geometry{window.toldX, window.toldY, window.toldCx, window.toldCy, false, false});
+        XMoveWindow(display, window.xid, at.x, at.y);
+        XFlush(display);
+        return;
+    }
+    // Else the client stays where it is and the frame's corner moved.
+    const Geometry now = ServerGeometry(window);
+    if (now.cx <= 0 || (now.x == window.toldX && now.y == window.toldY)) return;
+    window.toldX = now.x, window.toldY = now.y;
+    Event moved;
+    moved.kind = Event::Moved;
+    moved.window = WindowId(window.xid);
+    moved.x = now.x;
+    moved.y = now.y;
+    Push(moved);
 }
 
 void X11Driver::DestroyWindow(WindowId w) {
@@ -194,8 +306,8 @@ Geometry X11Driver::ServerGeometry(const X11Window& window) {
     unsigned cx = 0, cy = 0, border = 0, windowDepth = 0;
     if (!XGetGeometry(display, window.xid, &parent, &x, &y, &cx, &cy, &border, &windowDepth)) return geometry;
     XTranslateCoordinates(display, window.xid, root, 0, 0, &x, &y, &child);
-    geometry.x = x;
-    geometry.y = ScreenHeight() - (y + int(cy));
+    geometry.x = x - window.frameLeft;
+    geometry.y = ScreenHeight() - (y + int(cy)) - window.frameBottom;
     geometry.cx = int(cx);
     geometry.cy = int(cy);
     return geometry;
@@ -249,12 +361,22 @@ void X11Driver::RequestMaximized(X11Window& window, bool on) {
 void X11Driver::SetGeometry(WindowId w, const Geometry& where) {
     X11Window* window = Find(w);
     if (!window) return;
+    if (window->popupOf) {
+        const int cx = std::clamp(where.cx, 1, 32767), cy = std::clamp(where.cy, 1, 32767);
+        window->toldX = where.x, window->toldY = where.y, window->toldCx = cx, window->toldCy = cy;
+        const XPoint at = ClientCorner(*window, where);
+        XMoveResizeWindow(display, window->xid, at.x, at.y, unsigned(cx), unsigned(cy));
+        XFlush(display);
+        return;
+    }
     if (window->maximized) RequestMaximized(*window, false);
     if (window->minimized && window->mapped) XMapRaised(display, window->xid);
     window->minimized = window->maximized = false;
     const int cx = std::clamp(where.cx, 1, 32767), cy = std::clamp(where.cy, 1, 32767);
     window->toldX = where.x, window->toldY = where.y, window->toldCx = cx, window->toldCy = cy;
-    XMoveResizeWindow(display, window->xid, where.x, ScreenHeight() - (where.y + cy), unsigned(cx), unsigned(cy));
+    window->keepsPlace = true;
+    const XPoint at = ClientCorner(*window, where);
+    XMoveResizeWindow(display, window->xid, at.x, at.y, unsigned(cx), unsigned(cy));
     XFlush(display);
 }
 
@@ -270,10 +392,20 @@ Geometry X11Driver::QueryGeometry(WindowId w) {
 void X11Driver::Show(WindowId w, bool show, bool activate) {
     X11Window* window = Find(w);
     if (!window) return;
+    if (window->popupOf) {
+        if (show) XMapRaised(display, window->xid);
+        else XUnmapWindow(display, window->xid);
+        XFlush(display);
+        return;
+    }
     if (!show) {
         XWithdrawWindow(display, window->xid, screen);
         XFlush(display);
         return;
+    }
+    if (!window->mapped && WindowManagerRunning()) {
+        // The decorations, known before mapping, let it map where it belongs.
+        AskWindowManager(*window, atoms[NET_REQUEST_FRAME_EXTENTS], 0);
     }
     if (!window->mapped) {
         // A user time of 0 asks the window manager not to give the new window

@@ -1,6 +1,7 @@
 // The frame: a top-level window whose client fills it.  The host's window
 // manager draws the title bar, borders and buttons around it.
 #include "platform/host/host.h"
+#include "platform/pm/core/look.h"
 #include "platform/pm/core/pointers.h"
 #include "platform/pm/core/window.h"
 
@@ -8,15 +9,13 @@ namespace pm {
 
 namespace {
 
-constexpr gpi::Colour kFrameBackground = 0xD6D6D6;  // what shows between the client's children
-
 MRESULT OnPaint(HWND hwnd) {
     RECTL rect;
     HPS hps = WinBeginPaint(hwnd, 0, &rect);
     HWND client = WinWindowFromID(hwnd, FID_CLIENT);
     bool erase = !client || LONGFROMMR(WinSendMsg(client, WM_ERASEBACKGROUND, MPFROMLONG(hps), MPFROMP(&rect)));
     if (erase)
-        if (gpi::PS* ps = gpi::FromHandle(hps)) gpi::FillRect(*ps, rect, kFrameBackground);
+        if (gpi::PS* ps = gpi::FromHandle(hps)) gpi::FillRect(*ps, rect, FrameBackground());
     WinEndPaint(hps);
     return MRFROMLONG(0);
 }

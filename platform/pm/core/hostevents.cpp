@@ -7,6 +7,7 @@
 
 #include "platform/access/access.h"
 #include "platform/host/host.h"
+#include "platform/pm/core/look.h"
 #include "platform/pm/core/queue.h"
 #include "platform/pm/core/registry.h"
 #include "platform/pm/core/window.h"
@@ -107,6 +108,10 @@ void Translate(Queue* q, const host::Event& e) {
     if (e.kind == host::Event::Terminate) {
         for (HWND h : TopLevelWindows())
             if (Window* w = Find(h); w && w->queue == q) QueueInput(q, h, WM_CLOSE, MPVOID, MPVOID);
+        return;
+    }
+    if (e.kind == host::Event::LookChanged) {
+        DesktopLookChanged();
         return;
     }
     Window* top = FrameOf(e.window);

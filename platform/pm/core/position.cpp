@@ -5,6 +5,7 @@
 
 #include "platform/calls/calls.h"
 #include "platform/host/host.h"
+#include "platform/pm/core/look.h"
 #include "platform/pm/core/registry.h"
 #include "platform/pm/core/window.h"
 
@@ -20,6 +21,7 @@ static LONG TopLevelExtent(LONG extent) { return std::clamp<LONG>(extent, 0, kMa
 
 void AttachHostWindow(Window* w) {
     w->cx = TopLevelExtent(w->cx), w->cy = TopLevelExtent(w->cy);
+    w->scale = DesktopScale();
     if (w->cls && w->cls->name == "#FRAME") {
         w->hostWindow = Host().CreateWindow(GeometryOf(w), w->text);
         w->surface.Resize(std::max<LONG>(w->cx, 1), std::max<LONG>(w->cy, 1));

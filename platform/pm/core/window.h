@@ -101,6 +101,7 @@ struct Window {
     bool modal = false;                                             // WinProcessDlg runs it
     bool dismissed = false;                                         // WinDismissDlg ended its modal loop
     ULONG dialogResult = DID_ERROR;                                 // what WinDismissDlg gave
+    double scale = 1.0;                                             // what its chrome is drawn at (see look.h)
 };
 
 // nullptr for a handle that names no window.  Owner thread only.

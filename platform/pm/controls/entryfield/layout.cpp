@@ -9,8 +9,7 @@ namespace pm::entryfield {
 
 namespace {
 
-// ES_MARGIN: a one-pixel border and a little room inside it.
-constexpr int kBorder = 1;
+// ES_MARGIN: a one-pixel border and a little room inside it (at scale 1).
 constexpr int kGapX = 2;
 constexpr int kGapY = 1;
 
@@ -25,7 +24,7 @@ int CaretWidth(const Layout& l, const EntryFieldState& s, std::size_t pos) {
     const gpi::FontInfo& info = gpi::Info(l.font);
     if (!s.model.InsertMode())  // a block over the character it would overwrite
         return pos < s.model.Text().size() ? std::max(1, AdvanceAt(l, s, pos)) : std::max(1, info.averageWidth);
-    return std::max(1, info.emHeight / 24);  // a thin bar, a little bolder at large sizes
+    return std::max(l.stroke, info.emHeight / 24);  // a thin bar, a little bolder at large sizes
 }
 
 }  // namespace
@@ -39,8 +38,9 @@ Layout LayoutOf(HWND hwnd, const EntryFieldState&) {
     l.unreadable = (style & ES_UNREADABLE) != 0;
     const gpi::FontInfo& info = gpi::Info(l.font);
     const int lineHeight = info.ascender + info.descender;
-    const int mx = (style & ES_MARGIN) ? kBorder + kGapX : 0;
-    int my = (style & ES_MARGIN) ? kBorder + kGapY : 0;
+    l.stroke = int(StrokeWidth(hwnd));
+    const int mx = (style & ES_MARGIN) ? l.stroke + int(Scaled(hwnd, kGapX)) : 0;
+    int my = (style & ES_MARGIN) ? l.stroke + int(Scaled(hwnd, kGapY)) : 0;
     // A field about one em high needs every row for the glyphs: the margin
     // keeps only its sides.
     l.sideBorderOnly = my > 0 && cy - 2 * my < lineHeight;

@@ -9,26 +9,27 @@ namespace pm::entryfield {
 
 namespace {
 
-constexpr gpi::Colour kBorderGrey = 0x9A9A9A;
-constexpr gpi::Colour kHiliteBackground = 0x3465A4;
-constexpr gpi::Colour kHiliteForeground = 0xFFFFFF;
-constexpr gpi::Colour kInactiveSelection = 0xD4D4D4;  // the selection while another window has the focus
-constexpr gpi::Colour kFlashBackground = 0xFFB4B4;    // the moment after the limit stopped some text
+constexpr gpi::Colour kFlashBackground = 0xFFB4B4;  // the moment after the limit stopped some text
 
+// The border and the selection are mixed from the field's own colours, so
+// a dark field gets a dark border and a selection that still stands out.
 struct Colours {
-    gpi::Colour text, background, selectionText, selectionBackground;
+    gpi::Colour text, background, border, selectionText, selectionBackground;
 };
 
 Colours ColoursOf(HWND hwnd, bool focused, bool flashing) {
     Colours c;
-    c.text = WindowColour(hwnd, PP_FOREGROUNDCOLOR, 0x000000);
-    c.background = flashing ? kFlashBackground : WindowColour(hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF);
+    c.text = WindowColour(hwnd, PP_FOREGROUNDCOLOR, DefaultColour(PP_FOREGROUNDCOLOR));
+    const gpi::Colour own = WindowColour(hwnd, PP_BACKGROUNDCOLOR, DefaultColour(PP_BACKGROUNDCOLOR));
+    c.background = flashing ? kFlashBackground : own;
+    c.border = Mix(own, c.text, 100);
     if (focused) {
-        c.selectionText = WindowColour(hwnd, PP_HILITEFOREGROUNDCOLOR, kHiliteForeground);
-        c.selectionBackground = WindowColour(hwnd, PP_HILITEBACKGROUNDCOLOR, kHiliteBackground);
+        c.selectionText = WindowColour(hwnd, PP_HILITEFOREGROUNDCOLOR, DefaultColour(PP_HILITEFOREGROUNDCOLOR));
+        c.selectionBackground = WindowColour(hwnd, PP_HILITEBACKGROUNDCOLOR, DefaultColour(PP_HILITEBACKGROUNDCOLOR));
     } else {
+        // While another window has the focus: a quiet shade between the two.
         c.selectionText = c.text;
-        c.selectionBackground = kInactiveSelection;
+        c.selectionBackground = Mix(own, c.text, 56);
     }
     return c;
 }
@@ -56,13 +57,13 @@ void DrawLock(gpi::PS& ps, const RECTL& r, gpi::Colour c) {
     gpi::FillRect(ps, RECTL{r.xLeft + inset + bar / 2, r.yTop - bar, r.xRight - inset - bar / 2, r.yTop}, c);
 }
 
-void DrawBorder(gpi::PS& ps, LONG cx, LONG cy, bool sidesOnly) {
+void DrawBorder(gpi::PS& ps, LONG cx, LONG cy, bool sidesOnly, LONG w, gpi::Colour colour) {
     if (!sidesOnly) {
-        gpi::FillRect(ps, RECTL{0, 0, cx, 1}, kBorderGrey);
-        gpi::FillRect(ps, RECTL{0, cy - 1, cx, cy}, kBorderGrey);
+        gpi::FillRect(ps, RECTL{0, 0, cx, w}, colour);
+        gpi::FillRect(ps, RECTL{0, cy - w, cx, cy}, colour);
     }
-    gpi::FillRect(ps, RECTL{0, 0, 1, cy}, kBorderGrey);
-    gpi::FillRect(ps, RECTL{cx - 1, 0, cx, cy}, kBorderGrey);
+    gpi::FillRect(ps, RECTL{0, 0, w, cy}, colour);
+    gpi::FillRect(ps, RECTL{cx - w, 0, cx, cy}, colour);
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ void Paint(HWND hwnd, EntryFieldState& s) {
     const Colours colours = ColoursOf(hwnd, s.focused, s.flashing);
     if (s.flashing) s.flashShown = true;
     gpi::FillRect(*ps, RECTL{0, 0, w->cx, w->cy}, colours.background);
-    if (w->style & ES_MARGIN) DrawBorder(*ps, w->cx, w->cy, l.sideBorderOnly);
+    if (w->style & ES_MARGIN) DrawBorder(*ps, w->cx, w->cy, l.sideBorderOnly, l.stroke, colours.border);
 
     const RECTL whole = ps->clip;
     ps->clip = Intersect(ps->clip, l.area);

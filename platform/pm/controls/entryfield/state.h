@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pm/controls/entryfield/edit_model.h"
+#include "platform/pm/core/look.h"
 #include "platform/pm/core/window.h"
 
 namespace pm::entryfield {
@@ -79,6 +80,7 @@ struct Layout {
     bool unreadable;        // ES_UNREADABLE: every character drawn as a bullet, a lock at the right
     RECTL lock;             // where the lock sign goes (ES_UNREADABLE), else empty
     bool sideBorderOnly;    // ES_MARGIN in a field too low for a border above and below the line
+    int stroke;             // a line's width at the window's scale: the border, the thinnest caret
 };
 Layout LayoutOf(HWND hwnd, const EntryFieldState& s);
 // What ES_UNREADABLE draws for each character: a bullet.

@@ -13,7 +13,7 @@ namespace {
 
 // The part inside the border of a window cx by cy.
 RECTL Inner(const MleState& s, LONG cx, LONG cy) {
-    LONG border = (s.window->style & MLS_BORDER) ? 1 : 0;
+    LONG border = (s.window->style & MLS_BORDER) ? StrokeWidth(s.hwnd) : 0;
     RECTL r{border, border, std::max(border, cx - border), std::max(border, cy - border)};
     return r;
 }
@@ -22,8 +22,8 @@ ULONG Style(const MleState& s) { return s.window->style; }
 
 RECTL TextAreaOf(const MleState& s, RECTL inner) {
     ULONG style = Style(s);
-    if (style & MLS_VSCROLL) inner.xRight = std::max(inner.xLeft, inner.xRight - kScrollBarSize);
-    if (style & MLS_HSCROLL) inner.yBottom = std::min(inner.yTop, inner.yBottom + kScrollBarSize);
+    if (style & MLS_VSCROLL) inner.xRight = std::max(inner.xLeft, inner.xRight - BarSize(s));
+    if (style & MLS_HSCROLL) inner.yBottom = std::min(inner.yTop, inner.yBottom + BarSize(s));
     return inner;
 }
 
@@ -40,6 +40,10 @@ int RunWidth(const MleState& s, std::string_view content) {
 }
 
 }  // namespace
+
+LONG BarSize(const MleState& s) { return Scaled(s.hwnd, kScrollBarSize); }
+LONG Margin(const MleState& s) { return Scaled(s.hwnd, kMargin); }
+LONG CaretWidth(const MleState& s) { return Scaled(s.hwnd, kCaretWidth); }
 
 bool MeasureFont(MleState& s) {
     const gpi::Font* font = WindowFont(s.hwnd);
@@ -112,7 +116,7 @@ int LineWidth(const MleState& s, std::size_t line) {
 int ContentWidth(const MleState& s) {
     int widest = 0;
     for (std::size_t line = 0, n = s.text.LineCount(); line < n; ++line) widest = std::max(widest, LineWidth(s, line));
-    return kMargin + widest + kCaretWidth + 1;
+    return Margin(s) + widest + CaretWidth(s) + 1;
 }
 
 int MaxXOffset(const MleState& s) {
@@ -170,7 +174,7 @@ std::size_t PositionAtPoint(const MleState& s, LONG x, LONG y) {
     long below = long(text.yTop) - 1 - y;  // pixels under the view's top row
     long row = below >= 0 ? below / s.lineHeight : -((-below + s.lineHeight - 1) / s.lineHeight);
     long line = std::clamp<long>(long(s.firstLine) + row, 0, long(s.text.LineCount()) - 1);
-    return PositionAtX(s, std::size_t(line), x - text.xLeft - kMargin + s.xOffset);
+    return PositionAtX(s, std::size_t(line), x - text.xLeft - Margin(s) + s.xOffset);
 }
 
 }  // namespace pm::mle

@@ -47,6 +47,28 @@ void StartTextDrag(MleState& s, Unit unit, std::size_t from, std::size_t to, LON
     WinSetCapture(HWND_DESKTOP, s.hwnd);
 }
 
+// The thumb under (x, y), for its hover shade.
+Drag ThumbAt(const MleState& s, LONG x, LONG y) {
+    Thumb v = VerticalThumb(s);
+    if (v.shown && Inside(v.track, x, y)) {
+        LONG along = v.track.yTop - 1 - y;
+        if (along >= v.start && along < v.start + v.length) return Drag::VerticalThumb;
+    }
+    Thumb h = HorizontalThumb(s);
+    if (h.shown && Inside(h.track, x, y)) {
+        LONG along = x - h.track.xLeft;
+        if (along >= h.start && along < h.start + h.length) return Drag::HorizontalThumb;
+    }
+    return Drag::None;
+}
+
+void TrackHover(MleState& s, LONG x, LONG y) {
+    Drag now = ThumbAt(s, x, y);
+    if (now == s.hover) return;
+    s.hover = now;
+    InvalidateBars(s);
+}
+
 void StopAutoscroll(MleState& s) {
     if (!s.autoscrolling) return;
     s.autoscrolling = false;
@@ -123,6 +145,7 @@ MRESULT OnMouse(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
             DragThumb(s, x, y);
             return MRFROMLONG(TRUE);
         }
+        TrackHover(s, x, y);
         break;
     case WM_BUTTON3DOWN:
         // The X way of pasting: the primary selection where the middle button is.

@@ -2,8 +2,10 @@
 // a long line only what lies in view (gpi passes over the bytes left of the
 // clip cheaply).  Text is drawn with its attributes (colours, bold, italic,
 // underline, inverse); selected text in the highlight colours, the caret
-// only while the control has the focus, and the scroll bars in a plain flat
-// look: a light track and a darker thumb.
+// only while the control has the focus, and the scroll bars as current
+// desktops draw them: a track a shade off the pane and a rounded thumb
+// that darkens under the pointer and while dragged, all mixed from the
+// control's own colours, so a dark pane gets dark bars.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -14,24 +16,37 @@ namespace pm::mle {
 
 namespace {
 
-constexpr gpi::Colour kTrack = 0xF0F0F0;
-constexpr gpi::Colour kThumb = 0xC1C1C1;
-constexpr gpi::Colour kThumbPressed = 0x8F8F8F;
-constexpr gpi::Colour kBorder = 0x9A9A9A;
 constexpr gpi::Colour kFoundText = 0x000000;     // a match's text, on...
 constexpr gpi::Colour kFound = 0xFFE35B;         // ...a match's background
 constexpr gpi::Colour kFoundCurrent = 0xFF9632;  // the current match's
-constexpr LONG kThumbInset = 3;                  // pixels between the thumb and the track's long edges
+constexpr LONG kThumbInset = 3;                  // pixels at scale 1 between the thumb and the track's long edges
 
 struct Colours {
     gpi::Colour text, background, selectedText, selectedBackground;
 };
 
 Colours ColoursOf(const MleState& s) {
-    return Colours{WindowColour(s.hwnd, PP_FOREGROUNDCOLOR, 0x000000),
-                   WindowColour(s.hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF),
-                   WindowColour(s.hwnd, PP_HILITEFOREGROUNDCOLOR, 0xFFFFFF),
-                   WindowColour(s.hwnd, PP_HILITEBACKGROUNDCOLOR, 0x3874D8)};
+    return Colours{WindowColour(s.hwnd, PP_FOREGROUNDCOLOR, DefaultColour(PP_FOREGROUNDCOLOR)),
+                   WindowColour(s.hwnd, PP_BACKGROUNDCOLOR, DefaultColour(PP_BACKGROUNDCOLOR)),
+                   WindowColour(s.hwnd, PP_HILITEFOREGROUNDCOLOR, DefaultColour(PP_HILITEFOREGROUNDCOLOR)),
+                   WindowColour(s.hwnd, PP_HILITEBACKGROUNDCOLOR, DefaultColour(PP_HILITEBACKGROUNDCOLOR))};
+}
+
+// The bars' colours from the pane's: the track a shade darker than the
+// pane, the thumb part of the way from the pane to the text.
+struct BarColours {
+    gpi::Colour track, thumb, hover, pressed, border;
+};
+
+BarColours BarColoursOf(const Colours& c) {
+    const bool light = Lightness(c.background) >= 128;
+    return BarColours{Mix(c.background, 0x000000, light ? 10 : 48), Mix(c.background, c.text, 80),
+                      Mix(c.background, c.text, 120), Mix(c.background, c.text, 160), Mix(c.background, c.text, 100)};
+}
+
+gpi::Colour ThumbColour(const MleState& s, Drag which, const BarColours& bars) {
+    if (s.drag == which) return bars.pressed;
+    return s.hover == which ? bars.hover : bars.thumb;
 }
 
 // How a stretch of text is drawn: its attributes over the control's colours,
@@ -71,7 +86,7 @@ Look LookOf(MleState& s, const TextAttr& attr, Mark mark, const Colours& colours
 void DrawLine(MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colours& colours) {
     const TextModel& t = s.text;
     LONG bottom = top - s.lineHeight, baseline = top - s.ascender;
-    const LONG lineX = TextArea(s).xLeft + kMargin - s.xOffset;
+    const LONG lineX = TextArea(s).xLeft + Margin(s) - s.xOffset;
     const LONG clipRight = ps.clip.xRight;
     std::size_t start = t.LineStart(line);
     std::string_view content = t.LineContent(line);
@@ -132,24 +147,27 @@ void DrawLine(MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colour
         gpi::FillRect(ps, RECTL{x, bottom, x + std::max(2, s.averageWidth / 2), top}, colours.selectedBackground);
 
     if (s.focused && t.LineFromChar(t.Cursor()) == line) {
-        LONG caret = lineX + XOfPosition(s, t.Cursor()) - kCaretWidth / 2;
-        gpi::FillRect(ps, RECTL{caret, bottom, caret + kCaretWidth, top}, colours.text);
+        LONG caret = lineX + XOfPosition(s, t.Cursor()) - CaretWidth(s) / 2;
+        gpi::FillRect(ps, RECTL{caret, bottom, caret + CaretWidth(s), top}, colours.text);
     }
 }
 
-void DrawBars(MleState& s, gpi::PS& ps, const RECTL& paint) {
+void DrawBars(MleState& s, gpi::PS& ps, const RECTL& paint, const Colours& colours) {
+    const BarColours bars = BarColoursOf(colours);
+    const LONG inset = Scaled(s.hwnd, kThumbInset);
     RECTL vertical = VerticalBar(s), horizontal = HorizontalBar(s);
     if (!IsEmpty(vertical) && !IsEmpty(Intersect(vertical, paint))) {
-        gpi::FillRect(ps, vertical, kTrack);
+        gpi::FillRect(ps, vertical, bars.track);
         Thumb t = VerticalThumb(s);
+        const LONG width = vertical.xRight - vertical.xLeft - 2 * inset;
         if (t.shown)
-            gpi::FillRect(ps,
-                          RECTL{vertical.xLeft + kThumbInset, vertical.yTop - t.start - t.length,
-                                vertical.xRight - kThumbInset, vertical.yTop - t.start},
-                          s.drag == Drag::VerticalThumb ? kThumbPressed : kThumb);
+            gpi::FillRoundRect(ps,
+                               RECTL{vertical.xLeft + inset, vertical.yTop - t.start - t.length,
+                                     vertical.xRight - inset, vertical.yTop - t.start},
+                               int(width / 2), ThumbColour(s, Drag::VerticalThumb, bars));
     }
     if (!IsEmpty(horizontal) && !IsEmpty(Intersect(horizontal, paint))) {
-        gpi::FillRect(ps, horizontal, kTrack);
+        gpi::FillRect(ps, horizontal, bars.track);
         Thumb t = HorizontalThumb(s);
         // Drawn in part, a thumb that moved leaves the rest of the bar behind.
         RECTL drawn = Intersect(horizontal, paint);
@@ -157,23 +175,26 @@ void DrawBars(MleState& s, gpi::PS& ps, const RECTL& paint) {
                                                  drawn.yBottom != horizontal.yBottom || drawn.yTop != horizontal.yTop))
             WinInvalidateRect(s.hwnd, &horizontal, FALSE);
         s.drawnHorizontal = t;
+        const LONG height = horizontal.yTop - horizontal.yBottom - 2 * inset;
         if (t.shown)
-            gpi::FillRect(ps,
-                          RECTL{horizontal.xLeft + t.start, horizontal.yBottom + kThumbInset,
-                                horizontal.xLeft + t.start + t.length, horizontal.yTop - kThumbInset},
-                          s.drag == Drag::HorizontalThumb ? kThumbPressed : kThumb);
+            gpi::FillRoundRect(ps,
+                               RECTL{horizontal.xLeft + t.start, horizontal.yBottom + inset,
+                                     horizontal.xLeft + t.start + t.length, horizontal.yTop - inset},
+                               int(height / 2), ThumbColour(s, Drag::HorizontalThumb, bars));
     }
     if (!IsEmpty(vertical) && !IsEmpty(horizontal))
-        gpi::FillRect(ps, RECTL{vertical.xLeft, horizontal.yBottom, vertical.xRight, horizontal.yTop}, kTrack);
+        gpi::FillRect(ps, RECTL{vertical.xLeft, horizontal.yBottom, vertical.xRight, horizontal.yTop}, bars.track);
 }
 
-void DrawBorder(const MleState& s, gpi::PS& ps) {
+void DrawBorder(const MleState& s, gpi::PS& ps, const Colours& colours) {
     if (!(s.window->style & MLS_BORDER)) return;
+    const gpi::Colour border = BarColoursOf(colours).border;
+    const LONG w = StrokeWidth(s.hwnd);
     RECTL r = ClientRect(s);
-    gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, kBorder);
-    gpi::FillRect(ps, RECTL{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, kBorder);
-    gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xLeft + 1, r.yTop}, kBorder);
-    gpi::FillRect(ps, RECTL{r.xRight - 1, r.yBottom, r.xRight, r.yTop}, kBorder);
+    gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + w}, border);
+    gpi::FillRect(ps, RECTL{r.xLeft, r.yTop - w, r.xRight, r.yTop}, border);
+    gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xLeft + w, r.yTop}, border);
+    gpi::FillRect(ps, RECTL{r.xRight - w, r.yBottom, r.xRight, r.yTop}, border);
 }
 
 // After edits, the horizontal bar is painted with the rest only when its thumb moved.
@@ -215,8 +236,8 @@ void Paint(MleState& s) {
         }
         ps->clip = whole;
     }
-    DrawBars(s, *ps, paint);
-    DrawBorder(s, *ps);
+    DrawBars(s, *ps, paint, colours);
+    DrawBorder(s, *ps, colours);
     WinEndPaint(hps);
 }
 

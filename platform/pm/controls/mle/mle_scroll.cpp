@@ -9,17 +9,17 @@
 namespace pm::mle {
 
 namespace {
-constexpr LONG kMinThumb = 20;  // pixels: a thumb stays big enough to grab
+constexpr LONG kMinThumb = 20;  // pixels at scale 1: a thumb stays big enough to grab
 
 bool Inside(const RECTL& r, LONG x, LONG y) { return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop; }
 
 // Thumb within a track of `length` pixels for a view of `visible` out of
 // `visible + range` units, at `position` of 0..range.
-void PlaceThumb(Thumb& t, LONG length, long visible, long range, long position) {
+void PlaceThumb(Thumb& t, LONG length, long visible, long range, long position, LONG minThumb) {
     if (range <= 0 || length <= 0) return;
     t.shown = true;
     long total = visible + range;
-    t.length = std::clamp<LONG>(LONG(length * visible / total), std::min(kMinThumb, length), length);
+    t.length = std::clamp<LONG>(LONG(length * visible / total), std::min(minThumb, length), length);
     t.start = LONG((length - t.length) * position / range);
 }
 
@@ -96,10 +96,10 @@ void ShowCursor(MleState& s) {
 
     RECTL text = TextArea(s);
     int width = text.xRight - text.xLeft;
-    int x = kMargin + XOfPosition(s, cursor);
+    int x = Margin(s) + XOfPosition(s, cursor);
     int offset = s.xOffset;
-    if (x - kMargin < offset) offset = std::max(0, x - kMargin - width / 3);
-    else if (x + kCaretWidth > offset + width) offset = x + kCaretWidth - width + width / 3;
+    if (x - Margin(s) < offset) offset = std::max(0, x - Margin(s) - width / 3);
+    else if (x + CaretWidth(s) > offset + width) offset = x + CaretWidth(s) - width + width / 3;
     ScrollTo(s, first, offset);
 }
 
@@ -123,7 +123,8 @@ Thumb VerticalThumb(const MleState& s) {
     Thumb t;
     t.track = VerticalBar(s);
     if (IsEmpty(t.track)) return t;
-    PlaceThumb(t, t.track.yTop - t.track.yBottom, long(PageLines(s)), long(MaxFirstLine(s)), long(s.firstLine));
+    PlaceThumb(t, t.track.yTop - t.track.yBottom, long(PageLines(s)), long(MaxFirstLine(s)), long(s.firstLine),
+               Scaled(s.hwnd, kMinThumb));
     return t;
 }
 
@@ -137,7 +138,8 @@ Thumb HorizontalThumb(const MleState& s) {
     t.track = HorizontalBar(s);
     if (IsEmpty(t.track)) return t;
     RECTL text = TextArea(s);
-    PlaceThumb(t, t.track.xRight - t.track.xLeft, text.xRight - text.xLeft, MaxXOffset(s), s.xOffset);
+    PlaceThumb(t, t.track.xRight - t.track.xLeft, text.xRight - text.xLeft, MaxXOffset(s), s.xOffset,
+               Scaled(s.hwnd, kMinThumb));
     return t;
 }
 

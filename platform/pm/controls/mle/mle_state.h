@@ -12,6 +12,7 @@
 
 #include "platform/ansi/output_interpreter.h"
 #include "platform/pm/controls/mle/text_model.h"
+#include "platform/pm/core/look.h"
 #include "platform/pm/core/window.h"
 #include "platform/text/find.h"
 
@@ -65,6 +66,7 @@ struct MleState {
     const gpi::Font* styledFonts[4] = {};  // font by kAttrBold | kAttrItalic (0: font), found on first use
 
     Drag drag = Drag::None;      // what button 1 moves
+    Drag hover = Drag::None;     // the thumb under the pointer (VerticalThumb, HorizontalThumb), else None
     Unit dragUnit = Unit::Char;  // granularity of a text drag
     std::size_t dragFrom = 0;    // word or line a double/triple click selected: its start...
     std::size_t dragTo = 0;      // ...and end, kept whole while the drag grows
@@ -90,9 +92,13 @@ MRESULT CharBox(const MleState& s, long offset, RECTL* box);
 MRESULT OffsetAtPoint(const MleState& s, const POINTL* p);
 
 // ---- layout (mle_layout.cpp) ----------------------------------------------
+// At scale 1; the control's scale (look.h) multiplies them.
 constexpr int kScrollBarSize = 14;  // thickness of a scroll bar, pixels
 constexpr int kMargin = 3;          // blank pixels left of the text
 constexpr int kCaretWidth = 2;      // pixels
+LONG BarSize(const MleState& s);
+LONG Margin(const MleState& s);
+LONG CaretWidth(const MleState& s);
 
 // Picks up the window's font when it changed; true when it did.
 bool MeasureFont(MleState& s);
