@@ -52,8 +52,11 @@ struct X11Window {
     bool unobscured = false;  // the server said nothing covers it: a copy within it needs no exposures
     WindowId popupOf = 0;     // a pop-up's parent, whose coordinates its place is in; 0 for a window
     int frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;  // the window manager's decorations
-    bool keepsPlace = false;  // the program placed it and the user has not moved it: new decorations keep it there
+    bool keepsPlace = false;  // the program's place is being reached: new decorations or a stray place move it back
+    int placeTries = 0;       // moves made since, to reach it (see kPlaceTries)
 };
+
+constexpr int kPlaceTries = 4;  // moves toward the program's place before the window manager's word is taken
 
 // What the press of a key reported, so its release can say the same.
 struct PressedKey {
@@ -188,6 +191,10 @@ private:
     // Where the client area's top-left goes (X coordinates) for a place the
     // program gives: a window's decorations included, a pop-up's in its parent.
     XPoint ClientCorner(const X11Window& window, const Geometry& where);
+    // Moves the client so that its frame stands at the place the program set.
+    void MoveToPlace(X11Window& window);
+    // Puts a new place into the hints of a window not mapped yet.
+    void UpdatePlaceHint(const X11Window& window, XPoint at);
     // Reads _NET_FRAME_EXTENTS into window; true when they changed.
     bool ReadFrameExtents(X11Window& window);
     // The decorations changed: the window keeps its place, or says where it now is.

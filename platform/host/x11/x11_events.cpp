@@ -312,6 +312,20 @@ void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
                                   ScreenHeight() - (told.y + told.height) - window.frameBottom, told.width, told.height}
                        : ServerGeometry(window);
     if (now.cx <= 0) return;
+    // While the place the program set is being reached (the decorations came
+    // after it was set, the window manager mapped it before it heard the
+    // move), a stray place of the same size is answered by the move again.
+    if (window.keepsPlace) {
+        const bool sameSize = now.cx == window.toldCx && now.cy == window.toldCy;
+        if (now.x == window.toldX && now.y == window.toldY) {
+            if (window.mapped) window.keepsPlace = false;
+        } else if (sameSize && window.placeTries < kPlaceTries) {
+            MoveToPlace(window);
+            return;
+        } else {
+            window.keepsPlace = false;
+        }
+    }
     // The program's own changes come back too: only news is passed on.  A
     // new height moves the bottom-left even when the top-left stays: the new
     // size comes first, then the new place.
@@ -326,7 +340,6 @@ void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
     }
     if (now.x != window.toldX || now.y != window.toldY) {
         window.toldX = now.x, window.toldY = now.y;
-        window.keepsPlace = false;  // moved by the user or the window manager
         Event moved;
         moved.kind = Event::Moved;
         moved.window = WindowId(window.xid);
@@ -338,6 +351,7 @@ void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
 
 void X11Driver::TranslateMap(X11Window& window) {
     window.mapped = true;
+    if (!WindowManagerRunning()) window.keepsPlace = false;  // nobody else moves it: it is where it was put
     if (window.focusOnMap) {
         window.focusOnMap = false;
         // A window manager gives new windows the focus itself.

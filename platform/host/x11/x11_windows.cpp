@@ -158,6 +158,29 @@ RECTL X11Driver::PopupArea(WindowId parentId) {
     return RECTL{areaX - x, bottom - (areaY + areaCy), areaX + areaCx - x, bottom - areaY};
 }
 
+void X11Driver::MoveToPlace(X11Window& window) {
+    ++window.placeTries;
+    const XPoint at =
+        ClientCorner(window, Geometry{window.toldX, window.toldY, window.toldCx, window.toldCy, false, false});
+    XMoveWindow(display, window.xid, at.x, at.y);
+    if (!window.mapped) UpdatePlaceHint(window, at);
+    XFlush(display);
+}
+
+void X11Driver::UpdatePlaceHint(const X11Window& window, XPoint at) {
+    // A window manager may map the window where its hints say rather than
+    // where it stands.
+    XSizeHints* size = XAllocSizeHints();
+    long supplied = 0;
+    if (!size) return;
+    if (XGetWMNormalHints(display, window.xid, size, &supplied)) {
+        size->x = at.x, size->y = at.y;
+        size->width = window.toldCx, size->height = window.toldCy;
+        XSetWMNormalHints(display, window.xid, size);
+    }
+    XFree(size);
+}
+
 bool X11Driver::ReadFrameExtents(X11Window& window) {
     int extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
     Atom type = None;
@@ -182,10 +205,8 @@ bool X11Driver::ReadFrameExtents(X11Window& window) {
 void X11Driver::FrameExtentsChanged(X11Window& window) {
     if (window.keepsPlace && !window.maximized && !window.minimized) {
         // The place the program gave stays the frame's: the client moves inside it.
-        const XPoint at =
-            ClientCorner(window, Geometry{window.toldX, window.toldY, window.toldCx, window.toldCy, false, false});
-        XMoveWindow(display, window.xid, at.x, at.y);
-        XFlush(display);
+        window.placeTries = 0;
+        MoveToPlace(window);
         return;
     }
     // Else the client stays where it is and the frame's corner moved.
@@ -375,8 +396,10 @@ void X11Driver::SetGeometry(WindowId w, const Geometry& where) {
     const int cx = std::clamp(where.cx, 1, 32767), cy = std::clamp(where.cy, 1, 32767);
     window->toldX = where.x, window->toldY = where.y, window->toldCx = cx, window->toldCy = cy;
     window->keepsPlace = true;
+    window->placeTries = 0;
     const XPoint at = ClientCorner(*window, where);
     XMoveResizeWindow(display, window->xid, at.x, at.y, unsigned(cx), unsigned(cy));
+    if (!window->mapped) UpdatePlaceHint(*window, at);
     XFlush(display);
 }
 
