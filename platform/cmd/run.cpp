@@ -6,6 +6,7 @@
 
 #include "platform/cmd/child_launch.h"
 #include "platform/cmd/commands.h"
+#include "platform/cmd/report.h"
 
 int RunAndWait(const std::string& text) {
     ChildLaunch launch;
@@ -15,6 +16,7 @@ int RunAndWait(const std::string& text) {
         std::fprintf(stderr, "cmdproc: cannot start /bin/sh: %s\n", std::strerror(error));
         return 127;
     }
+    LetGoOfWatcher();
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) return 127;

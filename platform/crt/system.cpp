@@ -23,10 +23,12 @@
 #include "platform/crt/command_processor.h"
 #include "platform/crt/default_comspec.h"
 #include "platform/crt/hangup.h"
+#include "platform/crt/watcher.h"
 
 namespace {
 
 constexpr std::string_view kReportVariable = "CMDPROC_REPORT_FD";
+constexpr std::string_view kWatchVariable = "CMDPROC_WATCH_FD";
 
 // One line on standard error, which is the user's output pane.
 void TellUser(const std::string& message) {
@@ -34,21 +36,26 @@ void TellUser(const std::string& message) {
     while (write(STDERR_FILENO, line.data(), line.size()) < 0 && errno == EINTR) {}
 }
 
-// Our environment, with the report variable set to reportFd.
+bool IsEntryOf(std::string_view entry, std::string_view variable) {
+    return entry.size() > variable.size() && entry.starts_with(variable) && entry[variable.size()] == '=';
+}
+
+// Our environment, with the report variable set to reportFd and, when a
+// watcher runs, the watch variable to watchFd.
 struct ChildEnvironment {
-    explicit ChildEnvironment(int reportFd)
-        : reportEntry(std::string(kReportVariable) + "=" + std::to_string(reportFd)) {
+    ChildEnvironment(int reportFd, int watchFd)
+        : reportEntry(std::string(kReportVariable) + "=" + std::to_string(reportFd)),
+          watchEntry(std::string(kWatchVariable) + "=" + std::to_string(watchFd)) {
         for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-            std::string_view text(*entry);
-            if (text.size() > kReportVariable.size() && text.starts_with(kReportVariable) &&
-                text[kReportVariable.size()] == '=')
-                continue;
+            if (IsEntryOf(*entry, kReportVariable) || IsEntryOf(*entry, kWatchVariable)) continue;
             entries.push_back(*entry);
         }
         entries.push_back(reportEntry.data());
+        if (watchFd >= 0) entries.push_back(watchEntry.data());
         entries.push_back(nullptr);
     }
     std::string reportEntry;     // CMDPROC_REPORT_FD=n
+    std::string watchEntry;      // CMDPROC_WATCH_FD=n
     std::vector<char*> entries;  // null-terminated, as execve wants it
 };
 
@@ -134,16 +141,18 @@ private:
 
 // Starts the processor with default signal handling and nothing blocked, so
 // that commands do not inherit the program's ignored or blocked signals;
-// reportWriteEnd is made inheritable in the child only.
+// reportWriteEnd and the watcher's pipe are made inheritable in the child only.
 int SpawnProcessor(const crt::CommandProcessor& processor, const char* command, int reportWriteEnd, pid_t* child) {
     std::string argument = std::string("/c ") + command;
     std::string argv0 = processor.argv0;
     char* argv[] = {argv0.data(), argument.data(), nullptr};
-    ChildEnvironment environment(reportWriteEnd);
+    const int watchFd = crt::WatcherWriteEnd();
+    ChildEnvironment environment(reportWriteEnd, watchFd);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, reportWriteEnd, reportWriteEnd);  // clears close-on-exec
+    if (watchFd >= 0) posix_spawn_file_actions_adddup2(&actions, watchFd, watchFd);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

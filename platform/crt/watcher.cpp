@@ -83,6 +83,11 @@ pid_t WatcherPid() {
     return watcherPid;
 }
 
+int WatcherWriteEnd() {
+    std::lock_guard lock(watcherLock);
+    return watcherPipe;
+}
+
 void WatchGroup(pid_t processGroup) {
     std::lock_guard lock(watcherLock);
     if (watcherPipe >= 0 && processGroup > 1) WriteToWatcher(processGroup);
