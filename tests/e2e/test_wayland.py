@@ -13,6 +13,8 @@ from x11 import line_written
 
 # The one-pixel row between the output pane and the input line.
 SEPARATOR = 0xD6D6D6
+# The title bar the window draws itself where the compositor draws none, while it is not active.
+INACTIVE_TITLE_BAR = 0x6D7B8D
 
 
 def echoing(path):
@@ -152,22 +154,30 @@ class WestonTest(wayland.WaylandTestCase):
     """weston offers no decorations, no activation and, headless, no seat."""
     compositor = "weston"
 
-    def test_the_window_is_drawn_without_a_seat(self):
+    def test_the_window_is_drawn_with_a_title_bar_of_its_own(self):
         program = self.start("echo drawn")
         shot_path = self.scratch / "weston.png"
 
-        def separated():
+        def drawn():
             if program.poll() is not None and program.returncode != 0:
                 raise AssertionError(f"mervolat exited with {program.returncode}")
             shot = self.screenshot(shot_path)
-            # Somewhere on the screen, a stretch of the separator's grey a window wide.
-            for y in range(shot.height):
-                for left in range(0, shot.width - 200, 100):
-                    if shot.row_is(y, left, left + 200, SEPARATOR):
-                        return shot
-            return None
-        wait_for(separated, "the window to be drawn", seen=lambda: f"the screen in {shot_path}")
-
+            # The separator's grey, a stretch of it, and our title bar's colour above the window.
+            separated = any(shot.row_is(y, left, left + 200, SEPARATOR)
+                            for y in range(shot.height) for left in range(0, shot.width - 200, 100))
+            bar = next(((y, left) for y in range(shot.height) for left in range(0, shot.width - 100, 50)
+                        if shot.row_is(y, left, left + 100, INACTIVE_TITLE_BAR)), None)
+            return (shot, bar) if separated and bar else None
+        shot, (top, left) = wait_for(drawn, "the window and its title bar to be drawn",
+                                     seen=lambda: f"the screen in {shot_path}")
+        # The bar is 24 pixels high at a scale of 1, wherever its text leaves it bare.
+        heights = []
+        for x in range(left, left + 100):
+            rows = 0
+            while top + rows < shot.height and shot.pixel(x, top + rows) == INACTIVE_TITLE_BAR:
+                rows += 1
+            heights.append(rows)
+        self.assertEqual(max(heights), 24)
 
 if __name__ == "__main__":
     unittest.main()

@@ -94,6 +94,8 @@ void WaylandDriver::OnGlobal(wl_registry* from, std::uint32_t name, const char* 
     const std::string_view is(interface);
     if (is == wl_compositor_interface.name && !compositor) {
         compositor = Bind<wl_compositor>(from, name, wl_compositor_interface, version, 4);
+    } else if (is == wl_subcompositor_interface.name && !subcompositor) {
+        subcompositor = Bind<wl_subcompositor>(from, name, wl_subcompositor_interface, version, 1);
     } else if (is == wl_shm_interface.name && !shm) {
         shm = Bind<wl_shm>(from, name, wl_shm_interface, version, 1);
     } else if (is == xdg_wm_base_interface.name && !wmBase) {
@@ -256,7 +258,7 @@ void WaylandDriver::Close() {
     // Disconnecting frees what is left with the connection.
     wl_display_disconnect(display);
     display = nullptr;
-    registry = nullptr, compositor = nullptr, shm = nullptr, wmBase = nullptr, seat = nullptr;
+    registry = nullptr, compositor = nullptr, subcompositor = nullptr, shm = nullptr, wmBase = nullptr, seat = nullptr;
     keyboard = nullptr, pointer = nullptr, dataDeviceManager = nullptr, dataDevice = nullptr;
     primaryManager = nullptr, primaryDevice = nullptr, decorationManager = nullptr, viewporter = nullptr;
     fractionalScaleManager = nullptr, activation = nullptr, outputManager = nullptr;
@@ -264,7 +266,7 @@ void WaylandDriver::Close() {
     outputs.clear();
     pending.clear();
     pressedKeys = {};
-    keyboardFocus = pointerFocus = nullptr;
+    keyboardFocus = pointerFocus = pointerTitle = nullptr;
     repeatingKey = 0;
 }
 

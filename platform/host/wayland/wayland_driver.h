@@ -100,6 +100,12 @@ struct WaylandWindow {
     bool configuredFullscreen = false;              // and full screen
     bool maximizeOnShow = false;                    // maximized before it was shown: asked for with its role
     xdg_activation_token_v1* token = nullptr;       // a token being made to activate it with
+    wl_surface* titleSurface = nullptr;             // our own title bar, when the compositor draws none
+    wl_subsurface* titleSubsurface = nullptr;       // its place above the window
+    wp_viewport* titleViewport = nullptr;           // its scaling, as the window's
+    ShmBuffer titleBuffer;                          // its pixels
+    bool closeHovered = false;                      // the pointer is over its close button
+    std::uint32_t lastTitleClick = 0;               // the time of the last press on it, for double clicks
 };
 
 // What the press of a key reported, so its release can say the same.
@@ -206,6 +212,7 @@ public:
     void OnSourceCancelled(void* source, bool primary);
     void OnDragEnter(wl_data_offer* offer);
     void OnPing(std::uint32_t serial);
+    void OnDecorationMode(WaylandWindow& window, std::uint32_t mode);
     Output* FindOutput(void* output);
 
 private:
@@ -258,6 +265,20 @@ private:
     void RepeatDue();
     int MsUntilRepeat() const;  // -1 when no key repeats
 
+    // Our own decorations (wayland_decorations.cpp).
+    static constexpr int kTitleLogical = 24;  // the title bar's height, logical units
+    void StartOwnDecorations(WaylandWindow& window);
+    void StopOwnDecorations(WaylandWindow& window);
+    void DrawTitleBar(WaylandWindow& window);
+    int TitleHeight(const WaylandWindow& window) const;  // pixels, 0 without a bar of ours
+    static int TitleLogical(const WaylandWindow& window);
+    WaylandWindow* FindByTitle(wl_surface* surface);
+    bool OnTitleBarButton(WaylandWindow& window, std::uint32_t serial, std::uint32_t time, bool down);
+    void OnTitleBarMotion(WaylandWindow& window);
+    void ToggleMaximized(WaylandWindow& window);
+    // A press near an edge of a window with our decorations resizes it; true when it did.
+    bool ResizeFromEdge(WaylandWindow& window, std::uint32_t serial);
+
     // Pointer (wayland_pointer.cpp).
     void StartPointer();
     void StopPointer();
@@ -277,6 +298,7 @@ private:
     std::string error;              // why Open failed
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;
     wl_seat* seat = nullptr;
@@ -319,6 +341,7 @@ private:
 
     // Pointer.
     WaylandWindow* pointerFocus = nullptr;   // the window under the pointer
+    WaylandWindow* pointerTitle = nullptr;   // the window whose title bar of ours is under it
     std::uint32_t pointerSerial = 0;         // of its enter, for the cursor
     double pointerX = 0, pointerY = 0;       // where, logical, from the window's top left
     LastClick lastClick;                     // for click counting

@@ -82,7 +82,13 @@ void WaylandDriver::ShowCursor(std::uint32_t serial) {
 
 void WaylandDriver::OnPointerEnter(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
     pointerFocus = FindBySurface(surface);
+    pointerTitle = FindByTitle(surface);
     pointerSerial = serial;
+    if (pointerTitle) {
+        ShowCursor(serial);
+        pointerX = wl_fixed_to_double(x), pointerY = wl_fixed_to_double(y);
+        OnTitleBarMotion(*pointerTitle);
+    }
     if (!pointerFocus) return;
     ShowCursor(serial);
     OnPointerMotion(x, y);
@@ -90,10 +96,16 @@ void WaylandDriver::OnPointerEnter(std::uint32_t serial, wl_surface* surface, wl
 
 void WaylandDriver::OnPointerLeave(wl_surface* surface) {
     if (FindBySurface(surface) == pointerFocus) pointerFocus = nullptr;
+    if (WaylandWindow* title = FindByTitle(surface); title && title == pointerTitle) {
+        pointerTitle = nullptr;
+        title->closeHovered = false;
+        DrawTitleBar(*title);
+    }
 }
 
 void WaylandDriver::OnPointerMotion(wl_fixed_t x, wl_fixed_t y) {
     pointerX = wl_fixed_to_double(x), pointerY = wl_fixed_to_double(y);
+    if (pointerTitle) OnTitleBarMotion(*pointerTitle);
     if (!pointerFocus) return;
     Event event;
     event.kind = Event::MouseMove;
@@ -110,7 +122,13 @@ void WaylandDriver::OnPointerMotion(wl_fixed_t x, wl_fixed_t y) {
 void WaylandDriver::OnPointerButton(std::uint32_t serial, std::uint32_t time, std::uint32_t button,
                                     std::uint32_t state) {
     inputSerial = serial;
+    const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    if (pointerTitle && button == BTN_LEFT) {
+        OnTitleBarButton(*pointerTitle, serial, time, pressed);
+        return;
+    }
     if (!pointerFocus) return;
+    if (pressed && button == BTN_LEFT && ResizeFromEdge(*pointerFocus, serial)) return;
     Event event;
     event.kind = Event::MouseButton;
     event.window = pointerFocus->id;

@@ -118,6 +118,10 @@ void WaylandDriver::Commit(WaylandWindow& window) {
             wl_surface_damage_buffer(window.surface, area.left, area.top, area.right - area.left,
                                      area.bottom - area.top);
     if (window.viewport) wp_viewport_set_destination(window.viewport, Logical(buffer.width), Logical(buffer.height));
+    // The window's geometry takes our title bar in.
+    if (window.titleSurface)
+        xdg_surface_set_window_geometry(window.xdgSurface, 0, -kTitleLogical, Logical(buffer.width),
+                                        Logical(buffer.height) + kTitleLogical);
     if (window.damageAll) {
         // Every pixel is opaque: the compositor need not blend what is below.
         wl_region* opaque = wl_compositor_create_region(compositor);
@@ -144,6 +148,10 @@ void WaylandDriver::OnFrameDone(WaylandWindow& window) {
 void WaylandDriver::OnBufferReleased(wl_buffer* released) {
     for (auto& entry : windows) {
         WaylandWindow& window = *entry.second;
+        if (window.titleBuffer.buffer == released) {
+            window.titleBuffer.busy = false;
+            return;
+        }
         for (ShmBuffer& buffer : window.buffers) {
             if (buffer.buffer != released) continue;
             buffer.busy = false;

@@ -26,7 +26,9 @@ const xdg_toplevel_listener kToplevelListener = {
 };
 
 const zxdg_toplevel_decoration_v1_listener kDecorationListener = {
-    [](void*, zxdg_toplevel_decoration_v1*, std::uint32_t) {},
+    [](void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+        Instance().OnDecorationMode(WindowOf(data), mode);
+    },
 };
 }  // namespace
 
@@ -70,6 +72,7 @@ void WaylandDriver::DestroyWindow(WindowId w) {
     wl_surface_destroy(window->surface);
     if (keyboardFocus == window) keyboardFocus = nullptr, repeatingKey = 0;
     if (pointerFocus == window) pointerFocus = nullptr;
+    if (pointerTitle == window) pointerTitle = nullptr;
     windows.erase(w);
     std::erase_if(pending, [w](const Event& event) { return event.window == w; });
     Flush();
@@ -88,6 +91,8 @@ void WaylandDriver::MakeRole(WaylandWindow& window) {
         window.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager, window.toplevel);
         zxdg_toplevel_decoration_v1_add_listener(window.decoration, &kDecorationListener, &window);
         zxdg_toplevel_decoration_v1_set_mode(window.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    } else {
+        StartOwnDecorations(window);
     }
     if (window.maximizeOnShow) xdg_toplevel_set_maximized(window.toplevel);
     window.maximizeOnShow = false;
@@ -99,6 +104,7 @@ void WaylandDriver::MakeRole(WaylandWindow& window) {
 
 void WaylandDriver::DropRole(WaylandWindow& window) {
     if (!window.xdgSurface) return;
+    StopOwnDecorations(window);
     if (window.decoration) zxdg_toplevel_decoration_v1_destroy(window.decoration);
     xdg_toplevel_destroy(window.toplevel);
     xdg_surface_destroy(window.xdgSurface);
@@ -132,6 +138,7 @@ void WaylandDriver::Resize(WaylandWindow& window, int cx, int cy) {
     DropBuffers(window, false);
     window.uncommitted.clear();
     window.damageAll = true;
+    DrawTitleBar(window);
 }
 
 void WaylandDriver::OnToplevelConfigure(WaylandWindow& window, int width, int height, wl_array* states) {
@@ -156,7 +163,9 @@ void WaylandDriver::OnSurfaceConfigure(WaylandWindow& window, std::uint32_t seri
     const int largest = LargestSide();
     int cx = window.cx, cy = window.cy;
     if (window.configuredWidth > 0) cx = std::clamp(Pixels(std::min(window.configuredWidth, largest)), 1, largest);
-    if (window.configuredHeight > 0) cy = std::clamp(Pixels(std::min(window.configuredHeight, largest)), 1, largest);
+    // The size is the window's with our title bar, if we draw one.
+    const int height = window.configuredHeight - TitleLogical(window);
+    if (window.configuredHeight > 0) cy = std::clamp(Pixels(std::clamp(height, 1, largest)), 1, largest);
     const bool wasMaximized = window.maximized;
     window.maximized = window.configuredMaximized || window.configuredFullscreen;
     if (cx != window.cx || cy != window.cy) {
@@ -184,7 +193,10 @@ void WaylandDriver::OnSurfaceConfigure(WaylandWindow& window, std::uint32_t seri
         focus.window = window.id;
         Push(focus);
     }
-    window.activated = window.configuredActivated;
+    if (window.activated != window.configuredActivated) {
+        window.activated = window.configuredActivated;
+        DrawTitleBar(window);
+    }
     if (window.drawing >= 0) Commit(window);
     else if (first) {
         Event exposed;
@@ -206,6 +218,7 @@ void WaylandDriver::SetTitle(WindowId w, const std::string& title) {
     if (!window) return;
     window->title = TitleShown(title);
     if (window->toplevel) xdg_toplevel_set_title(window->toplevel, window->title.c_str());
+    DrawTitleBar(*window);
     Flush();
 }
 
