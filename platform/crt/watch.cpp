@@ -1,7 +1,5 @@
 // The started command's end, posted to a window once what it wrote before
 // it ended has been read.
-#include <sys/ioctl.h>
-
 #include <chrono>
 #include <climits>
 #include <thread>
@@ -13,10 +11,9 @@
 
 namespace {
 
-// A reader that makes no progress for this long, without waiting in a
-// read, is not waited for any more (it may have ended).
-constexpr auto kStalledReader = std::chrono::seconds(2);
-constexpr auto kReaderLook = std::chrono::milliseconds(2);
+// A full queue takes the end a moment later, as it does the output: the
+// post is tried again this often.
+constexpr auto kFullQueueRetry = std::chrono::milliseconds(1);
 
 struct Notify {
     HWND hwnd = 0;  // gets the message
@@ -25,41 +22,16 @@ struct Notify {
 };
 Notify notify;  // set once, before reaping starts
 
-bool SameProgress(const dos::ReadProgress& a, const dos::ReadProgress& b) {
-    return a.started == b.started && a.completed == b.completed && a.returned == b.returned;
-}
-
-// Until the reader has returned what the pipe holds now and begun the next
-// read, by which time it has passed on what it got.
-void AwaitReader(int fd) {
-    dos::ReadProgress seen = dos::QueryReadProgress(fd);
-    if (seen.started == 0) return;  // nobody reads it
-    int cbHeld = 0;
-    if (ioctl(fd, FIONREAD, &cbHeld) != 0) cbHeld = 0;
-    const unsigned long long target = seen.returned + static_cast<unsigned long long>(cbHeld);
-    auto giveUp = std::chrono::steady_clock::now() + kStalledReader;
-    for (;;) {
-        dos::ReadProgress now = dos::QueryReadProgress(fd);
-        if (now.returned >= target && now.started > now.completed) return;
-        if (!SameProgress(now, seen)) {
-            seen = now;
-            giveUp = std::chrono::steady_clock::now() + kStalledReader;
-        } else if (std::chrono::steady_clock::now() >= giveUp) {
-            return;
-        }
-        std::this_thread::sleep_for(kReaderLook);
-    }
-}
-
 void Tell(pid_t pid, crt::ChildEnd end) {
     const Notify to = notify;
     std::thread([to, pid, end] {
-        AwaitReader(to.fd);
+        // What the command wrote before it ended goes first; what children
+        // it left behind write later, while they hold the pipe open, does not.
+        dos::AwaitReaderTookWhatIsHeld(to.fd);
         const MPARAM mp2 = MPFROM2SHORT(end.signalled ? TC_SIGNAL : TC_EXIT, USHORT(end.value));
-        // A full queue takes it a moment later, as it does the output.
         while (!WinPostMsg(to.hwnd, to.msg, MPFROMLONG(ULONG(pid)), mp2)) {
             if (!WinIsWindow(0, to.hwnd)) return;
-            std::this_thread::sleep_for(kReaderLook);
+            std::this_thread::sleep_for(kFullQueueRetry);
         }
     }).detach();
 }

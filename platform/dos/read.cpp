@@ -17,6 +17,7 @@
 // platform/clock/frame_clock.h), and takes all that came meanwhile at once:
 // one wake-up a frame.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -35,32 +36,18 @@
 
 namespace {
 
-// Read progress of the low handle numbers, where a program's pipes are.
-constexpr int kTrackedHandles = 256;
-struct TrackedReads {
-    std::atomic<unsigned long long> started{0};    // calls begun
-    std::atomic<unsigned long long> completed{0};  // calls returned
-    std::atomic<unsigned long long> returned{0};   // bytes returned
-};
-TrackedReads trackedReads[kTrackedHandles];
-
-// Counts one call from its start to its return.
+// Tells read_progress.cpp of one call from its start to its return.
 class ReadCounted {
 public:
-    explicit ReadCounted(int fd) : reads(fd >= 0 && fd < kTrackedHandles ? &trackedReads[fd] : nullptr) {
-        if (reads) reads->started.fetch_add(1, std::memory_order_acq_rel);
-    }
-    ~ReadCounted() {
-        if (!reads) return;
-        reads->returned.fetch_add(cbGot, std::memory_order_acq_rel);
-        reads->completed.fetch_add(1, std::memory_order_release);
-    }
+    explicit ReadCounted(int fd) : fd(fd) { dos::ReadBegins(fd); }
+    ~ReadCounted() { dos::ReadReturns(fd, cbGot, ended); }
     ReadCounted(const ReadCounted&) = delete;
     ReadCounted& operator=(const ReadCounted&) = delete;
     unsigned long long cbGot = 0;  // what the call returns
+    bool ended = true;             // it met the end of the data or an error (until it returns bytes)
 
 private:
-    TrackedReads* reads;  // nullptr: not tracked
+    int fd;
 };
 
 // The descriptor whose last read on this thread emptied a full pipe.
@@ -149,6 +136,19 @@ bool AwaitFrame(int fd) {
     return false;
 }
 
+// Waits for the handle to have bytes (or its end) before the read takes
+// them, telling read_progress.cpp: while it waits it has taken nothing the
+// pipe no longer holds.  A handle in non-blocking mode is read at once, and
+// fails as it did; one that is always ready (a file) passes straight on.
+void AwaitBytes(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK)) return;
+    dos::ReadWaits(fd);
+    pollfd readable{fd, POLLIN, 0};
+    while (poll(&readable, 1, -1) < 0 && errno == EINTR) {}
+    dos::ReadWaited(fd);
+}
+
 }  // namespace
 
 APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
@@ -168,6 +168,7 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
         }
     }
     const bool paced = got < 0 && AwaitFrame(fd);
+    if (got < 0) AwaitBytes(fd);
     while (got < 0) {
         got = read(fd, pBuffer, cbRead);
         if (got < 0 && errno != EINTR) {
@@ -181,15 +182,6 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     NoteRead(fd, got, paced);
     *pcbActual = static_cast<ULONG>(got);
     counted.cbGot = static_cast<unsigned long long>(got);
+    counted.ended = got == 0;
     return NO_ERROR;
-}
-
-dos::ReadProgress dos::QueryReadProgress(int fd) {
-    if (fd < 0 || fd >= kTrackedHandles) return ReadProgress{};
-    ReadProgress progress;
-    // Completed first: the bytes of every call counted there are in returned.
-    progress.completed = trackedReads[fd].completed.load(std::memory_order_acquire);
-    progress.returned = trackedReads[fd].returned.load(std::memory_order_acquire);
-    progress.started = trackedReads[fd].started.load(std::memory_order_acquire);
-    return progress;
 }
