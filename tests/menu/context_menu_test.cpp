@@ -127,7 +127,7 @@ protected:
 
     // A mouse message to a level's window, at a point of the frame.
     static void SendMouse(const Level& level, ULONG msg, POINTL inFrame) {
-        POINTL o = pm::OriginInTopLevel(pm::Find(level.hwnd));
+        POINTL o = pm::OriginInFrame(pm::Find(level.hwnd));
         WinSendMsg(level.hwnd, msg, MPFROM2SHORT(USHORT(SHORT(inFrame.x - o.x)), USHORT(SHORT(inFrame.y - o.y))),
                    MPFROM2SHORT(HT_NORMAL, 0));
     }
@@ -195,68 +195,81 @@ protected:
 
 // --- where it opens -------------------------------------------------------
 
-TEST_F(ContextMenu, OpensAtThePointAndStaysInsideTheFrameNearItsEdges) {
+TEST_F(ContextMenu, OpensAtThePointAsAPopUpThatMayReachBeyondTheFrame) {
+    // Far from the screen's edges (the headless screen is 1920 x 1080).
+    WinSetWindowPos(frame, 0, 300, 500, kFrameCx, kFrameCy, SWP_MOVE);
+    Pump();
     struct Case {
         const char* where;
         LONG x, y;  // in the control
     };
     const LONG right = kFrameCx - 20 - 3, top = kFrameCy - 20 - 3;
     for (const Case& c : {Case{"middle", 100, 380}, Case{"right edge", right, 380}, Case{"bottom edge", 100, 5},
-                          Case{"bottom right corner", right, 5}, Case{"top left corner", 0, top}}) {
+                          Case{"top left corner", 0, top}}) {
         SCOPED_TRACE(c.where);
         Open(c.x, c.y);
-        SWP menu = Pos(LevelAt(0).hwnd);
+        const HWND hwnd = LevelAt(0).hwnd;
+        SWP menu = Pos(hwnd);  // a pop-up's place is in its frame's coordinates
         const POINTL click{kControlX + c.x, kControlY + c.y};
-        EXPECT_GE(menu.x, 0);
-        EXPECT_GE(menu.y, 0);
-        EXPECT_LE(menu.x + menu.cx, kFrameCx);
-        EXPECT_LE(menu.y + menu.cy, kFrameCy);
-        // A corner of the menu stands at the click: the one facing away from the edges near it.
-        EXPECT_TRUE(menu.x == click.x || menu.x + menu.cx == click.x) << menu.x << " " << click.x;
-        EXPECT_TRUE(menu.y + menu.cy == click.y || menu.y == click.y) << menu.y << " " << click.y;
-        if (c.x == 100 && c.y == 380) {
-            EXPECT_EQ(menu.x, click.x);
-            EXPECT_EQ(menu.y + menu.cy, click.y);
-        }
-        // Drawn over everything in the frame.
-        EXPECT_EQ(pm::Find(frame)->children.back(), LevelAt(0).hwnd);
+        // Its top-left corner at the click: the frame's edges do not turn it.
+        EXPECT_EQ(menu.x, click.x);
+        EXPECT_EQ(menu.y + menu.cy, click.y);
+        // A window of its own over the frame, not a child drawn inside it.
+        EXPECT_EQ(WinQueryWindow(hwnd, QW_PARENT), HWND_DESKTOP);
+        EXPECT_EQ(pm::Find(hwnd)->popupOf, frame);
+        const host::headless::WindowState shown = host::headless::State(pm::Find(hwnd)->hostWindow);
+        EXPECT_EQ(shown.popupOf, HostWindow());
+        EXPECT_TRUE(shown.visible);
+        EXPECT_EQ(shown.geometry.x, menu.x);
+        EXPECT_EQ(shown.geometry.cy, menu.cy);
+        EXPECT_EQ(LevelAt(0).layout.columns.size(), 1u) << "never split into columns";
+        const host::WindowId popup = pm::Find(hwnd)->hostWindow;
         pm::CloseContextMenu();
+        EXPECT_FALSE(host::headless::State(popup).exists) << "its pop-up goes with it";
     }
 }
 
-TEST_F(ContextMenu, SubmenuOpensRightOfTheMenuOrLeftWhenThereIsNoRoom) {
-    for (LONG x : {LONG(5), LONG(kFrameCx - 30)}) {
-        Open(x, 380);
-        ClickItem(0, "Size");
-        ASSERT_EQ(Levels(), 2u);
-        SWP menu = Pos(LevelAt(0).hwnd), sub = Pos(LevelAt(1).hwnd);
-        if (x == 5) EXPECT_GE(sub.x, menu.x + menu.cx - 1);
-        else EXPECT_LE(sub.x + sub.cx, menu.x + 1);
-        EXPECT_GE(sub.x, 0);
-        EXPECT_LE(sub.x + sub.cx, kFrameCx);
-        pm::CloseContextMenu();
-    }
-}
-
-TEST_F(ContextMenu, MenusTallerThanTheFrameBreakIntoColumnsThatFitIt) {
-    WinDestroyWindow(frame);
-    MakeFrame(480, 150);
-    Open(20, 120);
+TEST_F(ContextMenu, StaysOnTheScreenNearItsEdges) {
+    // The frame in the screen's bottom-right corner (the headless screen is 1920 x 1080).
+    WinSetWindowPos(frame, 0, 1920 - kFrameCx, 0, kFrameCx, kFrameCy, SWP_MOVE);
+    Pump();
+    const LONG right = kFrameCx - 20 - 3;
+    Open(right, 5);
+    SWP menu = Pos(LevelAt(0).hwnd);
+    const POINTL click{kControlX + right, kControlY + 5};
+    EXPECT_EQ(menu.x + menu.cx, click.x) << "turned left of the click";
+    EXPECT_EQ(menu.y, click.y) << "turned above the click";
     ClickItem(0, "Size");
     ASSERT_EQ(Levels(), 2u);
-    for (std::size_t depth : {0u, 1u}) {
-        const Level& level = LevelAt(depth);
-        EXPECT_GT(level.layout.columns.size(), 1u);
-        SWP pos = Pos(level.hwnd);
-        EXPECT_GE(pos.y, 0);
-        EXPECT_LE(pos.y + pos.cy, 150);
-        EXPECT_GE(pos.x, 0);
-        EXPECT_LE(pos.x + pos.cx, 480);
-    }
-    SavePicture("columns");
-    // Every size can still be reached and chosen.
-    ClickItem(1, "36");
-    EXPECT_EQ(FontParam(control).substr(0, 3), "36.");
+    SWP sub = Pos(LevelAt(1).hwnd);
+    EXPECT_LE(sub.x + sub.cx, menu.x + 1) << "a submenu with no room on the right opens on the left";
+    EXPECT_GE(sub.y, 0) << "above the screen's bottom";
+    EXPECT_LE(1920 - kFrameCx + sub.x + sub.cx, 1920);
+}
+
+TEST_F(ContextMenu, SubmenuOpensBesideItsItem) {
+    WinSetWindowPos(frame, 0, 300, 500, kFrameCx, kFrameCy, SWP_MOVE);
+    Pump();
+    Open(5, 380);
+    ClickItem(0, "Text colour");
+    ASSERT_EQ(Levels(), 2u);
+    SWP menu = Pos(LevelAt(0).hwnd), sub = Pos(LevelAt(1).hwnd);
+    EXPECT_EQ(sub.x, menu.x + menu.cx - pm::menu::Current()->metrics.border) << "right of the menu, borders shared";
+    // Its first item level with the opener, so the parent's items stay in view.
+    const RECTL opener = pm::menu::ItemRectInFrame(LevelAt(0), pm::menu::FindItem(LevelAt(0), "Text colour"));
+    const RECTL first = pm::menu::ItemRectInFrame(LevelAt(1), 0);
+    EXPECT_EQ(first.yTop, opener.yTop);
+}
+
+TEST_F(ContextMenu, MenusTallerThanTheirRoomBreakIntoColumnsThatFitIt) {
+    // Only where the screen itself is too low: the layout is told the room.
+    Open(20, 120);
+    const pm::menu::Session& s = *pm::menu::Current();
+    const auto& sizes = s.items.at(std::size_t(pm::menu::FindItem(LevelAt(0), "Size"))).submenu;
+    pm::menu::Layout layout = pm::menu::LayOut(sizes, s.metrics, 150);
+    EXPECT_GT(layout.columns.size(), 1u);
+    EXPECT_LE(layout.cy, 150);
+    EXPECT_EQ(pm::menu::LayOut(sizes, s.metrics, 4000).columns.size(), 1u);
 }
 
 // --- choosing ------------------------------------------------------------
@@ -371,16 +384,20 @@ TEST_F(ContextMenu, ChecksTheControlsCurrentSettings) {
 TEST_F(ContextMenu, StaysOnTopWhenTheControlUnderItRepaints) {
     Open(40, 380);
     Pump();
-    const gpi::Surface& surface = pm::Find(frame)->surface;
-    SWP menu = Pos(LevelAt(0).hwnd);
-    auto pixel = [&](LONG x, LONG y) { return surface.Row(int(y))[x]; };
-    const std::uint32_t border = pixel(menu.x, menu.y), inside = pixel(menu.x + 3, menu.y + 3);
+    const HWND hwnd = LevelAt(0).hwnd;
+    SWP menu = Pos(hwnd);
+    auto shown = [&](LONG x, LONG y) {
+        return host::headless::State(pm::Find(hwnd)->hostWindow).screen.Row(int(y))[x];
+    };
+    const std::uint32_t border = shown(0, 0), inside = shown(3, 3);
     // The control paints all of itself again, as it does when its text grows.
     WinSetPresParam(control, PP_BACKGROUNDCOLOR, 3, const_cast<BYTE*>(std::vector<BYTE>{0, 0, 0x80}.data()));
     Pump();
-    EXPECT_EQ(pixel(menu.x, menu.y), border);
-    EXPECT_EQ(pixel(menu.x + 3, menu.y + 3), inside);
-    EXPECT_EQ(pixel(menu.x - 3, menu.y - 3), 0x800000u);  // beside it, the control's new colour
+    EXPECT_EQ(shown(0, 0), border);
+    EXPECT_EQ(shown(3, 3), inside);
+    // The frame under it, a window of its own, shows the control's new colour there.
+    const gpi::Surface& frameShows = host::headless::State(HostWindow()).screen;
+    EXPECT_EQ(frameShows.Row(int(menu.y + 3))[menu.x + 3], 0x800000u);
 }
 
 // --- closing without choosing --------------------------------------------
@@ -569,8 +586,8 @@ TEST_F(ContextMenu, ProgramItemsOfBothTextControlsGoToTheOwnerAndKeepTheirAttrib
             open();
             Pump();
             const Level& level = LevelAt(0);
-            RECTL r = pm::menu::ItemRectInFrame(level, pm::menu::FindItem(level, label));
-            const gpi::Surface& surface = pm::Find(frame)->surface;
+            RECTL r = level.layout.items.at(std::size_t(pm::menu::FindItem(level, label)));
+            const gpi::Surface& surface = pm::Find(level.hwnd)->surface;
             int dark = 0;
             for (LONG y = r.yBottom; y < r.yTop; ++y)
                 for (LONG x = r.xLeft; x < r.xLeft + pm::menu::Current()->metrics.checkColumn; ++x)

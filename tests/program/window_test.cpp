@@ -128,12 +128,14 @@ TEST_F(Console, ARightClickOnEitherControlOpensTheContextMenu) {
     Open();
     for (HWND control : {hwndOutput, hwndInput}) {
         WinSendMsg(control, WM_CONTEXTMENU, MPFROM2SHORT(5, 5), MPVOID);
-        auto frameChildren = pm::Find(hwndFrame)->children;
-        ASSERT_EQ(frameChildren.size(), 2u) << "the menu stands beside the client";
-        EXPECT_EQ(pm::Find(frameChildren.back())->cls->name, "#MENU");
+        HWND menu = WinQueryFocus(HWND_DESKTOP);
+        ASSERT_NE(pm::Find(menu), nullptr);
+        EXPECT_EQ(pm::Find(menu)->cls->name, "#MENU");
+        EXPECT_EQ(pm::Find(menu)->popupOf, hwndFrame) << "a pop-up over the frame";
+        EXPECT_EQ(pm::Find(hwndFrame)->children.size(), 1u) << "nothing drawn inside the frame";
         pm::CloseContextMenu();
         PumpPending();
-        EXPECT_EQ(pm::Find(hwndFrame)->children.size(), 1u);
+        EXPECT_EQ(pm::Find(menu), nullptr);
     }
 }
 

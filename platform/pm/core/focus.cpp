@@ -43,7 +43,7 @@ void ActivateFrame(Window* top) {
 // the focus back when the frame is active again.
 void DeactivateFrame(Window* top) {
     HWND keep = top->focusChild;
-    if (focus && TopLevel(Find(focus)) == top) MoveFocus(0);
+    if (focus && FrameOfWindow(Find(focus)) == top) MoveFocus(0);
     top->focusChild = keep;
     if (active == top->hwnd) active = 0;
     AccessActivated(top, false);

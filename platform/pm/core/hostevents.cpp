@@ -64,12 +64,14 @@ void OnText(Queue* q, Window* top, const std::string& text) {
     }
 }
 
-// The window that gets a mouse event at (x, y) of the frame, and the point in its coordinates.
+// The window that gets a mouse event at (x, y) of a top-level window, and
+// the point in its coordinates.  The capture hears the mouse over its
+// frame and the frame's pop-ups alike.
 HWND MouseTarget(Window* top, int x, int y, POINTL* local) {
     HWND cap = WinQueryCapture(HWND_DESKTOP);
-    if (Window* c = Find(cap); c && TopLevel(c) == top) {
-        POINTL o = OriginInTopLevel(c);
-        *local = POINTL{x - o.x, y - o.y};
+    if (Window* c = Find(cap); c && FrameOfWindow(c) == FrameOfWindow(top)) {
+        POINTL from = OriginInFrame(top), to = OriginInFrame(c);
+        *local = POINTL{x + from.x - to.x, y + from.y - to.y};
         return cap;
     }
     return WindowAt(top, x, y, local);
@@ -97,6 +99,10 @@ void OnButton(Queue* q, Window* top, const host::Event& e) {
 }
 
 void OnGeometry(Window* top) {
+    // Its pop-ups stand in its coordinates: they go where it went.
+    for (HWND h : TopLevelWindows())
+        if (Window* p = Find(h); p && p->popupOf == top->hwnd && p->hostWindow)
+            Host().SetGeometry(p->hostWindow, host::Geometry{p->x, p->y, p->cx, p->cy, false, false});
     host::Geometry g = Host().QueryGeometry(top->hostWindow);
     top->minimized = g.minimized;
     top->maximized = g.maximized;
@@ -169,7 +175,7 @@ HWND KeyTarget(HWND hwndFrame, MPARAM mp1, MPARAM mp2) {
     Window* top = Find(hwndFrame);
     HWND f = WinQueryFocus(HWND_DESKTOP);
     Window* fw = Find(f);
-    HWND target = fw && top && TopLevel(fw) == top ? f : hwndFrame;
+    HWND target = fw && top && FrameOfWindow(fw) == top ? f : hwndFrame;
     if (!(flags & KC_SCANCODE)) return target;  // typed text: no press, no release
     auto it = std::find_if(pressed.begin(), pressed.end(), [&](const Pressed& p) { return p.key == key; });
     if (!(flags & KC_KEYUP)) {

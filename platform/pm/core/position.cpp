@@ -19,9 +19,12 @@ static host::Geometry GeometryOf(const Window* w) { return host::Geometry{w->x, 
 constexpr LONG kMaxTopLevelExtent = 8192;
 static LONG TopLevelExtent(LONG extent) { return std::clamp<LONG>(extent, 0, kMaxTopLevelExtent); }
 
+bool AttachPopup(Window* w);
+
 void AttachHostWindow(Window* w) {
     w->cx = TopLevelExtent(w->cx), w->cy = TopLevelExtent(w->cy);
     w->scale = DesktopScale();
+    if (AttachPopup(w)) return;
     if (w->cls && w->cls->name == "#FRAME") {
         w->hostWindow = Host().CreateWindow(GeometryOf(w), w->text);
         w->surface.Resize(std::max<LONG>(w->cx, 1), std::max<LONG>(w->cy, 1));
@@ -78,6 +81,10 @@ void MoveAndSize(Window* w, LONG x, LONG y, LONG cx, LONG cy, bool fromHost) {
         w->restoreX = x, w->restoreY = y, w->restoreCx = cx, w->restoreCy = cy;
     if (w->hostWindow && !fromHost) Host().SetGeometry(w->hostWindow, GeometryOf(w));
     if (sized) Resized(w, oldCx, oldCy);
+    // A frame's pop-ups hear of it when they paint next (a menu then closes).
+    if (sized && w->hostWindow && !w->popupOf)
+        for (HWND h : TopLevelWindows())
+            if (Window* p = Find(h); p && p->popupOf == w->hwnd) InvalidateWindow(p);
     if (moved) {
         if (w->parent != HWND_DESKTOP) InvalidateWindow(w);
         WinSendMsg(w->hwnd, WM_MOVE, MPVOID, MPVOID);

@@ -141,6 +141,11 @@ BOOL WinDestroyWindow(HWND hwnd) {
     w->destroying = true;
     std::vector<HWND> kids = w->children;
     for (HWND k : kids) WinDestroyWindow(k);
+    // A frame's pop-ups go first, as its children do.
+    for (HWND h : TopLevelWindows())
+        if (Window* p = Find(h); p && p->popupOf == hwnd) WinDestroyWindow(h);
+    w = Find(hwnd);
+    if (!w) return TRUE;
     WinSendMsg(hwnd, WM_DESTROY, MPVOID, MPVOID);
     w = Find(hwnd);
     if (!w) return TRUE;

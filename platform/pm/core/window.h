@@ -101,7 +101,8 @@ struct Window {
     bool modal = false;                                             // WinProcessDlg runs it
     bool dismissed = false;                                         // WinDismissDlg ended its modal loop
     ULONG dialogResult = DID_ERROR;                                 // what WinDismissDlg gave
-    double scale = 1.0;                                             // what its chrome is drawn at (see look.h)
+    HWND popupOf = 0;    // a pop-up's frame: x and y are then in the frame's coordinates
+    double scale = 1.0;  // what its chrome is drawn at (see look.h)
 };
 
 // nullptr for a handle that names no window.  Owner thread only.
@@ -110,6 +111,17 @@ Window* Find(HWND hwnd);
 Window* TopLevel(Window* w);
 // The window's bottom-left corner in its top-level window's surface.
 POINTL OriginInTopLevel(const Window* w);
+// The frame a window belongs to: its top-level window, or the frame a
+// pop-up stands over.
+Window* FrameOfWindow(Window* w);
+// The window's bottom-left corner in its frame's coordinates (pop-ups too).
+POINTL OriginInFrame(const Window* w);
+// A pop-up over frame (a menu): a top-level window of cls at (x, y) of the
+// frame's coordinates, in a host pop-up of its own; shown.  0 when the
+// host has none: the caller then makes a child of the frame.
+HWND CreatePopupWindow(HWND frame, PCSZ cls, LONG x, LONG y, LONG cx, LONG cy, PVOID ctlData);
+// Where pop-ups of frame may stand, in its coordinates (the work area).
+RECTL PopupArea(HWND frame);
 // The part of the window that can be seen: its rectangle clipped by every
 // ancestor, in its own coordinates; empty when it or an ancestor is hidden.
 RECTL VisibleRect(const Window* w);

@@ -1,7 +1,8 @@
 // The context menu of the text controls: the clipboard commands, and the
-// control's font, size and colours.  The menu is made of child windows of
-// the control's frame, drawn over everything else in it; while it is open
-// it holds the mouse capture and the keyboard focus.
+// control's font, size and colours.  The menu is made of pop-up windows
+// over the control's frame (child windows drawn inside it where the host
+// has no pop-ups); while it is open it holds the mouse capture and the
+// keyboard focus.
 #pragma once
 
 #include "platform/api/win.h"

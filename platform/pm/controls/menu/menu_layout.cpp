@@ -1,5 +1,7 @@
 // Measuring the menu and placing it inside the frame.
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/pm/controls/menu/menu_layout.h"
 
@@ -7,12 +9,13 @@ namespace pm::menu {
 
 namespace {
 
-constexpr const char* kMenuFont = "10.Sans";  // the platform's plain sans face
+constexpr const char* kMenuFace = "Sans";  // the platform's plain sans face
+constexpr double kMenuPoints = 10;         // its size at 96 dpi and scale 1
 
 bool Contains(const RECTL& r, LONG x, LONG y) { return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop; }
 
-// Moves [start, start + size) inside [0, limit); when it is larger, its start stays visible.
-LONG Inside(LONG start, LONG size, LONG limit) { return std::max(std::min(start, limit - size), LONG(0)); }
+// Moves [start, start + size) inside [low, high); when it is larger, its start stays visible.
+LONG Inside(LONG start, LONG size, LONG low, LONG high) { return std::max(std::min(start, high - size), low); }
 
 // Where each item goes when columns may be `room` high.
 struct Place {
@@ -50,13 +53,16 @@ Flow FlowInto(const std::vector<Item>& items, const Metrics& m, LONG room) {
 
 }  // namespace
 
-Metrics MenuMetrics() {
+Metrics MenuMetrics(HWND control) {
     Metrics m;
-    m.font = gpi::OpenFont(kMenuFont);
+    // The dpi already makes the text larger; the scale says how large in all.
+    const long points = std::lround(kMenuPoints * Scale(control) * 96.0 / std::max(gpi::Dpi(), 1));
+    const std::string name = std::to_string(std::max(points, 1L)) + "." + kMenuFace;
+    m.font = gpi::OpenFont(name);
     if (!m.font) m.font = gpi::DefaultFont();
     const gpi::FontInfo& info = gpi::Info(m.font);
     const int em = std::max(info.emHeight, 8);
-    m.border = 1;
+    m.border = int(StrokeWidth(control));
     m.padY = std::max(3, em * 4 / 13);
     m.itemHeight = info.lineHeight + 2 * std::max(3, em * 5 / 13);
     m.separatorHeight = std::max(5, em * 9 / 13) | 1;  // odd: the line sits in the middle
@@ -124,22 +130,27 @@ int ColumnOf(const Layout& layout, int item) {
     return column;
 }
 
-POINTL PlaceAtPoint(POINTL p, LONG cx, LONG cy, LONG w, LONG h) {
-    LONG x = p.x, y = p.y - cy;
-    if (x + cx > w && p.x - cx >= 0) x = p.x - cx;
-    if (y < 0 && p.y + cy <= h) y = p.y;
-    return POINTL{Inside(x, cx, w), h - cy - Inside(h - cy - y, cy, h)};
+// The y of a window cy high moved inside the area; when it is higher, its top stays visible.
+LONG InsideDownwards(LONG y, LONG cy, const RECTL& a) {
+    return a.yTop - cy - Inside(a.yTop - cy - y, cy, 0, a.yTop - a.yBottom);
 }
 
-POINTL PlaceBeside(const RECTL& opener, const RECTL& parent, LONG cx, LONG cy, LONG w, LONG h, const Metrics& m) {
+POINTL PlaceAtPoint(POINTL p, LONG cx, LONG cy, const RECTL& a) {
+    LONG x = p.x, y = p.y - cy;
+    if (x + cx > a.xRight && p.x - cx >= a.xLeft) x = p.x - cx;
+    if (y < a.yBottom && p.y + cy <= a.yTop) y = p.y;
+    return POINTL{Inside(x, cx, a.xLeft, a.xRight), InsideDownwards(y, cy, a)};
+}
+
+POINTL PlaceBeside(const RECTL& opener, const RECTL& parent, LONG cx, LONG cy, const RECTL& a, const Metrics& m) {
     // The borders of the two menus overlap into one line.
     LONG right = parent.xRight - m.border, left = parent.xLeft + m.border - cx;
     LONG x = right;
     // Where neither side has room, the side with more of it, moved inside.
-    if (right + cx > w) x = left >= 0 || parent.xLeft > w - parent.xRight ? left : right;
+    if (right + cx > a.xRight) x = left >= a.xLeft || parent.xLeft - a.xLeft > a.xRight - parent.xRight ? left : right;
     // The first item stands level with the opener.
     LONG y = opener.yTop + m.padY + m.border - cy;
-    return POINTL{Inside(x, cx, w), h - cy - Inside(h - cy - y, cy, h)};
+    return POINTL{Inside(x, cx, a.xLeft, a.xRight), InsideDownwards(y, cy, a)};
 }
 
 }  // namespace pm::menu

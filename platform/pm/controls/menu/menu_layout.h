@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pm/controls/menu/menu_items.h"
+#include "platform/pm/core/look.h"
 
 namespace pm::menu {
 
@@ -24,7 +25,8 @@ struct Metrics {
     int minColumnWidth = 0;           // narrowest column
     int highlightInset = 0;           // the highlight's distance from the column's sides
 };
-Metrics MenuMetrics();
+// At the control's scale: the text at the scale's size whatever the dpi.
+Metrics MenuMetrics(HWND control);
 
 struct Layout {
     LONG cx = 0, cy = 0;        // the window's size
@@ -43,13 +45,14 @@ int ItemAt(const Layout& layout, LONG x, LONG y);
 int ColumnOf(const Layout& layout, int item);
 
 // Bottom-left corner for a menu of cx x cy opened at point p of an area
-// w x h (the frame): its top-left at p, turned to the other side of p where
-// it does not fit but would there, else moved inside the area.
-POINTL PlaceAtPoint(POINTL p, LONG cx, LONG cy, LONG w, LONG h);
+// (the screen's work area, or the frame): its top-left at p, turned to the
+// other side of p where it does not fit but would there, else moved inside
+// the area.
+POINTL PlaceAtPoint(POINTL p, LONG cx, LONG cy, const RECTL& area);
 // Bottom-left corner for a submenu of cx x cy opened from an item (opener)
-// of a menu (parent), both in the area's coordinates: right of the parent
+// of a menu (parent), all in the same coordinates: right of the parent
 // with its first item beside the opener, or left of it when there is no
 // room on the right; moved inside the area.
-POINTL PlaceBeside(const RECTL& opener, const RECTL& parent, LONG cx, LONG cy, LONG w, LONG h, const Metrics& m);
+POINTL PlaceBeside(const RECTL& opener, const RECTL& parent, LONG cx, LONG cy, const RECTL& area, const Metrics& m);
 
 }  // namespace pm::menu

@@ -1,7 +1,8 @@
 // The mouse on the menu: the pointer highlights, resting on a submenu's
 // item opens it, a click chooses, a click anywhere else closes the menu.
 // Every level's window hears the mouse the same way (the menu holds the
-// capture), so points are taken to the frame and matched against all levels.
+// capture), so points are taken to the frame's coordinates and matched
+// against all levels, pop-ups beyond the frame included.
 #include <cstdlib>
 
 #include "platform/pm/controls/menu/menu_state.h"
@@ -21,7 +22,7 @@ Hit HitTest(Session& s, POINTL p) {
     for (auto it = s.levels.rbegin(); it != s.levels.rend(); ++it) {
         Window* w = Find((*it)->hwnd);
         if (!w) continue;
-        POINTL o = OriginInTopLevel(w);
+        POINTL o = OriginInFrame(w);
         if (p.x < o.x || p.x >= o.x + w->cx || p.y < o.y || p.y >= o.y + w->cy) continue;
         return Hit{it->get(), ItemAt((*it)->layout, p.x - o.x, p.y - o.y)};
     }
@@ -108,7 +109,7 @@ MRESULT OnMouse(HWND hwnd, ULONG msg, MPARAM mp1) {
     Session* s = Current();
     Window* w = Find(hwnd);
     if (!s || !w || s->closing) return MRFROMLONG(TRUE);
-    POINTL o = OriginInTopLevel(w);
+    POINTL o = OriginInFrame(w);
     POINTL p{o.x + SHORT(SHORT1FROMMP(mp1)), o.y + SHORT(SHORT2FROMMP(mp1))};
     if (std::labs(long(p.x - s->press.x)) > kMoveSlop || std::labs(long(p.y - s->press.y)) > kMoveSlop)
         s->movedSincePress = true;

@@ -15,7 +15,7 @@ std::unique_ptr<Session>& OpenSession() {
 RECTL WindowRectInFrame(HWND hwnd) {
     Window* w = Find(hwnd);
     if (!w) return RECTL{0, 0, 0, 0};
-    POINTL o = OriginInTopLevel(w);
+    POINTL o = OriginInFrame(w);
     return RECTL{o.x, o.y, o.x + w->cx, o.y + w->cy};
 }
 
@@ -28,9 +28,19 @@ int StartingItem(const std::vector<Item>& items) {
     return -1;
 }
 
+// A pop-up over the frame where the host has them, else a child drawn inside it.
 HWND CreateLevelWindow(Session& s, Level& level, POINTL at) {
+    if (s.popups) return CreatePopupWindow(s.frame, kMenuClass, at.x, at.y, level.layout.cx, level.layout.cy, &level);
     return WinCreateWindow(s.frame, kMenuClass, "", WS_VISIBLE, at.x, at.y, level.layout.cx, level.layout.cy, 0,
                            HWND_TOP, 0, &level, nullptr);
+}
+
+// Whether the menu's windows can be pop-ups, and where they may stand.
+void ChooseArea(Session& s, Window* frame) {
+    s.popups = Find(frame->hwnd)->hostWindow != 0;
+    s.area = s.popups ? PopupArea(frame->hwnd) : RECTL{0, 0, frame->cx, frame->cy};
+    // A host that knows no screen gives a huge area: the frame's own rows then.
+    if (s.area.yTop - s.area.yBottom <= 0) s.area = RECTL{0, 0, frame->cx, frame->cy};
 }
 
 void TakeDown(HWND hwnd, bool repaintBelow) {
@@ -88,10 +98,10 @@ void OpenSubmenu(Session& s, Level& level, int item, bool highlight) {
     auto child = std::make_unique<Level>();
     child->depth = level.depth + 1;
     child->items = &opener.submenu;
-    child->layout = LayOut(*child->items, s.metrics, frame->cy);
+    child->layout = LayOut(*child->items, s.metrics, s.area.yTop - s.area.yBottom);
     if (highlight) child->highlighted = StartingItem(*child->items);
     POINTL at = PlaceBeside(ItemRectInFrame(level, item), WindowRectInFrame(level.hwnd), child->layout.cx,
-                            child->layout.cy, frame->cx, frame->cy, s.metrics);
+                            child->layout.cy, s.area, s.metrics);
     SetHighlight(level, item);
     level.opened = item;
     level.pending = -1;
@@ -146,7 +156,7 @@ int FindItem(const Level& level, std::string_view label) {
 RECTL ItemRectInFrame(const Level& level, int item) {
     Window* w = Find(level.hwnd);
     if (!w || item < 0 || std::size_t(item) >= level.layout.items.size()) return RECTL{0, 0, 0, 0};
-    POINTL o = OriginInTopLevel(w);
+    POINTL o = OriginInFrame(w);
     const RECTL& r = level.layout.items[std::size_t(item)];
     return RECTL{r.xLeft + o.x, r.yBottom + o.y, r.xRight + o.x, r.yTop + o.y};
 }
@@ -169,13 +179,14 @@ void OpenContextMenu(HWND control, LONG x, LONG y, const ContextMenuOptions& opt
     s->frameCx = top->cx;
     s->frameCy = top->cy;
     s->items = BuildItems(control, options);
-    s->metrics = MenuMetrics();
+    s->metrics = MenuMetrics(control);
+    ChooseArea(*s, top);
     POINTL o = OriginInTopLevel(c);
     s->press = POINTL{o.x + x, o.y + y};
     auto root = std::make_unique<Level>();
     root->items = &s->items;
-    root->layout = LayOut(s->items, s->metrics, top->cy);
-    POINTL at = PlaceAtPoint(s->press, root->layout.cx, root->layout.cy, top->cx, top->cy);
+    root->layout = LayOut(s->items, s->metrics, s->area.yTop - s->area.yBottom);
+    POINTL at = PlaceAtPoint(s->press, root->layout.cx, root->layout.cy, s->area);
     Session& session = *s;
     OpenSession() = std::move(s);
     HWND hwnd = CreateLevelWindow(session, *root, at);

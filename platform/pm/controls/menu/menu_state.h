@@ -37,6 +37,8 @@ struct Session {
     Metrics metrics;                             // sizes of the parts
     std::vector<std::unique_ptr<Level>> levels;  // the open windows, the menu first
     LONG frameCx = 0, frameCy = 0;               // the frame's size when it opened: a resize closes the menu
+    RECTL area{0, 0, 0, 0};                      // where its windows may stand, frame coordinates
+    bool popups = false;                         // its windows are pop-ups over the frame, not children in it
     POINTL press{0, 0};                          // the last button press in the frame (at first the opening one)
     int pressDepth = -1;                         // the level that press was on, -1 for none
     int pressItem = -1;                          // and its item there, -1 for none
