@@ -1,8 +1,11 @@
 // The reports of the window thread, kept until the bridge thread takes them.
-// The window thread only copies what it reports under a short lock; the
-// bridge thread turns it into characters, edits and events when it takes
-// it, so the cost of a report is a copy, and an output flood between two
-// frames is one edit.
+// The window thread only records what it reports (a text change is kept as
+// the bytes it put in) under a short lock; the bridge thread moves the
+// records out under the lock and then, without it, replays them on a copy
+// of its own, turning bytes into valid UTF-8, characters and edits.  A
+// change costs what it changed, whatever the text's size, and the changes
+// between two frames come as one edit each where they join (an output
+// flood's inserts, the lines trimmed at the top).
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -18,28 +21,92 @@ namespace a11y {
 
 namespace {
 
-constexpr unsigned long kFloodWindowMs = 1000;  // a console line speaks at most a screenful in this time
+constexpr unsigned long kFloodWindowMs = 1000;       // a console line speaks at most a screenful in this time
+constexpr std::size_t kMaxRecordedBytes = 8u << 20;  // more between two takes: the bridge copies the text instead
 
+bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Bytes whose front goes away cheaply: the lines a log drops at its top
+// only move where it starts, until the dead front outgrows the text.
+class FrontText {
+public:
+    std::string_view View() const { return std::string_view(bytes).substr(head); }
+    std::size_t Size() const { return bytes.size() - head; }
+    void Replace(std::size_t pos, std::size_t removed, std::string_view with) {
+        pos = std::min(pos, Size());
+        removed = std::min(removed, Size() - pos);
+        if (pos == 0 && with.empty()) {
+            head += removed;
+            if (head > (64u << 10) && head > bytes.size() / 2) {
+                bytes.erase(0, head);
+                head = 0;
+            }
+            return;
+        }
+        bytes.replace(head + pos, removed, with);
+    }
+    void Assign(std::string_view text) {
+        bytes.assign(text);
+        head = 0;
+    }
+
+private:
+    std::string bytes;     // a dead front of head bytes, then the text
+    std::size_t head = 0;  // where the text starts
+};
+
+// A text change as the control made it: bytes of the text at that moment.
+struct Record {
+    std::size_t position = 0;
+    std::size_t removed = 0;
+    std::string inserted;
+};
+
+// The window thread's side of an object (under the lock).
 struct Object {
-    Id parent = 0;               // where it sits in the tree
-    Role role = Role::Panel;     // what it is
-    std::uint32_t states = 0;    // as reported
-    std::string raw;             // its text as the control holds it
-    std::size_t anchor = 0;      // selection's fixed end, bytes of raw
-    std::size_t cursor = 0;      // the caret, bytes of raw
-    bool textDirty = false;      // raw changed since the bridge took it
-    bool caretDirty = false;     // anchor or cursor changed since
-    std::size_t pageLines = 24;  // lines of a screenful
-    Id pane = 0;                 // a console's line: the pane whose output it speaks
-    // What the bridge has, in characters (bridge thread, under the lock).
-    std::string shown;             // valid UTF-8
+    Id parent = 0;                  // where it sits in the tree
+    Role role = Role::Panel;        // what it is
+    std::uint32_t states = 0;       // as reported
+    FrontText raw;                  // its text as the control holds it
+    std::vector<Record> records;    // changes of raw the bridge has not taken
+    std::size_t recordedBytes = 0;  // bytes inserted by records
+    bool copyWhole = false;         // too many records: the bridge takes raw whole
+    std::size_t anchor = 0;         // selection's fixed end, bytes of raw
+    std::size_t cursor = 0;         // the caret, bytes of raw
+    bool caretDirty = false;        // anchor or cursor changed since the bridge took them
+    std::size_t pageLines = 24;     // lines of a screenful
+    Id pane = 0;                    // a console's line: the pane whose output it speaks
+};
+
+// The bridge thread's side of an object: the text as it has it.
+struct View {
+    FrontText raw;                 // the control's bytes, as far as taken
+    FrontText valid;               // raw as valid UTF-8
+    long chars = 0;                // characters of valid
     long shownAnchor = 0;          // characters
     long shownCursor = 0;          // characters
-    long tailStart = 0;            // a console's line: where its pane's part begins in the pane, characters
+    std::size_t pageLines = 24;    // as last taken
+    Id pane = 0;                   // as last taken
+    std::string transcript;        // a console's line: its pane's last lines, then its own text
+    long tailStart = 0;            // ... where the pane's part begins in the pane, characters
     long tailChars = 0;            // ... and how long it is
-    unsigned long floodStart = 0;  // a console's line: when the lines counted below began
-    std::size_t floodLines = 0;    // lines it presented since floodStart
-    bool held = false;             // a console's line: output waits for the flood's end
+    unsigned long floodStart = 0;  // ... when the lines counted below began
+    std::size_t floodLines = 0;    // ... lines presented since floodStart
+    bool held = false;             // ... output waits for the flood's end
+    long emittedCursor = -1;       // ... the caret last told, characters of the transcript
+    long emittedAnchor = -1;       // ... and the anchor
+};
+
+// What Take moves out of an object under the lock.
+struct Taken {
+    Id id = 0;
+    std::vector<Record> records;
+    bool copyWhole = false;
+    std::string whole;  // when copyWhole
+    bool caret = false;
+    std::size_t anchor = 0, cursor = 0;
+    std::size_t pageLines = 24;
+    Id pane = 0;
 };
 
 struct Query {
@@ -54,25 +121,25 @@ struct Query {
 };
 
 struct Reports final : Source {
-    std::mutex lock;                             // everything below
+    std::mutex lock;                             // everything up to views
     std::map<Id, Object> objects;                // by id
     std::vector<Change> structure;               // tree and state changes in order, not yet taken
-    bool anyText = false;                        // some object's text or caret is dirty
+    std::vector<Id> touched;                     // objects with records or a caret not yet taken
     std::deque<std::shared_ptr<Query>> queries;  // asked, not yet answered
     std::condition_variable answered;            // a query was answered
     std::atomic<bool> queriesWaiting{false};     // queries is not empty
     std::atomic<bool> changes{false};            // something for Flush to pass on
     Hooks hooks;                                 // lent by the window system
     Bridge* bridge = nullptr;                    // the running bridge
+    std::map<Id, View> views;                    // the bridge thread's, by id
 
     int Take(std::vector<Change>* out) override;
     bool AskBox(Id id, long offset, Box* box) override;
     long AskOffsetAt(Id id, int x, int y) override;
 
     bool Ask(const std::shared_ptr<Query>& q);
-    bool TakeText(Id id, Object& o, std::vector<Change>* out);  // true when its text changed
-    int TakeConsole(Id id, Object& o, std::vector<Change>* out);
-    void Emit(Id id, const std::vector<TextEdit>& edits, std::vector<Change>* out);
+    void Replay(Id id, View& v, const Taken& t, std::vector<Change>* out);
+    int TakeConsole(Id id, View& v, std::vector<Change>* out);
 };
 
 Reports reports;
@@ -83,122 +150,267 @@ Object* Find(Id id) {
     return it == reports.objects.end() ? nullptr : &it->second;
 }
 
+View* FindView(Id id) {
+    auto it = reports.views.find(id);
+    return it == reports.views.end() ? nullptr : &it->second;
+}
+
 void Push(Change c) {
     reports.structure.push_back(std::move(c));
     reports.changes.store(true, std::memory_order_relaxed);
 }
 
-void Reports::Emit(Id id, const std::vector<TextEdit>& edits, std::vector<Change>* out) {
-    for (const TextEdit& e : edits) {
+void Touch(Id id) {
+    if (std::find(reports.touched.begin(), reports.touched.end(), id) == reports.touched.end())
+        reports.touched.push_back(id);
+    reports.changes.store(true, std::memory_order_relaxed);
+}
+
+void Note(Object& o, Id id, std::size_t position, std::size_t removed, std::string_view inserted) {
+    position = std::min(position, o.raw.Size());
+    removed = std::min(removed, o.raw.Size() - position);
+    if (removed == 0 && inserted.empty()) return;
+    o.raw.Replace(position, removed, inserted);
+    if (!o.copyWhole) {
+        o.recordedBytes += inserted.size();
+        if (o.recordedBytes > kMaxRecordedBytes) {
+            o.copyWhole = true;
+            o.records.clear();
+        } else {
+            o.records.push_back({position, removed, std::string(inserted)});
+        }
+    }
+    Touch(id);
+}
+
+// Appends an edit to a frame's changes of one object, joining it to the
+// ones before where it continues them: an insert right behind the last
+// one, a deletion at the start after one there (what follows it moves up).
+void Join(std::vector<Change>& edits, Change c) {
+    if (c.kind == Change::Inserted && !edits.empty()) {
+        Change& last = edits.back();
+        if (last.kind == Change::Inserted && last.offset + last.length == c.offset) {
+            last.text += c.text;
+            last.length += c.length;
+            return;
+        }
+    }
+    if (c.kind == Change::Deleted && c.offset == 0 && !edits.empty() && edits.front().kind == Change::Deleted &&
+        edits.front().offset == 0) {
+        bool after = true;
+        for (std::size_t i = 1; i < edits.size(); ++i)
+            after = after && edits[i].kind == Change::Inserted && edits[i].offset >= c.length;
+        if (after) {
+            edits.front().text += c.text;
+            edits.front().length += c.length;
+            for (std::size_t i = 1; i < edits.size(); ++i) edits[i].offset -= c.length;
+            return;
+        }
+    }
+    edits.push_back(std::move(c));
+}
+
+void AddEdits(Id id, long base, const std::vector<TextEdit>& found, std::vector<Change>& edits) {
+    for (const TextEdit& e : found) {
         if (!e.removed.empty()) {
             Change c;
             c.kind = Change::Deleted;
             c.id = id;
-            c.offset = e.offset;
+            c.offset = base + e.offset;
             c.length = CharCount(e.removed);
             c.text = e.removed;
-            out->push_back(std::move(c));
+            Join(edits, std::move(c));
         }
         if (!e.inserted.empty()) {
             Change c;
             c.kind = Change::Inserted;
             c.id = id;
-            c.offset = e.offset;
+            c.offset = base + e.offset;
             c.length = CharCount(e.inserted);
             c.text = e.inserted;
-            out->push_back(std::move(c));
+            Join(edits, std::move(c));
         }
     }
 }
 
-bool Reports::TakeText(Id id, Object& o, std::vector<Change>* out) {
-    const bool changed = o.textDirty;
-    if (o.textDirty) {
-        std::string now = ValidUtf8(o.raw);
-        Emit(id, Diff(o.shown, now), out);
-        o.shown = std::move(now);
-        o.textDirty = false;
+// Characters and valid bytes of raw[0, at), counted from the nearer end.
+void CountTo(const View& v, std::size_t at, long* chars, std::size_t* validBytes) {
+    std::string_view raw = v.raw.View();
+    if (at == 0) {
+        *chars = 0;
+        *validBytes = 0;
+    } else if (at >= raw.size() / 2) {
+        const std::string tail = ValidUtf8(raw.substr(at));
+        *chars = v.chars - CharCount(tail);
+        *validBytes = v.valid.Size() - tail.size();
+    } else {
+        const std::string head = ValidUtf8(raw.substr(0, at));
+        *chars = CharCount(head);
+        *validBytes = head.size();
     }
-    if (o.caretDirty) {
-        long cursor = RawCharCount(std::string_view(o.raw).substr(0, o.cursor));
-        long anchor = RawCharCount(std::string_view(o.raw).substr(0, o.anchor));
-        o.caretDirty = false;
-        if (cursor != o.shownCursor || anchor != o.shownAnchor) {
-            o.shownCursor = cursor;
-            o.shownAnchor = anchor;
-            Change c;
-            c.kind = Change::CaretMoved;
-            c.id = id;
-            c.offset = cursor;
-            c.length = anchor;
-            out->push_back(std::move(c));
-        }
+}
+
+// One recorded change, replayed on the bridge's copy.  The part of the text
+// it touches is widened to bytes that start a character in both texts
+// (every byte but a continuation byte does), so a character that one read
+// left cut and the next completed is replaced whole.
+void ReplayRecord(Id id, View& v, const Record& r, std::vector<Change>& edits) {
+    std::string_view raw = v.raw.View();
+    const std::size_t position = std::min(r.position, raw.size());
+    const std::size_t removed = std::min(r.removed, raw.size() - position);
+    std::size_t from = position;
+    while (from > 0) {
+        --from;
+        if (!Continuation(raw[from])) break;
     }
-    return changed;
+    std::size_t to = position + removed;
+    while (to < raw.size() && Continuation(raw[to])) ++to;
+    std::string before(raw.substr(from, to - from));
+    std::string after(raw.substr(from, position - from));
+    after.append(r.inserted).append(raw.substr(position + removed, to - position - removed));
+    long chars = 0;
+    std::size_t validBytes = 0;
+    CountTo(v, from, &chars, &validBytes);
+    const std::string oldValid = ValidUtf8(before), newValid = ValidUtf8(after);
+    AddEdits(id, chars, Diff(oldValid, newValid), edits);
+    v.raw.Replace(position, removed, r.inserted);
+    v.valid.Replace(validBytes, oldValid.size(), newValid);
+    v.chars += CharCount(newValid) - CharCount(oldValid);
+}
+
+void Reports::Replay(Id id, View& v, const Taken& t, std::vector<Change>* out) {
+    std::vector<Change> edits;
+    if (t.copyWhole) {
+        std::string valid = ValidUtf8(t.whole);
+        AddEdits(id, 0, Diff(v.valid.View(), valid), edits);
+        v.raw.Assign(t.whole);
+        v.chars = CharCount(valid);
+        v.valid.Assign(valid);
+    }
+    for (const Record& r : t.records) ReplayRecord(id, v, r, edits);
+    if (v.pane) return;  // a console's line: what it shows is its transcript (TakeConsole)
+    for (Change& c : edits) out->push_back(std::move(c));
+    if (!t.caret) return;
+    long cursor = 0, anchor = 0;
+    std::size_t unused = 0;
+    CountTo(v, std::min(t.cursor, v.raw.Size()), &cursor, &unused);
+    CountTo(v, std::min(t.anchor, v.raw.Size()), &anchor, &unused);
+    if (cursor == v.shownCursor && anchor == v.shownAnchor) return;
+    v.shownCursor = cursor;
+    v.shownAnchor = anchor;
+    Change c;
+    c.kind = Change::CaretMoved;
+    c.id = id;
+    c.offset = cursor;
+    c.length = anchor;
+    out->push_back(std::move(c));
 }
 
 // A console's line shows the last screenful of its pane's output with the
 // line after it, as a terminal shows its prompt under the output.  More
 // than a screenful of new lines within kFloodWindowMs waits for the end of
 // that time, and then comes as the screenful it ends with.
-int Reports::TakeConsole(Id id, Object& o, std::vector<Change>* out) {
-    const Object* pane = Find(o.pane);
-    std::string_view paneText = pane ? std::string_view(pane->shown) : std::string_view();
+int Reports::TakeConsole(Id id, View& v, std::vector<Change>* out) {
+    const View* pane = FindView(v.pane);
+    std::string_view paneText = pane ? pane->valid.View() : std::string_view();
     std::string_view tail = LastLines(paneText, pane ? pane->pageLines : 0);
-    std::string line = ValidUtf8(o.raw);
+    const std::string line(v.valid.View());
     std::string now;
     now.reserve(tail.size() + line.size());
     now.append(tail).append(line);
-    std::vector<TextEdit> edits = Diff(o.shown, now);
+    std::vector<TextEdit> found = Diff(v.transcript, now);
     std::size_t lines = 0;
-    for (const TextEdit& e : edits)
+    for (const TextEdit& e : found)
         for (char c : e.inserted) lines += c == '\n';
     const unsigned long at = hooks.clockMs ? hooks.clockMs() : 0;
-    if (at - o.floodStart >= kFloodWindowMs) {
-        o.floodStart = at;
-        o.floodLines = 0;
+    if (at - v.floodStart >= kFloodWindowMs) {
+        v.floodStart = at;
+        v.floodLines = 0;
     }
     const std::size_t page = pane ? pane->pageLines : 1;
-    o.held = lines > 0 && o.floodLines > 0 && o.floodLines + lines > page;
-    if (o.held) return int(kFloodWindowMs - (at - o.floodStart));
-    o.floodLines += lines;
-    Emit(id, edits, out);
-    o.shown = std::move(now);
-    o.tailChars = CharCount(tail);
-    o.tailStart = CharCount(paneText.substr(0, paneText.size() - tail.size()));
-    o.textDirty = false;
-    long cursor = o.tailChars + RawCharCount(std::string_view(o.raw).substr(0, o.cursor));
-    long anchor = o.tailChars + RawCharCount(std::string_view(o.raw).substr(0, o.anchor));
-    o.caretDirty = false;
-    if (cursor != o.shownCursor || anchor != o.shownAnchor || !edits.empty()) {
-        o.shownCursor = cursor;
-        o.shownAnchor = anchor;
-        Change c;
-        c.kind = Change::CaretMoved;
-        c.id = id;
-        c.offset = cursor;
-        c.length = anchor;
-        out->push_back(std::move(c));
-    }
+    v.held = lines > 0 && v.floodLines > 0 && v.floodLines + lines > page;
+    if (v.held) return int(kFloodWindowMs - (at - v.floodStart));
+    v.floodLines += lines;
+    std::vector<Change> edits;
+    AddEdits(id, 0, found, edits);
+    for (Change& c : edits) out->push_back(std::move(c));
+    v.transcript = std::move(now);
+    v.tailChars = CharCount(tail);
+    v.tailStart = CharCount(paneText.substr(0, paneText.size() - tail.size()));
+    const long cursor = v.tailChars + v.shownCursor;
+    const long anchor = v.tailChars + v.shownAnchor;
+    if (edits.empty() && cursor == v.emittedCursor && anchor == v.emittedAnchor) return -1;
+    v.emittedCursor = cursor;
+    v.emittedAnchor = anchor;
+    Change c;
+    c.kind = Change::CaretMoved;
+    c.id = id;
+    c.offset = cursor;
+    c.length = anchor;
+    out->push_back(std::move(c));
     return -1;
 }
 
 int Reports::Take(std::vector<Change>* out) {
-    std::lock_guard g(lock);
-    for (Change& c : structure) out->push_back(std::move(c));
-    structure.clear();
-    int again = -1;
+    std::vector<Change> tree;
+    std::vector<Taken> taken;
+    {
+        std::lock_guard g(lock);
+        tree.swap(structure);
+        for (Id id : touched) {
+            Object* o = Find(id);
+            if (!o) continue;
+            Taken t;
+            t.id = id;
+            t.records.swap(o->records);
+            t.copyWhole = o->copyWhole;
+            if (o->copyWhole) t.whole = o->raw.View();
+            o->copyWhole = false;
+            o->recordedBytes = 0;
+            t.caret = o->caretDirty;
+            o->caretDirty = false;
+            t.anchor = o->anchor;
+            t.cursor = o->cursor;
+            t.pageLines = o->pageLines;
+            t.pane = o->pane;
+            taken.push_back(std::move(t));
+        }
+        touched.clear();
+    }
+    for (Change& c : tree) {
+        if (c.kind == Change::Added) views[c.id] = View{};
+        if (c.kind == Change::Removed) views.erase(c.id);
+        out->push_back(std::move(c));
+    }
     std::vector<Id> changedPanes;
-    for (auto& [id, o] : objects)
-        if (!o.pane && TakeText(id, o, out)) changedPanes.push_back(id);
-    for (auto& [id, o] : objects) {
-        if (!o.pane) continue;
-        const bool paneChanged = std::find(changedPanes.begin(), changedPanes.end(), o.pane) != changedPanes.end();
-        if (!(o.textDirty || o.caretDirty || o.held || paneChanged)) continue;
-        const int wait = TakeConsole(id, o, out);
+    for (const Taken& t : taken) {
+        View* v = FindView(t.id);
+        if (!v) continue;
+        v->pageLines = t.pageLines;
+        v->pane = t.pane;
+        if (!t.records.empty() || t.copyWhole) changedPanes.push_back(t.id);
+        Replay(t.id, *v, t, out);
+        if (v->pane && t.caret) {
+            // A console's line: its caret in its own text, placed by TakeConsole.
+            long cursor = 0, anchor = 0;
+            std::size_t unused = 0;
+            CountTo(*v, std::min(t.cursor, v->raw.Size()), &cursor, &unused);
+            CountTo(*v, std::min(t.anchor, v->raw.Size()), &anchor, &unused);
+            v->shownCursor = cursor;
+            v->shownAnchor = anchor;
+        }
+    }
+    int again = -1;
+    for (auto& [id, v] : views) {
+        if (!v.pane) continue;
+        const Id line = id;
+        const bool touchedNow =
+            std::any_of(taken.begin(), taken.end(), [line](const Taken& t) { return t.id == line; });
+        const bool paneChanged = std::find(changedPanes.begin(), changedPanes.end(), v.pane) != changedPanes.end();
+        if (!(touchedNow || v.held || paneChanged)) continue;
+        const int wait = TakeConsole(id, v, out);
         if (wait >= 0) again = again < 0 ? wait : std::min(again, wait);
     }
-    anyText = false;
     return again;
 }
 
@@ -214,26 +426,25 @@ bool Reports::Ask(const std::shared_ptr<Query>& q) {
     return q->done && q->ok;
 }
 
+// Offsets as the bridge has the text (its view), not as the control has
+// it by now: the answer is about what the screen reader was told.
 bool Reports::AskBox(Id id, long offset, Box* box) {
     auto q = std::make_shared<Query>();
     q->id = id;
-    {
-        std::lock_guard g(lock);
-        Object* o = Find(id);
-        if (!o) return false;
-        if (offset >= 0 && o->pane) {
-            // The console's line: its first part is its pane's output.
-            if (offset < o->tailChars) {
-                Object* pane = Find(o->pane);
-                if (!pane) return false;
-                q->id = o->pane;
-                q->offset = long(RawByteOfChar(pane->raw, o->tailStart + offset));
-            } else {
-                q->offset = long(RawByteOfChar(o->raw, offset - o->tailChars));
-            }
-        } else if (offset >= 0) {
-            q->offset = long(RawByteOfChar(o->raw, offset));
+    const View* v = FindView(id);
+    if (!v) return false;
+    if (offset >= 0 && v->pane) {
+        // The console's line: its first part is its pane's output.
+        if (offset < v->tailChars) {
+            const View* pane = FindView(v->pane);
+            if (!pane) return false;
+            q->id = v->pane;
+            q->offset = long(RawByteOfChar(pane->raw.View(), v->tailStart + offset));
+        } else {
+            q->offset = long(RawByteOfChar(v->raw.View(), offset - v->tailChars));
         }
+    } else if (offset >= 0) {
+        q->offset = long(RawByteOfChar(v->raw.View(), offset));
     }
     if (!Ask(q)) return false;
     *box = q->box;
@@ -247,11 +458,11 @@ long Reports::AskOffsetAt(Id id, int x, int y) {
     q->x = x;
     q->y = y;
     if (!Ask(q) || q->answer < 0) return -1;
-    std::lock_guard g(lock);
-    Object* o = Find(id);
-    if (!o) return -1;
-    const std::size_t bytes = std::min<std::size_t>(std::size_t(q->answer), o->raw.size());
-    return (o->pane ? o->tailChars : 0) + RawCharCount(std::string_view(o->raw).substr(0, bytes));
+    const View* v = FindView(id);
+    if (!v) return -1;
+    std::string_view raw = v->raw.View();
+    const std::size_t bytes = std::min<std::size_t>(std::size_t(q->answer), raw.size());
+    return (v->pane ? v->tailChars : 0) + RawCharCount(raw.substr(0, bytes));
 }
 
 }  // namespace
@@ -264,6 +475,8 @@ void StartWith(Bridge* bridge, const Hooks& hooks) {
     reports.bridge = bridge;
     reports.objects.clear();
     reports.structure.clear();
+    reports.touched.clear();
+    reports.views.clear();
     running.store(bridge != nullptr, std::memory_order_release);
 }
 
@@ -283,6 +496,8 @@ void Stop() {
     std::lock_guard g(reports.lock);
     reports.objects.clear();
     reports.structure.clear();
+    reports.touched.clear();
+    reports.views.clear();
 }
 
 void AnswerQueries() {
@@ -401,22 +616,22 @@ void Focused(Id id) {
 void TextChanged(Id id, std::size_t position, std::size_t removed, std::string_view inserted) {
     if (!On()) return;
     std::lock_guard g(reports.lock);
-    Object* o = Find(id);
-    if (!o) return;
-    position = std::min(position, o->raw.size());
-    o->raw.replace(position, std::min(removed, o->raw.size() - position), inserted);
-    o->textDirty = true;
-    reports.changes.store(true, std::memory_order_relaxed);
+    if (Object* o = Find(id)) Note(*o, id, position, removed, inserted);
 }
 
 void TextIs(Id id, std::string_view text) {
     if (!On()) return;
     std::lock_guard g(reports.lock);
     Object* o = Find(id);
-    if (!o || o->raw == text) return;
-    o->raw = text;
-    o->textDirty = true;
-    reports.changes.store(true, std::memory_order_relaxed);
+    if (!o) return;
+    // What changed, as one replacement of bytes.
+    std::string_view was = o->raw.View();
+    std::size_t front = 0;
+    const std::size_t shortest = std::min(was.size(), text.size());
+    while (front < shortest && was[front] == text[front]) ++front;
+    std::size_t back = 0;
+    while (back < shortest - front && was[was.size() - 1 - back] == text[text.size() - 1 - back]) ++back;
+    Note(*o, id, front, was.size() - front - back, text.substr(front, text.size() - front - back));
 }
 
 void CaretIs(Id id, std::size_t anchor, std::size_t cursor) {
@@ -424,10 +639,10 @@ void CaretIs(Id id, std::size_t anchor, std::size_t cursor) {
     std::lock_guard g(reports.lock);
     Object* o = Find(id);
     if (!o || (o->anchor == anchor && o->cursor == cursor)) return;
-    o->anchor = std::min(anchor, o->raw.size());
-    o->cursor = std::min(cursor, o->raw.size());
+    o->anchor = std::min(anchor, o->raw.Size());
+    o->cursor = std::min(cursor, o->raw.Size());
     o->caretDirty = true;
-    reports.changes.store(true, std::memory_order_relaxed);
+    Touch(id);
 }
 
 void PageLinesAre(Id id, std::size_t lines) {
@@ -441,8 +656,7 @@ void ConsoleOf(Id line, Id pane) {
     std::lock_guard g(reports.lock);
     if (Object* o = Find(line); o && Find(pane)) {
         o->pane = pane;
-        o->textDirty = true;
-        reports.changes.store(true, std::memory_order_relaxed);
+        Touch(line);
     }
 }
 

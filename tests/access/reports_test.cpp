@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "platform/access/text_diff.h"
+
 namespace {
 
 using a11y::Change;
@@ -105,6 +109,62 @@ TEST_F(Reports, AConsoleLineSpeaksItsPanesOutputAndAFloodAsItsLastLines) {
     std::string spoken;
     for (const auto& c : Of(all, 3, Change::Inserted)) spoken += c.text;
     EXPECT_EQ(spoken, "line 7\nline 8\nline 9");
+}
+
+// What a screen reader holds when it applies every event as it comes.
+void Apply(std::string& mirror, const Change& c) {
+    const std::size_t at = a11y::ByteOfChar(mirror, c.offset);
+    if (c.kind == Change::Inserted) mirror.insert(at, c.text);
+    if (c.kind == Change::Deleted) {
+        ASSERT_EQ(mirror.compare(at, c.text.size(), c.text), 0) << "deleted text is not what was there";
+        mirror.erase(at, c.text.size());
+    }
+}
+
+TEST_F(Reports, EventsReplayedGiveTheTextForAnyEditsOfAnyBytes) {
+    a11y::Add(1, 0, a11y::Role::Text, "", 0);
+    std::mt19937 random(26);
+    const std::string pieces[] = {
+        "a",     "\n", "\xC3\xA9", "\xE2\x82", "\xAC", "\xFF", "\xF0\x9F\x98\x80", "\x80\x80", std::string(1, '\0'),
+        "line\n"};
+    std::string text, mirror;
+    for (int round = 0; round < 400; ++round) {
+        for (int edit = 0; edit < 3; ++edit) {
+            std::string inserted;
+            for (int n = random() % 4; n > 0; --n) inserted += pieces[random() % std::size(pieces)];
+            const std::size_t position = text.empty() ? 0 : random() % (text.size() + 1);
+            const std::size_t removed = random() % 3 == 0 ? random() % (text.size() - position + 1) : 0;
+            text.replace(position, removed, inserted);
+            a11y::TextChanged(1, position, removed, inserted);
+        }
+        for (const Change& c : Take())
+            if (c.id == 1) Apply(mirror, c);
+        ASSERT_EQ(mirror, a11y::ValidUtf8(text)) << "round " << round;
+    }
+}
+
+TEST_F(Reports, ABigPaneCostsWhatChangesNotWhatItHolds) {
+    a11y::Add(1, 0, a11y::Role::Terminal, "Output", 0);
+    std::string line(79, 'x');
+    line += '\n';
+    std::string text;
+    for (int i = 0; i < 50000; ++i) text += line;  // 4 MB
+    a11y::TextChanged(1, 0, 0, text);
+    std::string mirror;
+    for (const Change& c : Take()) Apply(mirror, c);
+    // A frame of a log that trims its top and appends: two edits.
+    a11y::TextChanged(1, 0, line.size() * 2, "");
+    a11y::TextChanged(1, text.size() - line.size() * 2, 0, "new\n");
+    text = text.substr(line.size() * 2) + "new\n";
+    auto edits = Take();
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[0].kind, Change::Deleted);
+    EXPECT_EQ(edits[0].offset, 0);
+    EXPECT_EQ(edits[0].length, long(line.size() * 2));
+    EXPECT_EQ(edits[1].kind, Change::Inserted);
+    EXPECT_EQ(edits[1].text, "new\n");
+    for (const Change& c : edits) Apply(mirror, c);
+    EXPECT_EQ(mirror, text);
 }
 
 }  // namespace
