@@ -21,8 +21,11 @@ namespace a11y {
 
 namespace {
 
-constexpr unsigned long kFloodWindowMs = 1000;       // a console line speaks at most a screenful in this time
-constexpr std::size_t kMaxRecordedBytes = 8u << 20;  // more between two takes: the bridge copies the text instead
+constexpr unsigned long kFloodWindowMs = 1000;  // a console line speaks at most a screenful in this time
+// Records between two takes stop when they hold more than the text does
+// (and this much): most of what they put in is gone again (a flood through
+// a pane that keeps its last lines), and the bridge takes the text whole.
+constexpr std::size_t kMinRecordedBytes = 64u << 10;
 
 bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -173,7 +176,7 @@ void Note(Object& o, Id id, std::size_t position, std::size_t removed, std::stri
     o.raw.Replace(position, removed, inserted);
     if (!o.copyWhole) {
         o.recordedBytes += inserted.size();
-        if (o.recordedBytes > kMaxRecordedBytes) {
+        if (o.recordedBytes > std::max(kMinRecordedBytes, o.raw.Size())) {
             o.copyWhole = true;
             o.records.clear();
         } else {

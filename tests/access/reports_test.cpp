@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "platform/access/text_diff.h"
 
@@ -164,6 +166,75 @@ TEST_F(Reports, ABigPaneCostsWhatChangesNotWhatItHolds) {
     EXPECT_EQ(edits[1].kind, Change::Inserted);
     EXPECT_EQ(edits[1].text, "new\n");
     for (const Change& c : edits) Apply(mirror, c);
+    EXPECT_EQ(mirror, text);
+}
+
+TEST_F(Reports, AFloodThroughASmallPaneComesAsItsTextNotAsEverythingThatPassed) {
+    a11y::Add(1, 0, a11y::Role::Terminal, "Output", 0);
+    std::string text;
+    const std::string line = std::string(79, 'y') + "\n";
+    for (int i = 0; i < 5000; ++i) {  // 400 KB through a pane that keeps 16 KB
+        a11y::TextChanged(1, text.size(), 0, line);
+        text += line;
+        if (text.size() > 16384) {
+            a11y::TextChanged(1, 0, line.size(), "");
+            text.erase(0, line.size());
+        }
+    }
+    std::string mirror;
+    std::size_t sent = 0;
+    for (const Change& c : Take()) {
+        Apply(mirror, c);
+        sent += c.text.size();
+    }
+    EXPECT_EQ(mirror, text);
+    EXPECT_LE(sent, 2 * text.size());
+}
+
+// The bridge thread takes and asks while the window thread reports and
+// answers: under ThreadSanitizer this shows the locking.
+TEST_F(Reports, TheBridgeThreadTakesAndAsksWhileTheWindowThreadReports) {
+    a11y::Hooks hooks;
+    hooks.clockMs = Clock;
+    hooks.wake = [] {};
+    hooks.geometry = [](a11y::Id, long offset, a11y::Box* box) {
+        *box = a11y::Box{int(offset), 0, 8, 16};
+        return true;
+    };
+    a11y::StartWith(&bridge, hooks);
+    a11y::Add(1, 0, a11y::Role::Frame, "f", 0);
+    a11y::Add(2, 1, a11y::Role::Terminal, "Output", 0);
+    a11y::Add(3, 1, a11y::Role::Terminal, "Input", a11y::kFocused);
+    a11y::ConsoleOf(3, 2);
+    std::atomic<bool> done{false};
+    std::string mirror;
+    std::thread bridgeThread([&] {
+        while (!done.load()) {
+            std::vector<Change> out;
+            a11y::Reported().Take(&out);
+            for (const Change& c : out)
+                if (c.id == 2) Apply(mirror, c);
+            a11y::Box box;
+            a11y::Reported().AskBox(2, 0, &box);
+        }
+    });
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\n";
+        a11y::TextChanged(2, text.size(), 0, line);
+        text += line;
+        a11y::TextIs(3, std::to_string(i));
+        a11y::CaretIs(3, 1, 1);
+        a11y::Flush();
+        a11y::AnswerQueries();
+    }
+    done = true;
+    // The bridge may be waiting for an answer: give it one before joining.
+    for (int i = 0; i < 100; ++i) a11y::AnswerQueries();
+    bridgeThread.join();
+    std::vector<Change> rest = Take();
+    for (const Change& c : rest)
+        if (c.id == 2) Apply(mirror, c);
     EXPECT_EQ(mirror, text);
 }
 
