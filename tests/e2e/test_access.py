@@ -6,6 +6,7 @@ an accessibility bus of its own, and reads them with Debian's own python3."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import unittest
 from pathlib import Path
@@ -42,10 +43,10 @@ class AccessibilityBus(x11.X11TestCase):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
         self.env.pop("NO_AT_BRIDGE", None)
-        launcher = subprocess.Popen([LAUNCHER, "--launch-immediately", "--a11y=1"], env=self.env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL, start_new_session=True)
-        self.addCleanup(x11.end_process, launcher)
+        self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately", "--a11y=1"], env=self.env,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(x11.end_process, self.launcher)
         # The program asks the launcher whether accessibility is on as it
         # starts: the launcher must be on the bus by then.
         x11.wait_for(self.launcher_on_bus, "the accessibility bus's launcher on the session bus")
@@ -164,6 +165,45 @@ class AccessibilityTest(AccessibilityBus):
             x11.wait_for(lambda: any(e["type"].startswith("object:text-changed:delete") and e["source"] == "Output"
                                      and e["detail1"] == 0 and "first" in (e["data"] or "") for e in self.events()),
                          "the trimmed lines' delete event", seen=self.events)
+
+    def test_the_context_menu_is_a_menu_of_items_while_it_is_open(self):
+        program = self.start("sleep 300")
+        window = self.window_of(program)
+        self.tree_when(lambda t: self.child(self.frame_of(t), "Input") is not None, "the window on the bus")
+        self.focus(window)
+        self.key("shift+F10")
+
+        def menu(tree):
+            frame = self.frame_of(tree)
+            return next((c for c in frame["children"] if c["role"] == "popup menu"), None) if frame else None
+        tree = self.tree_when(lambda t: menu(t) and menu(t)["children"], "the menu on the bus")
+        items = menu(tree)["children"]
+        self.assertTrue(all(item["role"] in ("menu item", "check menu item") for item in items), items)
+        names = [item["name"] for item in items]
+        self.assertIn("Paste", names)
+        self.assertTrue(all("showing" in item["states"] for item in items))
+        self.key("Down")
+        self.tree_when(lambda t: menu(t) and any("focused" in i["states"] for i in menu(t)["children"]),
+                       "a focused item")
+        self.key("Escape")
+        self.tree_when(lambda t: self.frame_of(t) and menu(t) is None, "the menu gone from the bus")
+
+    def test_the_window_keeps_working_when_the_bus_goes_away(self):
+        program = self.start("cat")
+        window = self.window_of(program)
+        self.tree_when(lambda t: self.child(self.frame_of(t), "Input") is not None, "the window on the bus")
+        # The accessibility bus's own daemon, started by the launcher.
+        daemons = [pid for pid, argv in x11.descendants(self.launcher.pid)
+                   if argv and argv[0].endswith("dbus-daemon")]
+        self.assertTrue(daemons, "the launcher started no bus")
+        for pid in daemons:
+            os.kill(pid, signal.SIGKILL)
+        x11.wait_for(lambda: all(x11.process_gone(pid) for pid in daemons), "the accessibility bus to end")
+        self.focus(window)
+        self.type("still here")
+        self.key("Return")
+        self.pane_text_when(window, lambda text: "still here\n" in text, "the line echoed in the pane")
+        self.assertIsNone(program.poll())
 
 
 if __name__ == "__main__":

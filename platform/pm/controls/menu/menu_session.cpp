@@ -67,7 +67,9 @@ void SetHighlight(Level& level, int item) {
     for (int changed : {level.highlighted, item})
         if (changed >= 0 && std::size_t(changed) < level.layout.items.size())
             WinInvalidateRect(level.hwnd, &level.layout.items[std::size_t(changed)], FALSE);
+    const int was = level.highlighted;
     level.highlighted = item;
+    ReportHighlight(level, was);
 }
 
 void CloseBelow(Session& s, int depth) {

@@ -46,6 +46,11 @@ struct Session {
     bool closing = false;                        // being taken down
 };
 
+// menu_access.cpp: what assistive technology hears of a level.
+void ReportLevel(const Session& s, const Level& level);
+void ReportHighlight(const Level& level, int was);  // after its highlight moved from `was`
+void ForgetLevel(const Level& level);
+
 // The open menu, nullptr when none.
 Session* Current();
 // The level a "#MENU" window shows, nullptr for another window.

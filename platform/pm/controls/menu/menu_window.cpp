@@ -31,6 +31,7 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (Level* level = static_cast<Level*>(PVOIDFROMMP(mp1))) {
             level->hwnd = hwnd;
             WinSetWindowPtr(hwnd, QWL_USER, level);
+            if (Session* s = Current()) ReportLevel(*s, *level);
         }
         return MRFROMLONG(FALSE);
     case WM_PAINT: return OnPaint(hwnd);
@@ -67,6 +68,7 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_DESTROY:
         // Destroyed from outside (its frame is going): the rest of the menu goes too.
         if (Session* s = Current(); s && !s->closing && InSession(*s, hwnd)) CloseAll();
+        if (Level* level = LevelOf(hwnd)) ForgetLevel(*level);
         WinSetWindowPtr(hwnd, QWL_USER, nullptr);
         return MRFROMLONG(0);
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
