@@ -19,15 +19,23 @@ import x11
 
 ORCA = "/usr/bin/orca"
 
-# Runs Orca (argv[2] on) with the file argv[1] opened line-buffered.
+# Runs Orca (argv[2] on) with the file argv[1] opened line-buffered, and
+# blind to other Orcas of this user (it refuses to start beside one, and
+# tests of other builds may run one at the same time, each on a bus of its
+# own).
 LINE_BUFFERED_ORCA = """
-import builtins, runpy, sys
-log, opened = sys.argv[1], builtins.open
+import builtins, runpy, subprocess, sys
+log, opened, popen = sys.argv[1], builtins.open, subprocess.Popen
 def line_buffered(file, mode="r", *args, **kwargs):
     if file == log and not args and "buffering" not in kwargs:
         kwargs["buffering"] = 1
     return opened(file, mode, *args, **kwargs)
+def no_other_orcas(command, *args, **kwargs):
+    if isinstance(command, str) and command.startswith("pgrep "):
+        command = "true"
+    return popen(command, *args, **kwargs)
 builtins.open = line_buffered
+subprocess.Popen = no_other_orcas
 sys.argv = sys.argv[2:]
 runpy.run_path(sys.argv[0], run_name="__main__")
 """
