@@ -347,10 +347,9 @@ MRESULT CompletionDone(HWND hwndInput, MPARAM mp1) {
         fPending = FALSE;
         CHAR szLine[CB_LINE_MAX];
         WinQueryWindowText(hwndInput, sizeof szLine, szLine);
-        MRESULT mrSel = WinSendMsg(hwndInput, EM_QUERYSEL, MPVOID, MPVOID);
-        // What was typed meanwhile wins.
-        if (!InputHidden() && !strcmp(szLine, szAskedLine) && ULONG(SHORT2FROMMP(mrSel)) == iAskedCaret)
-            ApplyCompletion(hwndInput, pc);
+        // What was typed meanwhile wins; a cursor moved meanwhile comes back
+        // to where the completion goes.
+        if (!InputHidden() && !strcmp(szLine, szAskedLine)) ApplyCompletion(hwndInput, pc);
     }
     free(pc);
     return MRFROMLONG(0);

@@ -90,9 +90,11 @@ class ShellTest(x11.X11TestCase):
         self.assertIn("beta file.txt alpha/one.txt\n", shown)
 
     def line_when(self, condition, what):
-        """Copies the input line (it has the focus) until condition holds of its text."""
+        """Copies the input line (it has the focus) until condition holds of its text.
+        Ctrl+Insert, not Ctrl+C: should a completion land between the selecting
+        and the copying, Ctrl+C with nothing selected would interrupt the shell."""
         def copied():
-            self.key("ctrl+a", "ctrl+c", "ctrl+e")
+            self.key("ctrl+a", "ctrl+Insert", "ctrl+e")
             line = self.clipboard()
             return line if line is not None and condition(line) else None
         return x11.wait_for(copied, what, interval=0.1)
