@@ -97,6 +97,7 @@ static MRESULT ControlKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     HWND hwndFocus = WinQueryFocus(HWND_DESKTOP);
     if (FindBarKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
     if (hwndFocus == WinWindowFromID(hwnd, ID_OUTPUT) && IsCtrlLetter(mp1, mp2, 'f')) return OpenFindBar(hwnd);
+    if (hwndFocus == WinWindowFromID(hwnd, ID_OUTPUT) && IsCtrlLetter(mp1, mp2, 's')) return SaveOutput(hwnd);
     if (hwndFocus == WinWindowFromID(hwnd, ID_INPUT) && IsHistoryKey(mp1, mp2))
         return RecallLine(hwndFocus, SHORT2FROMMP(mp2) == VK_UP);
     if (hwndFocus == WinWindowFromID(hwnd, ID_INPUT) && IsPageKey(mp1, mp2)) {
@@ -117,6 +118,7 @@ static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case IDM_KILL: KillCommand(hwnd); return MRFROMLONG(0);
     case IDM_CLEAROUTPUT: return ClearOutput(hwnd);
     case IDM_FIND: return OpenFindBar(hwnd);
+    case IDM_SAVEOUTPUT: return SaveOutput(hwnd);
     case ID_FINDNEXT: return FindAgain(hwnd, TRUE);
     case ID_FINDPREVIOUS: return FindAgain(hwnd, FALSE);
     case ID_FINDCLOSE: return CloseFindBar(hwnd);

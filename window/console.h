@@ -50,6 +50,15 @@ BOOL FindBarKey(HWND hwndClient, MPARAM mp1, MPARAM mp2);  // TRUE: the key was 
 LONG FindBarHeight(HWND hwndClient);                       // 0 while closed
 void LayoutFindBar(HWND hwndClient, LONG y, LONG cx);
 
+// "Save output…" (save.cpp): the dialog, run modally; the file name it
+// offers; the writing itself: a new file beside pszFile moved onto it
+// once whole, so that on failure nothing half-written is left there.
+MRESULT SaveOutput(HWND hwndClient);
+HWND LoadSaveDialog(HWND hwndClient);  // loaded and shown, not yet run
+MRESULT SaveDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void SuggestSaveName(HWND hwndClient, PCHAR pchFile, ULONG cbFile);
+APIRET SaveTextToFile(PCSZ pszFile, PCSZ pchText, ULONG cbText);
+
 // Input line handling.
 #define ID_COMPLETION_TIMER 2           // the input line's: a file-name look-up takes too long
 BOOL CompleteFileName(HWND hwndInput);  // Tab: starts a look-up of the word before the cursor

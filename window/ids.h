@@ -40,4 +40,10 @@
 #define ID_FINDCOUNT 153     // "3 of 17"
 #define ID_FINDCLOSE 154     // "×"
 
+// The "Save output" dialog: its template and its controls.
+#define ID_SAVEOUTPUT 200   // dialog template and frame id
+#define ID_SAVEPROMPT 201   // "Save the text of the output pane in the file:"
+#define ID_SAVENAME 202     // the file's name
+#define ID_SAVEMESSAGE 203  // what stands in the way, when something does
+
 #define CLIENT_CLASS "Mervolat Class"

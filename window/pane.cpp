@@ -18,6 +18,7 @@ static void ShowPaneMenuState(HWND hwndClient) {
 void AddPaneMenuItems(HWND hwndClient) {
     HWND hwndOutput = OutputOf(hwndClient);
     WinAddContextMenuItem(hwndOutput, IDM_FIND, "Find\xE2\x80\xA6");
+    WinAddContextMenuItem(hwndOutput, IDM_SAVEOUTPUT, "Save output\xE2\x80\xA6");
     WinAddContextMenuItem(hwndOutput, IDM_CLEAROUTPUT, "Clear output");
     WinAddContextMenuItem(hwndOutput, IDM_KEEPMORE, "Keep more output");
     WinAddContextMenuItem(WinWindowFromID(hwndClient, ID_INPUT), IDM_FIND, "Find\xE2\x80\xA6");

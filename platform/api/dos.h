@@ -14,6 +14,9 @@
 #define ERROR_INVALID_PROCID 8
 #define ERROR_PATH_NOT_FOUND 9  // no such directory, or it cannot be read
 #define ERROR_NO_MORE_FILES 10  // a search has found all there is
+#define ERROR_ACCESS_DENIED 11  // no permission, or a file system that may not be written
+#define ERROR_DISK_FULL 12      // no room left on the file system (or the user's quota)
+#define ERROR_FILE_EXISTS 13    // a file to be made new is there already
 
 typedef ULONG PID;
 typedef PID* PPID;
@@ -133,3 +136,38 @@ APIRET DosFindClose(HDIR hDir);
 // ERROR_INVALID_PROCID when the group has no process left, or the one found
 // ended before its directory was read.
 APIRET DosQueryForegroundDir(PID pidGroup, HFILE hfInput, PCHAR pchDir, ULONG cbDir);
+
+// Files by name.  DosOpen's open action (fsOpenFlags): what happens when
+// the file exists (low nibble) and when it does not (high nibble); the mode
+// (fsOpenMode) gives the access.  A file created is given the user's usual
+// permissions (0666 less the umask).  The handle closes with DosClose.
+#define OPEN_ACTION_FAIL_IF_EXISTS 0x0000
+#define OPEN_ACTION_OPEN_IF_EXISTS 0x0001
+#define OPEN_ACTION_REPLACE_IF_EXISTS 0x0002
+#define OPEN_ACTION_FAIL_IF_NEW 0x0000
+#define OPEN_ACTION_CREATE_IF_NEW 0x0010
+#define OPEN_ACCESS_READONLY 0x0000
+#define OPEN_ACCESS_WRITEONLY 0x0001
+#define OPEN_ACCESS_READWRITE 0x0002
+#define FILE_EXISTED 1  // what *pulAction tells
+#define FILE_CREATED 2
+#define FILE_TRUNCATED 3
+APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute, ULONG fsOpenFlags,
+               ULONG fsOpenMode, PVOID peaop2);
+// A file's kind and size (ulInfoLevel FIL_STANDARD).
+struct FILESTATUS3 {
+    ULONG cbFile;    // bytes
+    ULONG attrFile;  // FILE_DIRECTORY or FILE_NORMAL
+};
+typedef FILESTATUS3* PFILESTATUS3;
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+// Renames a file in one step; on this platform a file already at the new
+// name is replaced (at no moment is neither there), so that a file written
+// beside its final name and moved there is never seen half-written.
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew);
+APIRET DosDelete(PCSZ pszFile);
+// What was written to the handle reaches the disk: a full disk shows here at the latest.
+APIRET DosResetBuffer(HFILE hf);
+// The process's working directory, a full path with its zero; *pcbPath in
+// the buffer's size, out the bytes used.  ulDrive is ignored.
+APIRET DosQueryCurrentDir(ULONG ulDrive, PCHAR pchPath, PULONG pcbPath);
