@@ -189,6 +189,50 @@ void BM_ClickOnLongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ClickOnLongLine);
 
+// A pane that keeps 4 MiB ("Keep more output") full of a build's 80-column
+// lines, one in 50 with "error" in it.
+std::string BuildLogChunk(int first) {
+    std::string chunk;
+    for (int n = first; chunk.size() + 81 <= 16384; ++n) {
+        std::string line = n % 50 ? "compiling module_" + std::to_string(n) + ".c" : "error: undefined reference";
+        chunk += line + std::string(79 - line.size(), ' ') + "\n";
+    }
+    return chunk;
+}
+
+void FillKeepingMore(Pane& pane) {
+    Send(pane.mle, MLM_SETTEXTLIMIT, MPFROMLONG(4 * 1024 * 1024));
+    for (int n = 0; Send(pane.mle, MLM_QUERYTEXTLENGTH) < 4 * 1024 * 1024 - 16384; n += 200)
+        Send(pane.mle, MLM_INSERT, MPFROMP(BuildLogChunk(n).c_str()));
+}
+
+// Finding in all of 4 MiB as the user types: case-insensitive ("error"),
+// exact ("Error", found nowhere), and a word found on every line ("e").
+void BM_FindIn4MiB(benchmark::State& state) {
+    Pane pane(800, 600);
+    FillKeepingMore(pane);
+    const char* needles[] = {"error", "Error", "e"};
+    const char* needle = needles[state.range(0)];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Send(pane.mle, MLM_SETFINDTEXT, MPFROMP(needle)));
+        Send(pane.mle, MLM_SETFINDTEXT, MPVOID);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * Send(pane.mle, MLM_QUERYTEXTLENGTH));
+}
+BENCHMARK(BM_FindIn4MiB)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Appending 16 KB chunks to a full 4 MiB pane, trimming as it goes, without
+// (0) and with (1) a find following the output.
+void BM_AppendKeepingMore(benchmark::State& state) {
+    Pane pane(800, 600, true);
+    FillKeepingMore(pane);
+    if (state.range(0)) Send(pane.mle, MLM_SETFINDTEXT, MPFROMP("error"));
+    std::string chunk = BuildLogChunk(7);
+    for (auto _ : state) benchmark::DoNotOptimize(Send(pane.mle, MLM_INSERT, MPFROMP(chunk.c_str())));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(chunk.size()));
+}
+BENCHMARK(BM_AppendKeepingMore)->Arg(0)->Arg(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
