@@ -139,7 +139,12 @@ TEST_F(Settings, UsesAStoredPlaceOnTheScreenAsIsButOnlyAWholeRecord) {
     longRecord.push_back(0);
     const Case cases[] = {
         {"on the screen", Position(50, 60, 700, 500), 50, 60, 700, 500},
-        {"partly on the screen", Position(-250, 1079, 300, 200), -250, 1079, 300, 200},
+        {"partly on the screen, its top strip showing", Position(-250, 500, 300, 200), -250, 500, 300, 200},
+        {"only its bottom row on the screen", Position(-250, 1079, 300, 200), 0, 880, 300, 200},
+        {"a few pixels at the screen's right edge", Position(1915, 400, 300, 200), 1620, 400, 300, 200},
+        {"x at the least a LONG holds", Position(INT32_MIN, 100, 300, 200), 0, 100, 300, 200},
+        {"x and y at the most", Position(INT32_MAX, INT32_MAX, 300, 200), 1620, 880, 300, 200},
+        {"far larger than the screen, on it", Position(0, 0, 30000, 30000), 0, 0, 1920, 1080},
         {"above and left of the screen", Position(-5000, 9000, 300, 200), 0, 880, 300, 200},
         {"right of the screen", Position(1920, 60, 300, 200), 1620, 60, 300, 200},
         {"below the screen", Position(50, -200, 300, 200), 50, 0, 300, 200},
@@ -156,6 +161,35 @@ TEST_F(Settings, UsesAStoredPlaceOnTheScreenAsIsButOnlyAWholeRecord) {
         EXPECT_EQ(swp.y, c.y);
         EXPECT_EQ(swp.cx, c.cx);
         EXPECT_EQ(swp.cy, c.cy);
+        CloseConsole();
+    }
+}
+
+// A stored size too small to use opens the window as small as shows one line
+// of output over the input line, at the stored place.
+TEST_F(Settings, AStoredSizeTooSmallToUseIsRaisedToOneLineOfOutputAndTheInputLine) {
+    const LONG sizes[][2] = {{0, 0}, {1, 1}, {1, 400}, {400, 1}, {-5, -5}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        Store("POSITION", Position(100, 100, size[0], size[1]));
+        Open();
+        FONTMETRICS fmOutput, fmInput;
+        HPS hps = WinGetPS(hwndOutput);
+        GpiQueryFontMetrics(hps, sizeof fmOutput, &fmOutput);
+        WinReleasePS(hps);
+        hps = WinGetPS(hwndInput);
+        GpiQueryFontMetrics(hps, sizeof fmInput, &fmInput);
+        WinReleasePS(hps);
+        SWP swp = Place(), swpOutput, swpInput;
+        WinQueryWindowPos(hwndOutput, &swpOutput);
+        WinQueryWindowPos(hwndInput, &swpInput);
+        EXPECT_EQ(swp.x, 100);
+        EXPECT_EQ(swp.y, 100);
+        EXPECT_GE(swpOutput.cy, fmOutput.lMaxBaselineExt) << "no whole line of output shows";
+        EXPECT_EQ(swpInput.cy, fmInput.lEmHeight);
+        EXPECT_GE(swp.cx, 16 * fmOutput.lAveCharWidth);
+        EXPECT_GE(swp.cx, std::max<LONG>(size[0], 0));
+        EXPECT_GE(swp.cy, std::max<LONG>(size[1], 0));
         CloseConsole();
     }
 }
