@@ -143,6 +143,9 @@ MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case UM_LOADSETTINGS: return LoadClientSettings(hwnd);
     case UM_COMMANDENDED: return ShowCommandEnd(hwnd, mp1, mp2);
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) == ID_LEFTBEHIND_TIMER) return LookAtLeftBehind(hwnd);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

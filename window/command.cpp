@@ -7,8 +7,11 @@
 #define CB_END_LINE 96
 #define CB_SIGNAL_NAME 32
 
+#define LEFTBEHIND_LOOK_MS 500
+
 PID pidCommand = 0;
 static BOOL fCommandEnded = FALSE;
+static BOOL fLeftBehind = FALSE;  // the command has ended, and may have left processes running
 
 static void SetItemAttr(HWND hwndClient, USHORT idItem, USHORT fsMask, USHORT fsAttr) {
     WinSetContextMenuItemAttr(WinWindowFromID(hwndClient, ID_OUTPUT), idItem, fsMask, fsAttr);
@@ -30,20 +33,50 @@ void SetCommandMenuItemAttr(HWND hwndClient, USHORT idItem, USHORT fsMask, USHOR
     SetItemAttr(hwndClient, idItem, fsMask, fsAttr);
 }
 
+// Once the command has ended, what it left running gets the signal.
 void InterruptCommand(HWND hwndClient) {
     (void)hwndClient;
-    if (!pidCommand || DosSendSignalException(pidCommand, XCPT_SIGNAL_INTR) != NO_ERROR)
-        WinAlarm(HWND_DESKTOP, WA_WARNING);
+    APIRET rc = pidCommand    ? DosSendSignalException(pidCommand, XCPT_SIGNAL_INTR)
+                : fLeftBehind ? DosSignalDescendants(DSD_INTERRUPT)
+                              : ERROR_INVALID_PROCID;
+    if (rc != NO_ERROR) WinAlarm(HWND_DESKTOP, WA_WARNING);
 }
 
 void KillCommand(HWND hwndClient) {
     (void)hwndClient;
-    if (!pidCommand || DosKillProcess(DKP_PROCESSTREE, pidCommand) != NO_ERROR) WinAlarm(HWND_DESKTOP, WA_WARNING);
+    APIRET rc = pidCommand    ? DosKillProcess(DKP_PROCESSTREE, pidCommand)
+                : fLeftBehind ? DosSignalDescendants(DSD_KILL)
+                              : ERROR_INVALID_PROCID;
+    if (rc != NO_ERROR) WinAlarm(HWND_DESKTOP, WA_WARNING);
 }
 
-void StartCommandLife(void) { fCommandEnded = FALSE; }
+// Interrupt and Kill stay for what the command left running, until that ends too.
+static void GreyWhenNothingIsLeft(HWND hwndClient) {
+    ULONG cLeft = 0;
+    if (fLeftBehind && DosQueryDescendants(&cLeft) == NO_ERROR && cLeft) {
+        WinStartTimer(0, hwndClient, ID_LEFTBEHIND_TIMER, LEFTBEHIND_LOOK_MS);
+        return;
+    }
+    fLeftBehind = FALSE;
+    WinStopTimer(0, hwndClient, ID_LEFTBEHIND_TIMER);
+    SetItemAttr(hwndClient, IDM_INTERRUPT, MIA_DISABLED, MIA_DISABLED);
+    SetItemAttr(hwndClient, IDM_ENDOFINPUT, MIA_DISABLED, MIA_DISABLED);
+    SetItemAttr(hwndClient, IDM_KILL, MIA_DISABLED, MIA_DISABLED);
+}
+
+MRESULT LookAtLeftBehind(HWND hwndClient) {
+    GreyWhenNothingIsLeft(hwndClient);
+    return MRFROMLONG(0);
+}
+
+void StartCommandLife(void) {
+    fCommandEnded = FALSE;
+    fLeftBehind = FALSE;
+}
 
 BOOL CommandHasEnded(void) { return fCommandEnded; }
+
+BOOL CommandLeftProcesses(void) { return fLeftBehind; }
 
 // "[exited with status 3]", "[killed by signal 9 (SIGKILL)]".
 static void FormatEnd(PCHAR pchLine, ULONG cbLine, USHORT usCode, USHORT usValue) {
@@ -69,9 +102,8 @@ MRESULT ShowCommandEnd(HWND hwndClient, MPARAM mp1, MPARAM mp2) {
     AppendNote(hwndClient, szLine);
     fCommandEnded = TRUE;
     pidCommand = 0;
-    SetItemAttr(hwndClient, IDM_INTERRUPT, MIA_DISABLED, MIA_DISABLED);
-    SetItemAttr(hwndClient, IDM_ENDOFINPUT, MIA_DISABLED, MIA_DISABLED);
-    SetItemAttr(hwndClient, IDM_KILL, MIA_DISABLED, MIA_DISABLED);
+    fLeftBehind = TRUE;
+    GreyWhenNothingIsLeft(hwndClient);
     // A window in the background asks to be looked at: the command is done.
     HWND hwndFrame = WinQueryWindow(hwndClient, QW_OWNER);
     if (WinQueryActiveWindow(HWND_DESKTOP) != hwndFrame) WinFlashWindow(hwndFrame, TRUE);

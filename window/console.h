@@ -97,6 +97,9 @@ void InterruptCommand(HWND hwndClient);
 void KillCommand(HWND hwndClient);
 MRESULT ShowCommandEnd(HWND hwndClient, MPARAM mp1, MPARAM mp2);
 BOOL CommandHasEnded(void);
+BOOL CommandLeftProcesses(void);  // it has ended, and what it started may still run
+#define ID_LEFTBEHIND_TIMER 1     // the client's: a look whether anything the command left still runs
+MRESULT LookAtLeftBehind(HWND hwndClient);
 
 // Layout of the two controls in the client.
 void LayoutConsole(HWND hwndClient);

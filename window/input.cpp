@@ -224,8 +224,9 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
+// After the command's end, while what it left may still read the input.
 void EndInput(HWND hwndClient) {
-    if (fInputEnding || fInputBroken || CommandHasEnded()) {
+    if (fInputEnding || fInputBroken || (CommandHasEnded() && !CommandLeftProcesses())) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         return;
     }

@@ -84,6 +84,16 @@ APIRET DosQuerySignalName(ULONG ulSignal, PCHAR pchName, ULONG cbName);
 // without waiting (its start) in the last system() call; it leads a process
 // group of its own.  *ppid is 0 when there is none, or it has been seen to end.
 APIRET DosQueryStartedPid(PPID ppid);
+// What the started command left behind: the processes below this one that
+// still run (those it adopted as the child subreaper among them), but for
+// the platform's own.  *pcProcesses is their number.
+APIRET DosQueryDescendants(PULONG pcProcesses);
+// Signals them all, each process and each of their process groups (but
+// this process's own): DSD_INTERRUPT what Ctrl+C at a terminal sends
+// (SIGINT), DSD_KILL SIGKILL.  ERROR_INVALID_PROCID when there were none.
+#define DSD_INTERRUPT 0
+#define DSD_KILL 1
+APIRET DosSignalDescendants(ULONG ulAction);
 // From this call on the process collects every child that ends, and adopts
 // (as the child subreaper) what its descendants leave behind, collecting
 // that too; nothing else may wait for children then.  When the started

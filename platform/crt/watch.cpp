@@ -1,5 +1,7 @@
 // The started command's end, posted to a window once what it wrote before
 // it ended has been read.
+#include <signal.h>
+
 #include <chrono>
 #include <climits>
 #include <thread>
@@ -7,6 +9,8 @@
 #include "platform/api/dos.h"
 #include "platform/api/win.h"
 #include "platform/crt/children.h"
+#include "platform/crt/descendants.h"
+#include "platform/crt/watcher.h"
 #include "platform/dos/read_progress.h"
 
 namespace {
@@ -72,6 +76,25 @@ APIRET DosWatchChildren(HWND hwndNotify, ULONG msgNotify, HFILE hfOutput) {
     }
     crt::StartReaping(Tell);
     return crt::IsReaping() ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+namespace {
+bool IsWatcher(pid_t pid) { return pid == crt::WatcherPid(); }
+}  // namespace
+
+APIRET DosQueryDescendants(PULONG pcProcesses) {
+    if (!pcProcesses) return ERROR_INVALID_PARAMETER;
+    ULONG cRunning = 0;
+    for (const crt::Descendant& process : crt::Descendants())
+        if (!process.ended && !IsWatcher(process.pid)) ++cRunning;
+    *pcProcesses = cRunning;
+    return NO_ERROR;
+}
+
+APIRET DosSignalDescendants(ULONG ulAction) {
+    if (ulAction != DSD_INTERRUPT && ulAction != DSD_KILL) return ERROR_INVALID_PARAMETER;
+    const int signalNumber = ulAction == DSD_KILL ? SIGKILL : SIGINT;
+    return crt::SignalDescendants(signalNumber, IsWatcher) > 0 ? NO_ERROR : ERROR_INVALID_PROCID;
 }
 
 APIRET DosQueryStartedPid(PPID ppid) {

@@ -125,6 +125,35 @@ class KeysToTheCommandTest(x11.X11TestCase):
                 self.close_by_signal(program)
 
 
+    def test_interrupt_and_kill_reach_what_the_command_left_running(self):
+        # The shell ends at once; what it started runs on in a session of its
+        # own, adopted by the window.  A shell's background job ignores
+        # SIGINT, so the one to interrupt takes it back; Kill needs nothing.
+        takes_interrupts = self.scratch / "takes_interrupts.py"
+        takes_interrupts.write_text(
+            "import os, signal, sys, time\n"
+            "signal.signal(signal.SIGINT, signal.SIG_DFL)\n"
+            "open(sys.argv[1], 'w').write(f'{os.getpid()}\\n')\n"
+            "while True:\n    print('tick', flush=True)\n    time.sleep(1)\n")
+        cases = (
+            ("Interrupt", ("End", "Up", "Up"), f"python3 {takes_interrupts} PIDFILE"),
+            ("Kill", ("End",), "sh -c 'echo $$ > PIDFILE; while :; do echo tick; sleep 1; done'"),
+        )
+        for item, keys, left in cases:
+            with self.subTest(item):
+                pid_file = self.scratch / f"orphan-{item}"
+                program, window = self.start_ready(f"echo ready; setsid {left.replace('PIDFILE', str(pid_file))} & exit 0")
+                self.pane_text_when(window, lambda text: "[exited with status 0]\n" in text, "the end line")
+                x11.wait_for(lambda: pid_file.exists() and pid_file.read_text().endswith("\n"), "the orphan's pid")
+                orphan = int(pid_file.read_text())
+                self.assertFalse(x11.process_gone(orphan), "the orphan runs on")
+                x, y, width, height = self.geometry(window)
+                self.click(x + width // 2, y + height // 3)
+                self.key("shift+F10", *keys, "Return")
+                x11.wait_for(lambda: x11.process_gone(orphan), f"{item} to end what the command left running")
+                self.assertIsNone(program.poll(), "the window stays open")
+                self.close_by_signal(program)
+
 @x11.needs("Xvfb", "xdotool", "xclip", "xprop", "openbox")
 class KeysUnderOpenboxTest(KeysToTheCommandTest):
     """The same under a real window manager, which places and frames the window."""
