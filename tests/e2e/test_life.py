@@ -2,6 +2,7 @@
 its input, the line that tells how it ended, and the program's own options."""
 
 import os
+import signal
 import subprocess
 import unittest
 
@@ -124,6 +125,81 @@ class KeysToTheCommandTest(x11.X11TestCase):
                 self.assertIsNone(program.poll(), "the window stays open")
                 self.close_by_signal(program)
 
+
+    @staticmethod
+    def real_end(keys):
+        """The end line for how python3 -i really ends on keys, run on pipes of our own."""
+        repl = subprocess.Popen(["python3", "-i", "-c", "print('ready')"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        seen = [b""]
+        os.set_blocking(repl.stdout.fileno(), False)
+
+        def shows(marker, count=1):
+            def more():
+                seen[0] += repl.stdout.read() or b""
+                return seen[0].count(marker) >= count
+            x11.wait_for(more, f"python3 to say {marker!r}")
+        interrupts = 0
+        shows(b"ready")
+        for key in keys:
+            if key == "SLEEP":
+                repl.stdin.write(b"print('sleeping'); import time; time.sleep(60)\n")
+                repl.stdin.flush()
+                shows(b"sleeping\n")
+            elif key == "^C":
+                repl.send_signal(signal.SIGINT)
+                interrupts += 1
+                shows(b"KeyboardInterrupt", interrupts)
+            elif key == "^D":
+                repl.stdin.close()
+            else:
+                repl.stdin.write(key.encode() + b"\n")
+                repl.stdin.flush()
+        status = repl.wait(timeout=x11.TIMEOUT)
+        if not repl.stdin.closed:
+            repl.stdin.close()
+        repl.stdout.close()
+        return f"[exited with status {status}]" if status >= 0 else f"[killed by signal {-status} (SIGINT)]"
+
+    def test_the_end_line_of_a_repl_gives_its_real_status_after_interrupts(self):
+        # Each case: what is typed (a string is a line, "^C" an interrupt,
+        # "^D" the end of input).  The window's end line says what python3,
+        # driven the same way on plain pipes, really ends with (a REPL whose
+        # statement was interrupted ends by SIGINT itself at the end of input).
+        cases = (
+            ("Ctrl+C at the prompt, then Ctrl+D", ["^C", "^D"]),
+            ("Ctrl+C at the prompt twice, then Ctrl+D", ["^C", "^C", "^D"]),
+            ("Ctrl+C during a statement, then Ctrl+D", ["SLEEP", "^C", "^D"]),
+            ("Ctrl+C twice during a statement, then Ctrl+D", ["SLEEP", "^C", "^C", "^D"]),
+            ("Ctrl+C during a statement, then exit(3)", ["SLEEP", "^C", "exit(3)"]),
+            ("Ctrl+C at the prompt, then exit(3)", ["^C", "exit(3)"]),
+        )
+        for name, keys in cases:
+            with self.subTest(name):
+                end = self.real_end(keys)
+                program, window = self.start_ready("python3 -i -c \"print('ready')\"")
+                interrupts = 0
+                for key in keys:
+                    if key == "SLEEP":
+                        self.type("print('sleeping'); import time; time.sleep(60)")
+                        self.key("Return")
+                        self.pane_text_when(window, lambda text: "sleeping\n" in text, "the statement to run")
+                        self.click_input_line(window)
+                    elif key == "^C":
+                        self.key("ctrl+c")
+                        interrupts += 1
+                        self.pane_text_when(window, lambda text: text.count("KeyboardInterrupt") >= interrupts,
+                                            "the interrupt to reach the REPL")
+                        self.click_input_line(window)
+                    elif key == "^D":
+                        self.key("ctrl+d")
+                    else:
+                        self.type(key)
+                        self.key("Return")
+                shown = self.pane_text_when(window, lambda text: text.endswith("]\n"), "the end line")
+                self.assertEqual(shown.splitlines()[-1], end, shown)
+                self.close_by_signal(program)
 
     def test_interrupt_and_kill_reach_what_the_command_left_running(self):
         # The shell ends at once; what it started runs on in a session of its

@@ -73,6 +73,22 @@ class InstalledTree(unittest.TestCase):
             summary = run_tool(["lexgrog", str(self.prefix / "share/man/man1/mervolat.1.gz")])
             self.assertIn("mervolat - run a command in a console window of its own", summary.stdout)
 
+    def test_a_user_install_as_the_readme_says_is_found_by_name_and_by_man(self):
+        # cmake --install build --prefix ~/.local, then ~/.local/bin on PATH
+        # (and MANPATH unset): the program and its page are found by name.
+        home = self.scratch / "home"
+        home.mkdir()
+        local = home / ".local"
+        run_tool([setting("CMAKE_COMMAND"), "--install", str(build_dir()), "--prefix", str(local)])
+        environment = {key: value for key, value in os.environ.items() if key != "MANPATH"}
+        environment.update(HOME=str(home), PATH=f"{local / 'bin'}:/usr/bin:/bin", LC_ALL="C.UTF-8")
+        version = run_tool(["mervolat", "--version"], env=environment)
+        self.assertTrue(version.stdout.startswith("mervolat "), version.stdout)
+        if shutil.which("man") is None:
+            self.skipTest("not installed: man (man-db)")
+        found = run_tool(["man", "-w", "mervolat"], env=environment)
+        self.assertEqual(found.stdout.strip(), str(local / "share/man/man1/mervolat.1.gz"))
+
     def test_the_menu_entry_starts_the_installed_program_with_its_icon(self):
         path = self.prefix / "share/applications/mervolat.desktop"
         entry = configparser.ConfigParser(interpolation=None)
