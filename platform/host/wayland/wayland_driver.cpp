@@ -94,6 +94,8 @@ void WaylandDriver::OnGlobal(wl_registry* from, std::uint32_t name, const char* 
     const std::string_view is(interface);
     if (is == wl_compositor_interface.name && !compositor) {
         compositor = Bind<wl_compositor>(from, name, wl_compositor_interface, version, 4);
+    } else if (is == zwp_text_input_manager_v3_interface.name && !textInputManager) {
+        textInputManager = Bind<zwp_text_input_manager_v3>(from, name, zwp_text_input_manager_v3_interface, version, 1);
     } else if (is == wl_subcompositor_interface.name && !subcompositor) {
         subcompositor = Bind<wl_subcompositor>(from, name, wl_subcompositor_interface, version, 1);
     } else if (is == wl_shm_interface.name && !shm) {
@@ -225,6 +227,7 @@ bool WaylandDriver::Open() {
         return false;
     }
     ChooseScale();
+    StartTextInput();
     xkbContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     CatchTerminationSignals(OnTermination);
     error.clear();
@@ -258,6 +261,8 @@ void WaylandDriver::Close() {
     // Disconnecting frees what is left with the connection.
     wl_display_disconnect(display);
     display = nullptr;
+    textInputManager = nullptr, textInputObject = nullptr, textInputSurface = nullptr, textInputEnabled = false;
+    committedText.clear();
     registry = nullptr, compositor = nullptr, subcompositor = nullptr, shm = nullptr, wmBase = nullptr, seat = nullptr;
     keyboard = nullptr, pointer = nullptr, dataDeviceManager = nullptr, dataDevice = nullptr;
     primaryManager = nullptr, primaryDevice = nullptr, decorationManager = nullptr, viewporter = nullptr;

@@ -20,6 +20,7 @@
 #include "cursor-shape-v1.h"
 #include "fractional-scale-v1.h"
 #include "primary-selection-unstable-v1.h"
+#include "text-input-unstable-v3.h"
 #include "viewporter.h"
 #include "xdg-activation-v1.h"
 #include "xdg-decoration-unstable-v1.h"
@@ -212,6 +213,10 @@ public:
     void OnSourceCancelled(void* source, bool primary);
     void OnDragEnter(wl_data_offer* offer);
     void OnPing(std::uint32_t serial);
+    void OnTextInputEnter(wl_surface* surface);
+    void OnTextInputLeave(wl_surface* surface);
+    void OnTextInputCommit(const char* text);
+    void OnTextInputDone();
     void OnDecorationMode(WaylandWindow& window, std::uint32_t mode);
     Output* FindOutput(void* output);
 
@@ -265,6 +270,11 @@ private:
     void RepeatDue();
     int MsUntilRepeat() const;  // -1 when no key repeats
 
+    // The input method (wayland_text_input.cpp).
+    void StartTextInput();
+    // Enables text input while a window that takes text has the focus, else disables it.
+    void UpdateTextInput();
+
     // Our own decorations (wayland_decorations.cpp).
     static constexpr int kTitleLogical = 24;  // the title bar's height, logical units
     void StartOwnDecorations(WaylandWindow& window);
@@ -298,6 +308,11 @@ private:
     std::string error;              // why Open failed
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
+    zwp_text_input_manager_v3* textInputManager = nullptr;
+    zwp_text_input_v3* textInputObject = nullptr;  // the seat's text input, when offered
+    wl_surface* textInputSurface = nullptr;        // the surface it entered
+    bool textInputEnabled = false;                 // enabled for the focus
+    std::string committedText;                     // what the input method committed, until its done
     wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;

@@ -97,6 +97,7 @@ void WaylandDriver::OnKeyboardEnter(std::uint32_t serial, wl_surface* surface) {
     inputSerial = serial;
     WaylandWindow* window = FindBySurface(surface);
     keyboardFocus = window;
+    UpdateTextInput();
     if (!window || window->focused) return;
     window->focused = true;
     Event event;
@@ -109,6 +110,7 @@ void WaylandDriver::OnKeyboardLeave(wl_surface* surface) {
     repeatingKey = 0;
     WaylandWindow* window = FindBySurface(surface);
     if (keyboardFocus == window) keyboardFocus = nullptr;
+    UpdateTextInput();
     pressedKeys = {};
     if (!window || !window->focused) return;
     window->focused = false;

@@ -71,6 +71,7 @@ void WaylandDriver::DestroyWindow(WindowId w) {
     if (window->viewport) wp_viewport_destroy(window->viewport);
     wl_surface_destroy(window->surface);
     if (keyboardFocus == window) keyboardFocus = nullptr, repeatingKey = 0;
+    if (textInputSurface == window->surface) textInputSurface = nullptr;
     if (pointerFocus == window) pointerFocus = nullptr;
     if (pointerTitle == window) pointerTitle = nullptr;
     windows.erase(w);
@@ -277,6 +278,7 @@ void WaylandDriver::SetTextInput(WindowId w, bool on) {
     WaylandWindow* window = Find(w);
     if (!window) return;
     window->textInput = on;
+    UpdateTextInput();
 }
 
 }  // namespace host::wayland
