@@ -188,6 +188,26 @@ class AccessibilityTest(AccessibilityBus):
         self.key("Escape")
         self.tree_when(lambda t: self.frame_of(t) and menu(t) is None, "the menu gone from the bus")
 
+    def test_the_find_bar_is_an_entry_with_buttons_and_the_input_line_stays_the_console(self):
+        program = self.start("echo hello; sleep 300")
+        window = self.window_of(program)
+        self.tree_when(lambda t: self.child(self.frame_of(t), "Input") is not None, "the window on the bus")
+        self.focus(window)
+        self.key("ctrl+shift+f")
+
+        def roles(tree):
+            frame = self.frame_of(tree)
+            return [c["role"] for c in frame["children"]] if frame else []
+        tree = self.tree_when(lambda t: "push button" in roles(t) and "entry" in roles(t), "the find bar on the bus")
+        frame = self.frame_of(tree)
+        buttons = [c["name"] for c in frame["children"] if c["role"] == "push button"]
+        self.assertIn("Previous", buttons)
+        self.assertIn("Next", buttons)
+        self.assertIn("label", roles(tree))
+        # Only the input line speaks the pane's output.
+        self.assertEqual([c["name"] for c in frame["children"] if c["role"] == "terminal"], ["Output", "Input"])
+        self.assertEqual(self.child(frame, "Input")["text"], "hello\n")
+
     def test_the_window_keeps_working_when_the_bus_goes_away(self):
         program = self.start("cat")
         window = self.window_of(program)

@@ -8,6 +8,8 @@
 // edit under one parent) is a terminal that speaks its pane's output: see
 // docs/architecture.md, "Accessibility".
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "platform/access/access.h"
@@ -19,7 +21,9 @@ namespace pm {
 
 namespace {
 
-std::set<HWND> reported;  // windows the bridge knows
+std::set<HWND> reported;            // windows the bridge knows
+std::map<HWND, HWND> lineOf;        // a console's pane -> its input line
+std::map<HWND, std::string> names;  // the names told, by window
 
 bool IsClass(const Window* w, PCSZ name) { return w->cls && w->cls->name == name; }
 
@@ -114,23 +118,44 @@ void AccessCreated(Window* w) {
         role = (w->style & MLS_READONLY) ? a11y::Role::Terminal : a11y::Role::Text;
         name = (w->style & MLS_READONLY) ? "Output" : "";
     } else if (IsClass(w, WC_ENTRYFIELD)) {
-        role = PaneBeside(w) ? a11y::Role::Terminal : a11y::Role::Entry;
-        name = PaneBeside(w) ? "Input" : "";
+        // The first entry field beside a pane is its console's line; others
+        // (a search field) are plain fields.
+        const HWND pane = PaneBeside(w);
+        const bool line = pane && !lineOf.count(pane);
+        if (line) lineOf[pane] = w->hwnd;
+        role = line ? a11y::Role::Terminal : a11y::Role::Entry;
+        name = line ? "Input" : "";
+    } else if (IsClass(w, WC_BUTTON)) {
+        role = a11y::Role::PushButton;
+        name = w->text;
+    } else if (IsClass(w, WC_STATIC)) {
+        role = a11y::Role::Label;
+        name = w->text;
     } else {
         return;
     }
     reported.insert(w->hwnd);
+    names[w->hwnd] = name;
     a11y::Add(w->hwnd, ReportedAncestor(w), role, name, StatesOf(w));
     if (IsClass(w, WC_ENTRYFIELD))
-        if (HWND pane = PaneBeside(w); pane && reported.count(pane)) a11y::ConsoleOf(w->hwnd, pane);
+        if (HWND pane = PaneBeside(w); pane && reported.count(pane) && lineOf[pane] == w->hwnd)
+            a11y::ConsoleOf(w->hwnd, pane);
 }
 
 void AccessDestroyed(HWND hwnd) {
-    if (reported.erase(hwnd)) a11y::Remove(hwnd);
+    if (!reported.erase(hwnd)) return;
+    names.erase(hwnd);
+    a11y::Remove(hwnd);
+    for (auto it = lineOf.begin(); it != lineOf.end();)
+        it = it->first == hwnd || it->second == hwnd ? lineOf.erase(it) : std::next(it);
 }
 
 void AccessNamed(Window* w) {
-    if (reported.count(w->hwnd) && IsClass(w, WC_FRAME)) a11y::SetName(w->hwnd, w->text);
+    if (!reported.count(w->hwnd) || !(IsClass(w, WC_FRAME) || IsClass(w, WC_BUTTON) || IsClass(w, WC_STATIC))) return;
+    std::string& told = names[w->hwnd];
+    if (told == w->text) return;
+    told = w->text;
+    a11y::SetName(w->hwnd, w->text);
 }
 
 // States follow the focus, activation and visibility of a window and its

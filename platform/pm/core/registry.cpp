@@ -230,6 +230,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
     if (!Find(hwnd)) return FALSE;
     WNDPARAMS wp{WPM_TEXT, ULONG(text ? std::strlen(text) : 0), const_cast<PSZ>(text ? text : "")};
     WinSendMsg(hwnd, WM_SETWINDOWPARAMS, MPFROMP(&wp), MPVOID);
+    if (Window* w = Find(hwnd)) AccessNamed(w);
     return TRUE;
 }
 
