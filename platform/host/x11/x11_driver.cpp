@@ -24,8 +24,19 @@ void OnTermination() noexcept { Instance().Terminate(); }
 
 // X errors about windows that were destroyed under us (a window manager
 // racing us, a requestor gone before its selection arrived) are no reason to
-// end the program, which is what Xlib's default handler does.
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
+// end the program, which is what Xlib's default handler does: they are
+// ignored, but for the one request a caller watches (WatchNextRequest).
+struct WatchedRequest {
+    Display* display = nullptr;  // its connection; nullptr: none watched
+    unsigned long serial = 0;    // its sequence number
+    bool failed = false;         // an error about it came
+};
+WatchedRequest watched;  // the thread that talks to the server only
+
+int NoteError(Display* display, XErrorEvent* error) {
+    if (display == watched.display && error->serial == watched.serial) watched.failed = true;
+    return 0;
+}
 
 // The X server went away (or dropped us): the windows are gone with it.  The
 // pane that would show why is gone too, so the user hears of it on the
@@ -97,7 +108,7 @@ bool X11Driver::Open() {
                                                                 : std::string("none given (DISPLAY is not set)"));
         return false;
     }
-    XSetErrorHandler(IgnoreError);
+    XSetErrorHandler(NoteError);
     XSetIOErrorHandler(LostConnection);
     screen = DefaultScreen(display);
     root = RootWindow(display, screen);
@@ -232,6 +243,15 @@ void X11Driver::SetUrgent(WindowId w, bool urgent) {
     XSetWMHints(display, window->xid, hints);
     XFree(hints);
     XFlush(display);
+}
+
+void WatchNextRequest(Display* display) { watched = WatchedRequest{display, NextRequest(display), false}; }
+
+bool WatchedRequestFailed(Display* display) {
+    XSync(display, False);
+    const bool failed = watched.failed;
+    watched = WatchedRequest{};
+    return failed;
 }
 
 }  // namespace host::x11

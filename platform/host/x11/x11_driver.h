@@ -296,4 +296,11 @@ private:
 // The one X11 driver of the process (made on first use, never destroyed).
 X11Driver& Instance();
 
+// Errors of requests are ignored, but for one a caller asks about:
+// WatchNextRequest before sending it, WatchedRequestFailed after (a round
+// trip) says whether the server refused it.  The thread that talks to the
+// server only.
+void WatchNextRequest(Display* display);
+bool WatchedRequestFailed(Display* display);
+
 }  // namespace host::x11

@@ -21,12 +21,6 @@ namespace host::x11 {
 namespace {
 constexpr int kSharedBytes = 512 * 1024;  // some frames' worth of lines of text
 
-bool attachFailed = false;  // set by TrapAttachError while the server answers an attach
-int TrapAttachError(Display*, XErrorEvent*) {
-    attachFailed = true;
-    return 0;
-}
-
 // Our memory is the server's only where the server runs here: a remote one
 // would read some other segment of its own machine under the same id.
 bool LocalDisplay(Display* display) {
@@ -68,12 +62,10 @@ bool X11Driver::MakeSharedImage(int width) {
     segment->shmaddr = image->data = static_cast<char*>(address);
     segment->readOnly = True;
     // A server that cannot map it (another user's, a sandbox) says so with an
-    // error: caught here, and presenting goes down the socket from then on.
-    attachFailed = false;
-    XErrorHandler previous = XSetErrorHandler(TrapAttachError);
+    // error about this request: then presenting goes down the socket.
+    WatchNextRequest(display);
     XShmAttach(display, segment);
-    XSync(display, False);
-    XSetErrorHandler(previous);
+    const bool attachFailed = WatchedRequestFailed(display);
     // Marked for removal now: it goes away once both sides detach, even if we crash.
     shmctl(segment->shmid, IPC_RMID, nullptr);
     if (attachFailed) {
