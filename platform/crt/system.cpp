@@ -68,7 +68,11 @@ public:
     explicit ReportReader(int readEnd) : readEnd(readEnd) {
         if (pipe2(stopPipe, O_CLOEXEC) != 0) stopPipe[0] = stopPipe[1] = -1;
         fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) | O_NONBLOCK);
-        if (stopPipe[0] >= 0) thread = std::thread([this] { ReadUntilStopped(); });
+    }
+    // Once the processor runs: a processor that could not be started starts
+    // no thread, which a caller forked from a program with threads may not.
+    void StartReading() {
+        if (stopPipe[0] >= 0 && !thread.joinable()) thread = std::thread([this] { ReadUntilStopped(); });
     }
     ReportReader(const ReportReader&) = delete;
     ReportReader& operator=(const ReportReader&) = delete;
@@ -181,7 +185,8 @@ int ExitStatusOf(const crt::ChildEnd& end) { return end.signalled ? 128 + end.va
 
 // Starts the processor and waits for it: through the reaper when one runs,
 // which would otherwise collect it first.
-int RunProcessor(const crt::CommandProcessor& processor, const char* command, int reportWriteEnd, int* status) {
+int RunProcessor(const crt::CommandProcessor& processor, const char* command, int reportWriteEnd, ReportReader& reports,
+                 int* status) {
     if (crt::IsReaping()) {
         int error = 0;
         crt::ChildEnd end;
@@ -190,6 +195,7 @@ int RunProcessor(const crt::CommandProcessor& processor, const char* command, in
                 pid_t child = -1;
                 error = SpawnProcessor(processor, command, reportWriteEnd, &child);
                 close(reportWriteEnd);
+                if (error == 0) reports.StartReading();
                 return error == 0 ? child : -1;
             },
             &end);
@@ -200,6 +206,7 @@ int RunProcessor(const crt::CommandProcessor& processor, const char* command, in
     const int error = SpawnProcessor(processor, command, reportWriteEnd, &child);
     close(reportWriteEnd);
     if (error != 0) return error;
+    reports.StartReading();
     int waitStatus = 0;
     int waited;
     while ((waited = waitpid(child, &waitStatus, 0)) < 0 && errno == EINTR) {}
@@ -234,7 +241,7 @@ extern "C" int system(const char* command) {
     int error;
     {
         ReportReader reports(report[0]);
-        error = RunProcessor(*processor, command, report[1], &status);
+        error = RunProcessor(*processor, command, report[1], reports, &status);
         if (error == 0) reports.Finish();
     }
     close(report[0]);
