@@ -364,7 +364,7 @@ bool FakeCompositor::Start(const std::string& runtimeDir, const std::string& nam
                              wl_output_send_done(output);
                          });
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wl_event_loop_add_fd(
+    wakeSource = wl_event_loop_add_fd(
         wl_display_get_event_loop(display), wakeFd, WL_EVENT_READABLE,
         [](int fd, std::uint32_t, void* data) {
             std::uint64_t count = 0;
@@ -400,6 +400,9 @@ FakeCompositor::~FakeCompositor() {
     }
     if (state)
         for (int fd : state->heldFds) close(fd);
+    if (wakeSource) wl_event_source_remove(wakeSource);
+    // A client whose hang-up was not read yet is still there: it goes first.
+    if (display) wl_display_destroy_clients(display);
     if (display) wl_display_destroy(display);
     if (wakeFd >= 0) close(wakeFd);
     delete state;

@@ -68,6 +68,7 @@ private:
     std::thread thread;
     std::atomic<bool> stop{false};
     int wakeFd = -1;
+    wl_event_source* wakeSource = nullptr;     // wakeFd in the event loop
     std::mutex mutex;                          // guards queue
     std::vector<std::function<void()>> queue;  // work for the compositor's thread
     State* state = nullptr;

@@ -258,7 +258,8 @@ void WaylandDriver::Close() {
     cursorTheme = nullptr;
     if (cursorSurface) wl_surface_destroy(cursorSurface);
     cursorSurface = nullptr;
-    // Disconnecting frees what is left with the connection.
+    // Every object goes before the connection: disconnecting frees none of them.
+    DestroyGlobals();
     wl_display_disconnect(display);
     display = nullptr;
     textInputManager = nullptr, textInputObject = nullptr, textInputSurface = nullptr, textInputEnabled = false;
@@ -273,6 +274,53 @@ void WaylandDriver::Close() {
     pressedKeys = {};
     keyboardFocus = pointerFocus = pointerTitle = nullptr;
     repeatingKey = 0;
+}
+
+namespace {
+// Destroys proxy with its destructor request, where the version bound has
+// one, else on our side alone.
+template <typename T>
+void Let(T*& proxy, std::uint32_t since, void (*request)(T*), void (*local)(T*)) {
+    if (!proxy) return;
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(proxy)) >= since) request(proxy);
+    else local(proxy);
+    proxy = nullptr;
+}
+
+template <typename T>
+void Drop(T*& proxy, void (*destroy)(T*)) {
+    if (proxy) destroy(proxy);
+    proxy = nullptr;
+}
+}  // namespace
+
+void WaylandDriver::DestroyGlobals() {
+    Drop(textInputObject, zwp_text_input_v3_destroy);
+    Drop(textInputManager, zwp_text_input_manager_v3_destroy);
+    Drop(cursorShapeDevice, wp_cursor_shape_device_v1_destroy);
+    Drop(cursorShapeManager, wp_cursor_shape_manager_v1_destroy);
+    Let(keyboard, 3, wl_keyboard_release, wl_keyboard_destroy);
+    Let(pointer, 3, wl_pointer_release, wl_pointer_destroy);
+    Let(dataDevice, 2, wl_data_device_release, wl_data_device_destroy);
+    Drop(dataDeviceManager, wl_data_device_manager_destroy);
+    Drop(primaryDevice, zwp_primary_selection_device_v1_destroy);
+    Drop(primaryManager, zwp_primary_selection_device_manager_v1_destroy);
+    Let(seat, 5, wl_seat_release, wl_seat_destroy);
+    for (auto& output : outputs) {
+        Drop(output->xdgOutput, zxdg_output_v1_destroy);
+        Let(output->output, 3, wl_output_release, wl_output_destroy);
+    }
+    outputs.clear();
+    Drop(outputManager, zxdg_output_manager_v1_destroy);
+    Drop(decorationManager, zxdg_decoration_manager_v1_destroy);
+    Drop(viewporter, wp_viewporter_destroy);
+    Drop(fractionalScaleManager, wp_fractional_scale_manager_v1_destroy);
+    Drop(activation, xdg_activation_v1_destroy);
+    Drop(wmBase, xdg_wm_base_destroy);
+    Drop(subcompositor, wl_subcompositor_destroy);
+    Drop(shm, wl_shm_destroy);
+    Drop(compositor, wl_compositor_destroy);
+    Drop(registry, wl_registry_destroy);
 }
 
 void WaylandDriver::LostConnection() {

@@ -226,6 +226,7 @@ private:
     void Push(Event event) { pending.push_back(std::move(event)); }
     // The connection failed: says so on the standard error and ends the program.
     [[noreturn]] void LostConnection();
+    void DestroyGlobals();
     // Sends what is queued for the compositor; a full socket is waited on.
     void Flush();
     // Reads the compositor's events into pending; waits up to timeoutMs for them.

@@ -67,6 +67,7 @@ void WaylandDriver::DestroyWindow(WindowId w) {
     if (!window) return;
     DropRole(*window);
     if (window->frame) wl_callback_destroy(window->frame);
+    if (window->token) xdg_activation_token_v1_destroy(window->token);
     DropBuffers(*window, true);
     if (window->viewport) wp_viewport_destroy(window->viewport);
     wl_surface_destroy(window->surface);
