@@ -178,6 +178,9 @@ TEST(Fidelity, AWholeRunAsksThePlatformForWhatItIsGiven) {
     std::vector<Call> pipes = run.Named("DosCreatePipe");
     ASSERT_EQ(pipes.size(), 2u);
     for (const Call& c : pipes) EXPECT_EQ(c.args[0], 16384) << "both pipes buffer 16384 bytes";
+    // Handles are numbered in the order they are made: the output pipe first.
+    EXPECT_LT(hfOutReadRun, hfInReadRun) << "the output pipe is created before the input pipe";
+    EXPECT_LT(hfOutWriteRun, hfInReadRun) << "the output pipe is created before the input pipe";
 
     // The first duplicate keeps the standard error the program was started with.
     std::vector<Call> dups = run.Named("DosDupHandle");

@@ -82,6 +82,24 @@ TEST_F(Output, KeepsTheLongestTailThatFitsDroppingWholeLines) {
     }
 }
 
+// The pane over its limit by exactly a line's start: the line holding that
+// position goes too (the whole lines up to and including it), not only the
+// lines before it.
+TEST_F(Output, TrimmingDropsTheLineThatHoldsTheFirstByteToKeep) {
+    std::string lines;
+    for (int i = 0; lines.size() + 10 <= kLimit; ++i) {
+        const std::string number = std::to_string(i);
+        lines += std::string(9 - number.size(), '0') + number + "\n";
+    }
+    WinSendMsg(hwndOutput, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(1 << 30));
+    Chunk(lines);
+    ASSERT_EQ(Text(), lines);
+    // 10 bytes over: position 10 is where the second line starts.
+    const std::string more(kLimit - lines.size() + 10, 'm');
+    Chunk(more);
+    EXPECT_EQ(Text(), lines.substr(20) + more) << "the first line alone went";
+}
+
 // A line far longer than the pane: trimming takes whole characters from its
 // front, a letter with its marks, an emoji sequence, never part of one.
 TEST_F(Output, ALineLongerThanThePaneIsTrimmedAtWholeCharacters) {
