@@ -142,6 +142,7 @@ class KeysToTheCommandTest(x11.X11TestCase):
             x11.wait_for(more, f"python3 to say {marker!r}")
         interrupts = 0
         shows(b"ready")
+        shows(b">>> ")
         for key in keys:
             if key == "SLEEP":
                 repl.stdin.write(b"print('sleeping'); import time; time.sleep(60)\n")
@@ -151,6 +152,8 @@ class KeysToTheCommandTest(x11.X11TestCase):
                 repl.send_signal(signal.SIGINT)
                 interrupts += 1
                 shows(b"KeyboardInterrupt", interrupts)
+                x11.wait_for(lambda: (shows(b"KeyboardInterrupt", interrupts), seen[0].endswith(b">>> "))[1],
+                             "python3's prompt again")
             elif key == "^D":
                 repl.stdin.close()
             else:
@@ -179,6 +182,10 @@ class KeysToTheCommandTest(x11.X11TestCase):
             with self.subTest(name):
                 end = self.real_end(keys)
                 program, window = self.start_ready("python3 -i -c \"print('ready')\"")
+                # An interrupt before the prompt is one the REPL did not take:
+                # python3 then ends by SIGINT.  Keys wait for the prompt.
+                self.pane_text_when(window, lambda text: text.endswith(">>> "), "the prompt")
+                self.click_input_line(window)
                 interrupts = 0
                 for key in keys:
                     if key == "SLEEP":
@@ -189,8 +196,8 @@ class KeysToTheCommandTest(x11.X11TestCase):
                     elif key == "^C":
                         self.key("ctrl+c")
                         interrupts += 1
-                        self.pane_text_when(window, lambda text: text.count("KeyboardInterrupt") >= interrupts,
-                                            "the interrupt to reach the REPL")
+                        self.pane_text_when(window, lambda text: text.count("KeyboardInterrupt") >= interrupts and
+                                            text.endswith(">>> "), "the interrupt to reach the REPL")
                         self.click_input_line(window)
                     elif key == "^D":
                         self.key("ctrl+d")
