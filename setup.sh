@@ -29,7 +29,7 @@ packages="build-essential cmake pkg-config libx11-dev libxext-dev libwayland-dev
   libsqlite3-dev libharfbuzz-dev libicu-dev libatk-bridge2.0-dev libdbus-1-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev coreutils python3"
 if [ "$mode" = test ]; then
   packages="$packages xvfb xauth xdotool libxtst-dev xclip x11-utils x11-xkb-utils imagemagick man-db groff-base
-    desktop-file-utils dpkg-dev file lintian appstream libsdl2-dev openbox dbus at-spi2-core python3-pyatspi orca clang libclang-rt-dev clang-format clang-tidy fonts-noto-color-emoji fonts-lohit-deva
+    desktop-file-utils dpkg-dev file lintian appstream libsdl2-dev openbox openssh-client git dbus at-spi2-core python3-pyatspi orca clang libclang-rt-dev clang-format clang-tidy fonts-noto-color-emoji fonts-lohit-deva
     sway weston grim wtype wl-clipboard foot util-linux"
 fi
 

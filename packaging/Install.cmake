@@ -2,6 +2,7 @@
 # included GNUInstallDirs and defined MERVOLAT_ICON_SIZES and MERVOLAT_ICON_DIR.
 #
 #   bin/mervolat                                  the program
+#   bin/mervolat-askpass                          the program again, as the askpass program (a link)
 #   libexec/mervolat/cmdproc                      its command processor
 #   share/man/man1/mervolat.1.gz                  the manual page
 #   share/doc/mervolat/copyright, changelog.gz    licence and history
@@ -14,6 +15,9 @@
 # COMSPEC unset the program looks for its processor beside itself, then at
 # <its directory>/../libexec/<its file name>/cmdproc, and at nothing else.
 install(TARGETS mervolat RUNTIME DESTINATION bin)
+# A link, made beside the program when it is built: the program looks for
+# its askpass program beside itself.
+install(FILES ${CMAKE_BINARY_DIR}/mervolat-askpass DESTINATION bin)
 install(TARGETS cmdproc RUNTIME DESTINATION libexec/$<TARGET_FILE_NAME:mervolat>)
 # The accessibility bridge, loaded only when the desktop asks for it.
 install(TARGETS pmaccess LIBRARY DESTINATION lib/$<TARGET_FILE_NAME:mervolat>)

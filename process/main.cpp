@@ -20,7 +20,9 @@ HFILE hfInWrite = 0;
     "Opens a console window for COMMAND, run by the command processor (your shell\n" \
     "when no command is given): its output in a pane, its input typed in a line.\n"  \
     "  --help     show this and exit\n"                                              \
-    "  --version  show the version and exit\n"
+    "  --version  show the version and exit\n"                                       \
+    "  --askpass PROMPT  ask for a password in a dialog and print it (the askpass\n" \
+    "             program ssh, sudo and git use in the window)\n"
 
 static void WriteText(HFILE hf, PCSZ psz) {
     ULONG cbWritten;
@@ -39,6 +41,20 @@ static BOOL AnswerOption(int argc, char* argv[]) {
         return TRUE;
     }
     return FALSE;
+}
+
+// The askpass mode: "--askpass PROMPT", or the program started under the
+// askpass program's name with the prompt alone.
+static BOOL IsAskPassCall(int argc, char* argv[], PCSZ* ppszPrompt) {
+    PCSZ pszName = argc > 0 ? strrchr(argv[0], '/') : nullptr;
+    pszName = pszName ? pszName + 1 : argc > 0 ? argv[0] : "";
+    if (strcmp(pszName, ASKPASS_PROGRAM) == 0) {
+        *ppszPrompt = argc > 1 ? argv[1] : nullptr;
+        return TRUE;
+    }
+    if (argc < 2 || strcmp(argv[1], "--askpass") != 0) return FALSE;
+    *ppszPrompt = argc > 2 ? argv[2] : nullptr;
+    return TRUE;
 }
 
 // A start-up failure: one line on the standard error the program was started with.
@@ -94,6 +110,8 @@ int main(int argc, char* argv[], char* envp[]) {
     int rc = 0;
 
     if (AnswerOption(argc, argv)) return 0;
+    PCSZ pszPrompt = nullptr;
+    if (IsAskPassCall(argc, argv, &pszPrompt)) return AskPass(pszPrompt);
 
     // Failures are told where the user started us, not into our own pipes.
     HFILE hfError = HF_NEW;
@@ -123,6 +141,7 @@ int main(int argc, char* argv[], char* envp[]) {
     } else {
         // The window hears when the command ends, after what it wrote.
         DosWatchChildren(WinWindowFromID(hwndFrame, FID_CLIENT), UM_COMMANDENDED, hfOutRead);
+        PointAskPassHere(hwndFrame);
         system(szCommand);
         DosQueryStartedPid(&pidCommand);
         GiveUpInputReadEnd();

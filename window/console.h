@@ -82,6 +82,8 @@ void EndInput(HWND hwndClient);
 
 // Secrets: the input line hidden for a password, and the line it sends never kept.
 BOOL IsPasswordPrompt(PCSZ pszLine);  // the line, without its line feed, asks for a secret
+BOOL IsNamePrompt(PCSZ pszLine);      // it asks for a user name, and no secret
+BOOL IsYesNoQuestion(PCSZ pszLine);   // it asks "(yes/no...)"
 void AddHideInputItem(HWND hwndClient);
 void WatchForPrompt(HWND hwndClient, PCSZ pszChunk);  // each chunk of the command's output
 BOOL InputHidden(void);
@@ -100,6 +102,13 @@ BOOL CommandHasEnded(void);
 BOOL CommandLeftProcesses(void);  // it has ended, and what it started may still run
 #define ID_LEFTBEHIND_TIMER 1     // the client's: a look whether anything the command left still runs
 MRESULT LookAtLeftBehind(HWND hwndClient);
+
+// The askpass mode: a dialog asks what a command asks for, and the answer
+// goes to standard output.  Returns the exit status.
+#define ASKPASS_PROGRAM "mervolat-askpass"  // the name under which the program is its askpass
+int AskPass(PCSZ pszPrompt);
+// The command's environment names the askpass program and the window.
+void PointAskPassHere(HWND hwndFrame);
 
 // Layout of the two controls in the client.
 void LayoutConsole(HWND hwndClient);

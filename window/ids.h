@@ -46,4 +46,11 @@
 #define ID_SAVENAME 202     // the file's name
 #define ID_SAVEMESSAGE 203  // what stands in the way, when something does
 
+// The askpass dialog.
+#define ID_ASKPASS 210    // its frame
+#define ID_ASKPROMPT 211  // the prompt text
+#define ID_ASKANSWER 212  // the answer field
+#define ID_ASKYES 213     // "Yes" of a yes/no question
+#define ID_ASKNO 214      // "No"
+
 #define CLIENT_CLASS "Mervolat Class"

@@ -46,3 +46,28 @@ BOOL IsPasswordPrompt(PCSZ pszLine) {
             if (WordAt(pszLine, i, cch, pszWord)) return TRUE;
     return FALSE;
 }
+
+// A prompt for a user name ("Username for 'https://example.org': "), which
+// is typed in the open; one that names a secret too is a password prompt.
+BOOL IsNamePrompt(PCSZ pszLine) {
+    static PCSZ apszNameWords[] = {"username", "user name", "login"};
+    if (IsPasswordPrompt(pszLine)) return FALSE;
+    ULONG cch = ULONG(strlen(pszLine));
+    for (ULONG i = 0; i < cch; i++)
+        for (PCSZ pszWord : apszNameWords)
+            if (WordAt(pszLine, i, cch, pszWord)) return TRUE;
+    return FALSE;
+}
+
+// A question answered yes or no, as ssh asks whether to trust a host key:
+// "Are you sure you want to continue connecting (yes/no/[fingerprint])? ".
+BOOL IsYesNoQuestion(PCSZ pszLine) {
+    static const CHAR szYesNo[] = "(yes/no";
+    ULONG cch = ULONG(strlen(pszLine));
+    for (ULONG i = 0; i + sizeof szYesNo - 1 <= cch; i++) {
+        ULONG j = 0;
+        while (szYesNo[j] && tolower(static_cast<UCHAR>(pszLine[i + j])) == szYesNo[j]) j++;
+        if (!szYesNo[j]) return TRUE;
+    }
+    return FALSE;
+}

@@ -44,6 +44,9 @@ struct TIB {
 typedef TIB* PTIB;
 
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
+// The full path of the program's file (module 0, the only one), zero-
+// terminated; ERROR_MORE_DATA when it does not fit cbName bytes.
+APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pchName);
 
 // An unnamed pipe of (at least) cb bytes.  Its handles are not passed on
 // when a program is started; handles 0, 1 and 2 are.  Its handle numbers

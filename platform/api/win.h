@@ -479,6 +479,13 @@ BOOL WinFlashWindow(HWND hwndFrame, BOOL fFlash);
 #define WA_WARNING 0
 #define WA_ERROR 2
 
+// The desktop's own id of a frame window (on X11 its window id), by which
+// another program can name it; 0 when the host has none.
+ULONG WinQueryDesktopWindowId(HWND hwndFrame);
+// Shows a frame as a dialog of another program's window, named by its
+// desktop id: the window manager keeps it above that window.
+BOOL WinSetDesktopOwner(HWND hwndFrame, ULONG idDesktopWindow);
+
 // Items of the program's own at the end of a text control's (multi-line edit
 // or entry field) context menu, after one separator before the first of them.
 // Choosing one posts WM_COMMAND to the control's owner: mp1 the item's id,

@@ -152,6 +152,14 @@ public:
 
     // The desktop's look now; a LookChanged event says when it changes.
     virtual Look DesktopLook() { return Look{}; }
+
+    // The desktop's own id of a window (an X window id), by which another
+    // program can name it; 0 where the host has none to give.
+    virtual std::uint32_t DesktopId(WindowId) { return 0; }
+    // Shows the window as a dialog of another program's window, named by its
+    // desktop id: the window manager keeps it above that one.  Hosts that
+    // cannot name another program's window leave it alone.
+    virtual void SetTransientFor(WindowId, std::uint32_t) {}
 };
 
 // The driver in use: the headless one when PM_HOST=headless; else the desktop

@@ -40,6 +40,10 @@ INSTALLED_FILES = {
     "share/applications/mervolat.desktop": False,
     "share/metainfo/org.mervolat.mervolat.metainfo.xml": False,
 }
+# Every symbolic link, and what it points to.
+INSTALLED_LINKS = {
+    "bin/mervolat-askpass": "mervolat",
+}
 # The hicolor theme's sizes of the menu icon, and its scalable drawing.
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 ICON_FILES = [f"share/icons/hicolor/{size}x{size}/apps/mervolat.png" for size in ICON_SIZES]

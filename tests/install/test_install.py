@@ -11,11 +11,11 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from installed import (ICON_FILES, ICON_SIZES, INSTALLED_FILES, SVG_ICON_FILE, build_dir, fit_icon, read_icon_source,
-                       read_png, read_svg_squares, run_tool, run_until_command_wrote, setting, source_dir,
+from installed import (ICON_FILES, ICON_SIZES, INSTALLED_FILES, INSTALLED_LINKS, SVG_ICON_FILE, build_dir, fit_icon,
+                       read_icon_source, read_png, read_svg_squares, run_tool, run_until_command_wrote, setting, source_dir,
                        main_exit_77_when_all_skipped)
 
-MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "CONTEXT MENU", "ENVIRONMENT", "FILES",
+MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "CONTEXT MENU", "PASSWORDS", "ENVIRONMENT", "FILES",
                    "EXIT STATUS", "EXAMPLES", "SEE ALSO"]
 
 ENVIRONMENT_VARIABLES = ["PM_HOST", "USER_INI", "XDG_CONFIG_HOME", "HOME", "COMSPEC", "PATH", "SHELL", "TERM",
@@ -39,7 +39,10 @@ class InstalledTree(unittest.TestCase):
 
     def test_the_prefix_holds_the_programs_and_the_desktop_files_and_nothing_else(self):
         found = {str(path.relative_to(self.prefix)) for path in self.prefix.rglob("*") if not path.is_dir()}
-        self.assertEqual(found, set(INSTALLED_FILES))
+        self.assertEqual(found, set(INSTALLED_FILES) | set(INSTALLED_LINKS))
+        for name, target in INSTALLED_LINKS.items():
+            with self.subTest(link=name):
+                self.assertEqual(os.readlink(self.prefix / name), target)
         for name, is_program in INSTALLED_FILES.items():
             with self.subTest(file=name):
                 mode = (self.prefix / name).stat().st_mode & 0o777

@@ -12,8 +12,8 @@ import unittest
 from pathlib import Path
 from xml.etree import ElementTree
 
-from installed import (ICON_FILES, ICON_SIZES, INSTALL_TIMEOUT, INSTALLED_FILES, SVG_ICON_FILE, build_dir,
-                       read_png, read_svg_squares, run_tool, run_until_command_wrote,
+from installed import (ICON_FILES, ICON_SIZES, INSTALL_TIMEOUT, INSTALLED_FILES, INSTALLED_LINKS, SVG_ICON_FILE,
+                       build_dir, read_png, read_svg_squares, run_tool, run_until_command_wrote,
                        setting, source_dir, main_exit_77_when_all_skipped)
 
 # Packages the program needs whatever the build machine: the libraries it
@@ -84,6 +84,7 @@ class DebianPackage(unittest.TestCase):
                 files[path] = mode
         expected = {f"./usr/{name}": "-rwxr-xr-x" if is_program else "-rw-r--r--"
                     for name, is_program in INSTALLED_FILES.items()}
+        expected.update({f"./usr/{name} -> {target}": "lrwxrwxrwx" for name, target in INSTALLED_LINKS.items()})
         self.assertEqual(files, expected)
 
     def test_the_icons_have_their_sizes(self):

@@ -140,6 +140,14 @@ TEST_F(Secret, APromptHidesTheNextLineWhichIsSentButKeptNowhere) {
     EXPECT_EQ(FieldText(), "hunter2");
     EXPECT_EQ(pm::ClipboardText(false), "clipboard before");
     EXPECT_EQ(pm::ClipboardText(true), "primary before");
+    // The shell keys' kills keep nothing of it: Ctrl+K and Ctrl+Y give nothing back.
+    Press(VK_HOME);
+    Press(0, 'k', true);
+    Press(0, 'y', true);
+    PumpPending();
+    EXPECT_EQ(FieldText(), "");
+    Type("hunter2");
+    PumpPending();
     // Up would keep what is typed, to give it back with Down: it does nothing here.
     Press(VK_UP);
     PumpPending();

@@ -27,6 +27,7 @@ struct WindowState {
     int copies = 0;                   // how many CopyArea calls moved pixels on the screen
     bool urgent = false;              // asks for attention (SetUrgent, cleared by a FocusGained)
     WindowId popupOf = 0;             // a pop-up's parent (geometry then in its coordinates), 0 for a window
+    std::uint32_t transientFor = 0;   // the desktop id SetTransientFor gave, 0 none
 };
 WindowState State(WindowId w);
 std::vector<WindowId> Windows();  // existing windows, in creation order

@@ -271,6 +271,16 @@ void HeadlessDriver::SetUrgent(WindowId w, bool urgent) {
     if (HeadlessWindow* window = Find(w)) window->state.urgent = urgent;
 }
 
+std::uint32_t HeadlessDriver::DesktopId(WindowId w) {
+    std::lock_guard<std::mutex> hold(lock);
+    return Find(w) ? std::uint32_t(w) : 0;
+}
+
+void HeadlessDriver::SetTransientFor(WindowId w, std::uint32_t owner) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (HeadlessWindow* window = Find(w)) window->state.transientFor = owner;
+}
+
 void HeadlessDriver::SetScreen(int cx, int cy, int dpi) {
     std::lock_guard<std::mutex> hold(lock);
     screenWidth = cx;

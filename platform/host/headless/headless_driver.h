@@ -57,6 +57,8 @@ public:
     void Beep() override;
     void SetUrgent(WindowId w, bool urgent) override;
     Look DesktopLook() override;
+    std::uint32_t DesktopId(WindowId w) override;  // the window's own id
+    void SetTransientFor(WindowId w, std::uint32_t owner) override;
 
     // The extras of headless.h.
     void SetScreen(int cx, int cy, int dpi);

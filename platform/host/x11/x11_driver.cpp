@@ -64,6 +64,7 @@ const char* const kAtomNames[] = {
     "_NET_WM_STATE_HIDDEN",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
     "_NET_WM_USER_TIME",
     "_NET_ACTIVE_WINDOW",
     "_NET_SUPPORTING_WM_CHECK",
@@ -252,6 +253,20 @@ bool WatchedRequestFailed(Display* display) {
     const bool failed = watched.failed;
     watched = WatchedRequest{};
     return failed;
+}
+
+std::uint32_t X11Driver::DesktopId(WindowId w) {
+    X11Window* window = Find(w);
+    return window ? std::uint32_t(window->xid) : 0;
+}
+
+void X11Driver::SetTransientFor(WindowId w, std::uint32_t owner) {
+    X11Window* window = Find(w);
+    if (!window || !owner) return;
+    XSetTransientForHint(display, window->xid, Window(owner));
+    XChangeProperty(display, window->xid, atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&atoms[NET_WM_WINDOW_TYPE_DIALOG]), 1);
+    XFlush(display);
 }
 
 }  // namespace host::x11

@@ -119,6 +119,8 @@ public:
     bool AccessibilityBusAdvertised() override;
     void SetUrgent(WindowId w, bool urgent) override;
     Look DesktopLook() override { return look; }
+    std::uint32_t DesktopId(WindowId w) override;
+    void SetTransientFor(WindowId w, std::uint32_t owner) override;
 
     // A termination signal came: a Terminate event follows.  Async-signal-safe.
     void Terminate() noexcept {
@@ -144,6 +146,7 @@ private:
         NET_WM_STATE_HIDDEN,
         NET_WM_WINDOW_TYPE,
         NET_WM_WINDOW_TYPE_NORMAL,
+        NET_WM_WINDOW_TYPE_DIALOG,
         NET_WM_USER_TIME,
         NET_ACTIVE_WINDOW,
         NET_SUPPORTING_WM_CHECK,

@@ -77,3 +77,15 @@ BOOL WinFlashWindow(HWND hwndFrame, BOOL fFlash) {
     pm::Host().SetUrgent(w->hostWindow, fFlash != FALSE);
     return TRUE;
 }
+
+ULONG WinQueryDesktopWindowId(HWND hwndFrame) {
+    pm::Window* w = pm::Find(hwndFrame);
+    return w && w->hostWindow ? pm::Host().DesktopId(w->hostWindow) : 0;
+}
+
+BOOL WinSetDesktopOwner(HWND hwndFrame, ULONG idDesktopWindow) {
+    pm::Window* w = pm::Find(hwndFrame);
+    if (!w || !w->hostWindow || !idDesktopWindow) return FALSE;
+    pm::Host().SetTransientFor(w->hostWindow, idDesktopWindow);
+    return TRUE;
+}

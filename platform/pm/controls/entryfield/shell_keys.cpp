@@ -31,11 +31,12 @@ void Kill(HWND hwnd, EntryFieldState& s, std::size_t from, std::size_t to) {
         before = false;
     }
     if (to < from) std::swap(from, to);
-    const std::string taken = s.model.Text().substr(from, to - from);
     const bool joins = s.lastKeyKilled;
     s.lastKeyKilled = true;
-    if (taken.empty()) return;
+    if (from == to) return;
+    // Not even a passing copy of hidden text is made.
     if (!(StyleOf(hwnd) & ES_UNREADABLE)) {
+        const std::string taken = s.model.Text().substr(from, to - from);
         if (!joins) s.killBuffer = taken;
         else if (before) s.killBuffer.insert(0, taken);
         else s.killBuffer += taken;

@@ -1,0 +1,250 @@
+// The askpass mode: ssh, sudo and git, finding no terminal to ask on, run
+// the program as named by SSH_ASKPASS, SUDO_ASKPASS or GIT_ASKPASS with
+// their prompt as the argument.  A small modal dialog shows the prompt over
+// the console window the command runs in, with a field for the answer (its
+// characters hidden unless a user name is asked for) and OK and Cancel, or
+// Yes and No for a yes/no question.  The answer and a line feed go to
+// standard output and the status is 0; Cancel, Escape or closing the
+// dialog give status 1 and no output.
+#include <cstdio>
+
+#include "window/console.h"
+
+#define CB_ANSWER 1024         // the longest answer, with its line feed and zero
+#define CCH_PROMPT_SHOWN 1000  // bytes of the prompt shown; a longer one is cut, with an ellipsis
+#define CB_PROMPT_SHOWN (3 * CCH_PROMPT_SHOWN + 8)
+#define CLINES_PROMPT_MAX 14  // lines the dialog makes room for
+#define CCOLUMNS_DIALOG 60    // its width, in average characters
+#define CX_MARGIN 12
+#define CX_GAP 8
+#define CCOLUMNS_BUTTON 10
+#define SZ_REPLACEMENT "\xEF\xBF\xBD"  // U+FFFD: what stands for a byte that cannot be shown
+
+enum { FORM_SECRET, FORM_NAME, FORM_YESNO, FORM_NOTICE };
+
+static CHAR achAnswer[CB_ANSWER];  // the field's text once OK is chosen
+
+// The length of the UTF-8 sequence at pch, 0 when it is not a valid one.
+static ULONG SequenceLength(const UCHAR* pch) {
+    UCHAR b = pch[0];
+    if (b < 0x80) return 1;
+    ULONG cb = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (!cb) return 0;
+    UCHAR lo = 0x80, hi = 0xBF;  // the second byte's range: narrower after E0, ED, F0, F4
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+    if (pch[1] < lo || pch[1] > hi) return 0;
+    for (ULONG i = 2; i < cb; i++)
+        if (pch[i] < 0x80 || pch[i] > 0xBF) return 0;
+    return cb;
+}
+
+// The prompt as the dialog shows it: line feeds kept, tabs as blanks, each
+// other control character (C0, DEL, C1) and each byte of invalid UTF-8 as
+// U+FFFD, and cut after CCH_PROMPT_SHOWN bytes.
+static void MakeShowable(PCSZ pszPrompt, PCHAR pchOut, ULONG cbOut) {
+    const UCHAR* pch = reinterpret_cast<const UCHAR*>(pszPrompt);
+    ULONG cbTaken = 0, off = 0;
+    while (*pch && off + 8 < cbOut) {
+        if (cbTaken >= CCH_PROMPT_SHOWN) {
+            strcpy(pchOut + off, "\xE2\x80\xA6");  // an ellipsis: there is more
+            off += 3;
+            break;
+        }
+        ULONG cb = SequenceLength(pch);
+        BOOL fControl = cb == 1 ? (*pch < 0x20 && *pch != '\n' && *pch != '\t') || *pch == 0x7F
+                                : cb == 2 && pch[0] == 0xC2 && pch[1] < 0xA0;
+        if (!cb || fControl) {
+            memcpy(pchOut + off, SZ_REPLACEMENT, 3);
+            off += 3;
+            cb = cb ? cb : 1;
+        } else if (*pch == '\t') {
+            pchOut[off++] = ' ';
+        } else {
+            memcpy(pchOut + off, pch, cb);
+            off += cb;
+        }
+        pch += cb;
+        cbTaken += cb;
+    }
+    pchOut[off] = 0;
+}
+
+// The lines the prompt takes in the dialog, when each holds cColumns characters.
+static LONG PromptLines(PCSZ pszShown, LONG cColumns) {
+    LONG cLines = 0, cChars = 0;
+    for (PCSZ pch = pszShown;; pch++) {
+        if (!*pch || *pch == '\n') {
+            cLines += cChars ? (cChars + cColumns - 1) / cColumns : 1;
+            cChars = 0;
+            if (!*pch) break;
+        } else if ((static_cast<UCHAR>(*pch) & 0xC0) != 0x80) {
+            cChars++;
+        }
+    }
+    return cLines < CLINES_PROMPT_MAX ? cLines : CLINES_PROMPT_MAX;
+}
+
+static int FormOf(PCSZ pszPrompt) {
+    PCSZ pszKind = getenv("SSH_ASKPASS_PROMPT");
+    if (pszKind && strcmp(pszKind, "confirm") == 0) return FORM_YESNO;
+    if (pszKind && strcmp(pszKind, "none") == 0) return FORM_NOTICE;
+    if (IsYesNoQuestion(pszPrompt)) return FORM_YESNO;
+    return IsNamePrompt(pszPrompt) ? FORM_NAME : FORM_SECRET;
+}
+
+static MRESULT AskPassCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (SHORT1FROMMP(mp1) == DID_OK) {
+        WinQueryWindowText(WinWindowFromID(hwnd, ID_ASKANSWER), CB_ANSWER - 1, achAnswer);
+        WinSetWindowText(WinWindowFromID(hwnd, ID_ASKANSWER), "");
+    }
+    return WinDefDlgProc(hwnd, WM_COMMAND, mp1, mp2);  // ends the dialog with the command's id
+}
+
+static MRESULT AskPassDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_COMMAND: return AskPassCommand(hwnd, mp1, mp2);
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+static HWND AddControl(HWND hwndDlg, PCSZ pszClass, PCSZ pszText, ULONG flStyle, ULONG id) {
+    return WinCreateWindow(hwndDlg, pszClass, pszText, flStyle, 0, 0, 0, 0, hwndDlg, HWND_TOP, id, nullptr, nullptr);
+}
+
+// Builds the dialog for the form, hidden, laid out for the prompt's lines.
+static HWND CreateAskPassDlg(PCSZ pszShown, int iForm) {
+    ULONG flFrame = FCF_TITLEBAR | FCF_SYSMENU;
+    HWND hwndDlg =
+        WinCreateWindow(HWND_DESKTOP, WC_FRAME, "mervolat", 0, 0, 0, 0, 0, 0, HWND_TOP, ID_ASKPASS, &flFrame, nullptr);
+    if (!hwndDlg) return 0;
+    WinSubclassWindow(hwndDlg, AskPassDlgProc);
+    WinSendMsg(hwndDlg, WM_SETICON, MPFROMLONG(WinLoadPointer(HWND_DESKTOP, 0, ID_CONSOLE)), MPVOID);
+    BOOL fYesNo = iForm == FORM_YESNO, fField = iForm == FORM_SECRET || iForm == FORM_NAME;
+    HWND hwndPrompt =
+        AddControl(hwndDlg, WC_STATIC, pszShown, WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK, ID_ASKPROMPT);
+    HWND hwndField = 0;
+    if (fField) {
+        ULONG flField =
+            WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL | (iForm == FORM_SECRET ? ES_UNREADABLE : 0);
+        hwndField = AddControl(hwndDlg, WC_ENTRYFIELD, "", flField, ID_ASKANSWER);
+        WinSendMsg(hwndField, EM_SETTEXTLIMIT, MPFROMLONG(CB_ANSWER - 2), MPVOID);
+    }
+    // No is the default of a question: Enter alone never says yes.
+    HWND hwndFirst =
+        AddControl(hwndDlg, WC_BUTTON, fYesNo ? "Yes" : "OK",
+                   WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (fYesNo ? 0 : BS_DEFAULT), fYesNo ? ID_ASKYES : DID_OK);
+    HWND hwndSecond =
+        AddControl(hwndDlg, WC_BUTTON, fYesNo ? "No" : "Cancel",
+                   WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (fYesNo ? BS_DEFAULT : 0), fYesNo ? ID_ASKNO : DID_CANCEL);
+    if (iForm == FORM_NOTICE) WinShowWindow(hwndSecond, FALSE);
+
+    FONTMETRICS fm;
+    memset(&fm, 0, sizeof fm);
+    HPS hps = WinGetPS(hwndDlg);
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    WinReleasePS(hps);
+    LONG cxChar = fm.lAveCharWidth > 0 ? fm.lAveCharWidth : 8;
+    LONG cyLine = fm.lMaxBaselineExt > 0 ? fm.lMaxBaselineExt : 16;
+    RECTL rclScreen;
+    WinQueryWindowRect(HWND_DESKTOP, &rclScreen);
+    LONG cx = CCOLUMNS_DIALOG * cxChar + 2 * CX_MARGIN;
+    if (cx > rclScreen.xRight - 2 * CX_MARGIN) cx = rclScreen.xRight - 2 * CX_MARGIN;
+    LONG cColumns = (cx - 2 * CX_MARGIN) / cxChar;
+    LONG cyPrompt = PromptLines(pszShown, cColumns > 0 ? cColumns : 1) * cyLine;
+    LONG cyButton = cyLine + 10, cxButton = CCOLUMNS_BUTTON * cxChar, cyField = cyLine + 8;
+    LONG y = CX_MARGIN;
+    WinSetWindowPos(hwndSecond, 0, cx - CX_MARGIN - cxButton, y, cxButton, cyButton, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(hwndFirst, 0,
+                    cx - CX_MARGIN - (iForm == FORM_NOTICE ? 1 : 2) * cxButton - (iForm == FORM_NOTICE ? 0 : CX_GAP), y,
+                    cxButton, cyButton, SWP_MOVE | SWP_SIZE);
+    y += cyButton + CX_MARGIN;
+    if (hwndField) {
+        WinSetWindowPos(hwndField, 0, CX_MARGIN, y, cx - 2 * CX_MARGIN, cyField, SWP_MOVE | SWP_SIZE);
+        y += cyField + CX_MARGIN;
+    }
+    WinSetWindowPos(hwndPrompt, 0, CX_MARGIN, y, cx - 2 * CX_MARGIN, cyPrompt, SWP_MOVE | SWP_SIZE);
+    LONG cy = y + cyPrompt + CX_MARGIN;
+    WinSetWindowPos(hwndDlg, 0, (rclScreen.xRight - cx) / 2, (rclScreen.yTop - cy) / 2, cx, cy, SWP_MOVE | SWP_SIZE);
+    WinSetFocus(HWND_DESKTOP, hwndField ? hwndField : hwndSecond);
+    return hwndDlg;
+}
+
+// Over the console window the command runs in, when the environment names it.
+static void StandOverConsole(HWND hwndDlg) {
+    PCSZ pszWindow = getenv("WINDOWID");
+    if (!pszWindow || !*pszWindow) return;
+    char* pchEnd = nullptr;
+    unsigned long ulId = strtoul(pszWindow, &pchEnd, 10);
+    if (*pchEnd == 0 && ulId != 0 && ulId <= 0xFFFFFFFFul) WinSetDesktopOwner(hwndDlg, ULONG(ulId));
+}
+
+static void WriteAnswer(PCSZ pszAnswer) {
+    ULONG cbWritten;
+    DosWrite(1, pszAnswer, ULONG(strlen(pszAnswer)), &cbWritten);
+    DosWrite(1, "\n", 1, &cbWritten);
+}
+
+static int Failed(PCSZ pszWhat, PCSZ pszWhy) {
+    ULONG cbWritten;
+    PCSZ apsz[] = {"mervolat: ", pszWhat, pszWhy && *pszWhy ? ": " : "", pszWhy ? pszWhy : "", "\n"};
+    for (PCSZ psz : apsz) DosWrite(2, psz, ULONG(strlen(psz)), &cbWritten);
+    return 1;
+}
+
+int AskPass(PCSZ pszPrompt) {
+    static CHAR achShown[CB_PROMPT_SHOWN];
+    if (!pszPrompt) return Failed("the askpass mode needs the prompt as its argument", nullptr);
+    HAB hab = WinInitialize(0);
+    if (!hab) return Failed("cannot open a window", WinGetErrorText(0));
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    if (!hmq) {
+        WinTerminate(hab);
+        return Failed("cannot create the message queue", nullptr);
+    }
+    MakeShowable(pszPrompt, achShown, sizeof achShown);
+    int iForm = FormOf(pszPrompt);
+    int rc = 1;
+    HWND hwndDlg = CreateAskPassDlg(achShown, iForm);
+    if (!hwndDlg) {
+        rc = Failed("cannot create the dialog", nullptr);
+    } else {
+        StandOverConsole(hwndDlg);
+        ULONG ulResult = WinProcessDlg(hwndDlg);
+        if (ulResult == DID_OK && iForm != FORM_NOTICE) WriteAnswer(achAnswer);
+        if (ulResult == ID_ASKYES) WriteAnswer("yes");
+        // "no" is an answer to a host key's question; a confirmation says no by its status.
+        if (ulResult == ID_ASKNO && !getenv("SSH_ASKPASS_PROMPT")) WriteAnswer("no");
+        rc = ulResult == DID_OK || ulResult == ID_ASKYES || (ulResult == ID_ASKNO && !getenv("SSH_ASKPASS_PROMPT")) ? 0
+                                                                                                                    : 1;
+        WipeBytes(achAnswer, sizeof achAnswer);
+        WinDestroyWindow(hwndDlg);
+    }
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return rc;
+}
+
+// The askpass program is ours, beside the program under ASKPASS_PROGRAM,
+// where the user has named none; the window's desktop id goes as WINDOWID,
+// as terminals give theirs, so that the dialog stands over this window.
+void PointAskPassHere(HWND hwndFrame) {
+    static CHAR achAskPass[1024];
+    static CHAR achWindowId[16];
+    if (DosQueryModuleName(0, sizeof achAskPass - sizeof ASKPASS_PROGRAM - 1, achAskPass) == NO_ERROR) {
+        PCHAR pchSlash = strrchr(achAskPass, '/');
+        if (pchSlash) {
+            strcpy(pchSlash + 1, ASKPASS_PROGRAM);
+            setenv("SSH_ASKPASS", achAskPass, 0);
+            setenv("SUDO_ASKPASS", achAskPass, 0);
+            setenv("GIT_ASKPASS", achAskPass, 0);
+            setenv("SSH_ASKPASS_REQUIRE", "prefer", 0);
+        }
+    }
+    ULONG ulId = WinQueryDesktopWindowId(hwndFrame);
+    if (!ulId) return;
+    snprintf(achWindowId, sizeof achWindowId, "%lu", static_cast<unsigned long>(ulId));
+    setenv("WINDOWID", achWindowId, 1);
+}
