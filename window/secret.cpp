@@ -77,7 +77,19 @@ static void FollowTail(CHAR ch) {
 // A chunk of the command's output has come: when it leaves the last line
 // at a password prompt, the next line is hidden.
 void WatchForPrompt(HWND hwndClient, PCSZ pszChunk) {
-    for (PCSZ pch = pszChunk; *pch; pch++) FollowTail(*pch);
+    // Only the chunk's last line can end in a prompt: the bytes after its
+    // last line break, or a long line's last few hundred, are all that need
+    // following.  A flood brings 16 KiB a chunk; following each byte of it
+    // cost as much as showing it.
+    ULONG cchChunk = ULONG(strlen(pszChunk));
+    PCSZ pchFloor = cchChunk > CCH_TAIL * 4 ? pszChunk + cchChunk - CCH_TAIL * 4 : pszChunk;
+    PCSZ pchFrom = pszChunk + cchChunk;
+    while (pchFrom > pchFloor && pchFrom[-1] != '\n' && pchFrom[-1] != '\r') pchFrom--;
+    if (pchFrom > pszChunk) {
+        cchTail = 0;
+        iTailState = TAIL_TEXT;
+    }
+    for (PCSZ pch = pchFrom; *pch; pch++) FollowTail(*pch);
     if (!cchTail || fInputHidden) return;
     achTail[cchTail] = 0;
     if (IsPasswordPrompt(achTail)) HideInput(WinWindowFromID(hwndClient, ID_INPUT), TRUE);

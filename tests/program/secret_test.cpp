@@ -185,6 +185,12 @@ TEST_F(Secret, ALineOfOutputAfterThePromptLeavesTheFieldHiddenAndOrdinaryOutputH
     Send("s3cret");
     EXPECT_EQ(Received("s3cret\n"), "s3cret\n");
     EXPECT_FALSE(Hidden());
+    // A prompt at the end of a chunk full of lines, an open escape sequence
+    // among them, is found as well as one that comes alone.
+    std::string flood;
+    for (int i = 0; flood.size() < 12000; i++) flood += "line " + std::to_string(i) + (i == 7 ? "\x1b]0;" : "") + "\n";
+    WriteOutput(flood + "Enter passphrase for key '/home/user/.ssh/id_ed25519': ");
+    ASSERT_TRUE(PumpUntil([&] { return Hidden(); }));
 }
 
 TEST_F(Secret, HideInputByHandFromTheMenuOrCtrlShiftH) {
