@@ -30,7 +30,7 @@ packages="build-essential cmake pkg-config libx11-dev libxext-dev libwayland-dev
 if [ "$mode" = test ]; then
   packages="$packages xvfb xauth xdotool libxtst-dev xclip x11-utils x11-xkb-utils imagemagick man-db groff-base
     desktop-file-utils dpkg-dev file lintian appstream libsdl2-dev openbox openssh-client git dbus at-spi2-core python3-pyatspi orca clang libclang-rt-dev clang-format clang-tidy fonts-noto-color-emoji fonts-lohit-deva
-    sway weston grim wtype wl-clipboard foot util-linux"
+    sway weston grim wtype wl-clipboard foot util-linux dunst xsettingsd"
 fi
 
 missing=""

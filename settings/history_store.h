@@ -11,6 +11,7 @@
 #define HISTF_SHOWSENT 0x01      // flag byte: each line sent is shown in the output pane
 #define HISTF_KEEPMORE 0x02      // the output pane keeps OUTPUT_TEXT_LIMIT_MORE bytes
 #define HISTF_WRAP 0x04          // the output pane wraps long lines
+#define HISTF_NONOTIFY 0x08      // no desktop notification when the command ends (on unless this is set)
 
 // An entry is a flag byte and then the lines, oldest first, each ended by a
 // line feed.  The query returns a heap block the caller frees, with a zero

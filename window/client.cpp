@@ -112,6 +112,7 @@ static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     switch (SHORT1FROMMP(mp1)) {
     case IDM_CLEARHISTORY: return ClearHistory();
     case IDM_SHOWSENTLINES: return ToggleShowSentLines();
+    case IDM_NOTIFYDONE: return ToggleNotifyWhenDone();
     case IDM_HIDEINPUT: return ToggleHideInput();
     case IDM_INTERRUPT: InterruptCommand(hwnd); return MRFROMLONG(0);
     case IDM_ENDOFINPUT: EndInput(hwnd); return MRFROMLONG(0);

@@ -2,16 +2,20 @@
 // shown in the output pane.
 #include <cstdio>
 
+#include "settings/history_store.h"
 #include "window/console.h"
 
 #define CB_END_LINE 96
 #define CB_SIGNAL_NAME 32
+#define CB_NOTIFY_TITLE 256
+#define NOTIFY_AFTER_MS 10000  // a command that ran this long tells of its end beyond the window
 
 #define LEFTBEHIND_LOOK_MS 500
 
 PID pidCommand = 0;
 static BOOL fCommandEnded = FALSE;
 static BOOL fLeftBehind = FALSE;  // the command has ended, and may have left processes running
+static ULONG ulCommandStarted = 0;  // when it started, WinGetCurrentTime
 
 static void SetItemAttr(HWND hwndClient, USHORT idItem, USHORT fsMask, USHORT fsAttr) {
     WinSetContextMenuItemAttr(WinWindowFromID(hwndClient, ID_OUTPUT), idItem, fsMask, fsAttr);
@@ -72,11 +76,21 @@ MRESULT LookAtLeftBehind(HWND hwndClient) {
 void StartCommandLife(void) {
     fCommandEnded = FALSE;
     fLeftBehind = FALSE;
+    ulCommandStarted = WinGetCurrentTime(0);
 }
 
 BOOL CommandHasEnded(void) { return fCommandEnded; }
 
 BOOL CommandLeftProcesses(void) { return fLeftBehind; }
+
+// A command that ran long enough to be left alone gets a desktop
+// notification: its text and the end line, unless the user turned it off.
+static void NotifyEnd(HWND hwndFrame, PCSZ pszLine) {
+    CHAR szTitle[CB_NOTIFY_TITLE];
+    if (QueryCommandFlag(HISTF_NONOTIFY) || WinGetCurrentTime(0) - ulCommandStarted < NOTIFY_AFTER_MS) return;
+    WinQueryWindowText(hwndFrame, sizeof szTitle, szTitle);
+    WinNotifyUser(hwndFrame, szTitle, pszLine);
+}
 
 // "[exited with status 3]", "[killed by signal 9 (SIGKILL)]".
 static void FormatEnd(PCHAR pchLine, ULONG cbLine, USHORT usCode, USHORT usValue) {
@@ -106,6 +120,9 @@ MRESULT ShowCommandEnd(HWND hwndClient, MPARAM mp1, MPARAM mp2) {
     GreyWhenNothingIsLeft(hwndClient);
     // A window in the background asks to be looked at: the command is done.
     HWND hwndFrame = WinQueryWindow(hwndClient, QW_OWNER);
-    if (WinQueryActiveWindow(HWND_DESKTOP) != hwndFrame) WinFlashWindow(hwndFrame, TRUE);
+    if (WinQueryActiveWindow(HWND_DESKTOP) != hwndFrame) {
+        WinFlashWindow(hwndFrame, TRUE);
+        NotifyEnd(hwndFrame, szLine);
+    }
     return MRFROMLONG(0);
 }

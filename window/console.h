@@ -72,6 +72,7 @@ void LoadHistory(HWND hwndClient);
 void SaveHistory(void);
 MRESULT ClearHistory(void);
 MRESULT ToggleShowSentLines(void);
+MRESULT ToggleNotifyWhenDone(void);
 // The command's other remembered choices (HISTF_ flags), saved with its history.
 BOOL QueryCommandFlag(UCHAR fbFlag);
 void SetCommandFlag(UCHAR fbFlag, BOOL fOn);

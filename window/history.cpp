@@ -33,6 +33,8 @@ static PSZ CopyText(PCSZ pch, ULONG cch) {
 static void ShowMenuState(void) {
     WinSetContextMenuItemAttr(hwndHistoryInput, IDM_CLEARHISTORY, MIA_DISABLED, cHistory ? 0 : MIA_DISABLED);
     WinSetContextMenuItemAttr(hwndHistoryInput, IDM_SHOWSENTLINES, MIA_CHECKED, fShowSentLines ? MIA_CHECKED : 0);
+    WinSetContextMenuItemAttr(hwndHistoryInput, IDM_NOTIFYDONE, MIA_CHECKED,
+                              (fbOtherFlags & HISTF_NONOTIFY) ? 0 : MIA_CHECKED);
 }
 
 static void EndRecall(void) {
@@ -74,6 +76,7 @@ void LoadHistory(HWND hwndClient) {
     hwndHistoryInput = WinWindowFromID(hwndClient, ID_INPUT);
     WinAddContextMenuItem(hwndHistoryInput, IDM_CLEARHISTORY, "Clear history");
     WinAddContextMenuItem(hwndHistoryInput, IDM_SHOWSENTLINES, "Show sent lines");
+    WinAddContextMenuItem(hwndHistoryInput, IDM_NOTIFYDONE, "Notify when done");
     ForgetLines();
     free(pszHistoryCommand);
     pszHistoryCommand = static_cast<PSZ>(calloc(ULONG(cchTitle) + 1, 1));
@@ -163,6 +166,12 @@ MRESULT ClearHistory(void) {
     if (!pszHistoryCommand) return MRFROMLONG(0);
     CHAR chFlags = FlagByte();
     WriteHistoryEntry(pszHistoryCommand, &chFlags, 1);
+    return MRFROMLONG(0);
+}
+
+MRESULT ToggleNotifyWhenDone(void) {
+    SetCommandFlag(HISTF_NONOTIFY, !QueryCommandFlag(HISTF_NONOTIFY));
+    ShowMenuState();
     return MRFROMLONG(0);
 }
 

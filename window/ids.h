@@ -24,6 +24,7 @@
 #define IDM_CLEARHISTORY 130   // forget this command's history
 #define IDM_SHOWSENTLINES 131  // check item: each line sent is shown in the pane
 #define IDM_HIDEINPUT 132      // check item: the next line is typed hidden
+#define IDM_NOTIFYDONE 133     // check item: a desktop notification when a long command ends
 
 // The output pane's own context-menu items ("Find…" is the input line's too).
 #define IDM_FIND 140         // open the find bar

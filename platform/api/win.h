@@ -445,6 +445,12 @@ BOOL WinSetFocus(HWND desktop, HWND hwnd);
 HWND WinQueryFocus(HWND desktop);
 // The frame that has the keyboard from the host, 0 when none of ours has.
 HWND WinQueryActiveWindow(HWND desktop);
+// Milliseconds since the window system started, on the platform's clock.
+ULONG WinGetCurrentTime(HAB hab);
+// This platform's own: tells the user through the desktop's notifications
+// (title and text, and an action "Show" that restores and activates
+// hwndFrame).  Never waits; FALSE when the desktop has no session bus.
+BOOL WinNotifyUser(HWND hwndFrame, PCSZ pszTitle, PCSZ pszText);
 BOOL WinSetCapture(HWND desktop, HWND hwnd);
 HWND WinQueryCapture(HWND desktop);
 

@@ -126,6 +126,9 @@ WindowId X11Driver::CreatePopup(WindowId parentId, const Geometry& where) {
         &attributes);
     if (!xid) return 0;
     XSetTransientForHint(display, xid, Window(Find(parentId)->xid));
+    const long pid = long(getpid());  // whose it is, for tools that look windows up by process
+    XChangeProperty(display, xid, atoms[NET_WM_PID], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     XChangeProperty(display, xid, atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms[NET_WM_WINDOW_TYPE_POPUP_MENU]), 1);
     window.xid = xid;

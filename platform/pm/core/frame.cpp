@@ -44,6 +44,15 @@ MRESULT OnSetParams(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return r;
 }
 
+// Back from minimised, in front and active.
+MRESULT OnShowFromNotice(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) return MRFROMLONG(0);
+    WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0,
+                    SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER | (w->minimized ? SWP_RESTORE : 0));
+    return MRFROMLONG(0);
+}
+
 MRESULT OnClose(HWND hwnd) {
     // The client decides; without one the frame ends the loop itself.
     if (HWND client = WinWindowFromID(hwnd, FID_CLIENT)) return WinSendMsg(client, WM_CLOSE, MPVOID, MPVOID);
@@ -59,6 +68,7 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYICON: return MRFROMLONG(Find(hwnd) ? Find(hwnd)->icon : 0);
     case WM_SETWINDOWPARAMS: return OnSetParams(hwnd, mp1, mp2);
     case WM_CLOSE: return OnClose(hwnd);
+    case WM_SHOWFROMNOTICE: return OnShowFromNotice(hwnd);
     case WM_CHAR: return MRFROMLONG(FALSE);
     case WM_CALCVALIDRECTS: return MRFROMLONG(CVR_REDRAW);
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -185,6 +185,7 @@ void AccessFocusAfterActivation(Window* top);
 // the character's cell in window coordinates; TRUE when answered.
 // WM_ACCESSOFFSETAT: mp1 a POINTL* in window coordinates; returns the byte
 // offset shown there, -1 for none.
+constexpr ULONG WM_SHOWFROMNOTICE = 0x0F20;  // posted to a frame: the user asked for it from a notification
 constexpr ULONG WM_ACCESSCHARBOX = 0x0F01;
 constexpr ULONG WM_ACCESSOFFSETAT = 0x0F02;
 
