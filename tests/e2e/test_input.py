@@ -77,12 +77,12 @@ class InputTest(x11.X11TestCase):
     def test_with_show_sent_lines_on_the_pane_reads_as_a_transcript(self):
         window = self.window_of(self.start("while read -r line; do echo \"answer to $line\"; done"))
         self.focus(window)
-        # The input line's context menu from the keyboard: its last item.  The
+        # The input line's context menu from the keyboard: the item before its last.  The
         # menu is drawn over the empty pane; once it is gone, the item's
         # command has been handled, for it comes before painting.
         self.key("shift+F10")
         x11.wait_for(lambda: not self.pane_blank(window), "the context menu to open")
-        self.key("End", "Return")
+        self.key("End", "Up", "Return")
         x11.wait_for(lambda: self.pane_blank(window), "the context menu to close")
         self.type("question")
         self.key("Return")

@@ -55,8 +55,8 @@ public:
         Press(VK_NEWLINE, 0x0D);
         PumpPending();  // the command the item posts, before any key typed after
     }
-    void ClearHistory() { MenuItem(1); }
-    void ShowSentLines() { MenuItem(0); }
+    void ClearHistory() { MenuItem(2); }
+    void ShowSentLines() { MenuItem(1); }
     void Paste(const std::string& text) {
         pm::SetClipboardText(text, false);
         Ctrl('v');

@@ -101,8 +101,8 @@ public:
     }
     // The first of the program's items: above Interrupt, End of input, Kill and
     // "Clear history", which the keys pass over while it is grey (no history yet).
-    void HideInputItem() { MenuItem(4); }
-    void ShowSentLines() { MenuItem(0); }
+    void HideInputItem() { MenuItem(5); }
+    void ShowSentLines() { MenuItem(1); }
     std::string Received(const std::string& until) {
         std::string got;
         EXPECT_TRUE(PumpUntil([&] {
