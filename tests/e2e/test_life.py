@@ -110,7 +110,7 @@ class KeysToTheCommandTest(x11.X11TestCase):
             ("pane", "shift+F10", "Interrupt", "echo ready; sleep 100", ("End", "Up", "Up"),
              "ready\n[killed by signal 2 (SIGINT)]\n"),
             ("pane", "Menu", "Kill", "echo ready; sleep 100", ("End",), "ready\n[killed by signal 9 (SIGKILL)]\n"),
-            ("input line", "shift+F10", "End of input", "echo ready; cat; echo cat is done", ("End", "Up", "Up"),
+            ("input line", "shift+F10", "End of input", "echo ready; cat; echo cat is done", ("End", "Up", "Up", "Up"),
              "ready\ncat is done\n[exited with status 0]\n"),
         )
         for control, menu_key, item, command, keys, shown in cases:
