@@ -89,8 +89,8 @@ class SecretsTest(x11.X11TestCase):
         self.run_tool("xdotool", "windowmove", window, "100", "100")
         x11.wait_for(lambda: self.geometry(window)[1] < 400, "the window to move up")
         self.focus(window)
-        # Show sent lines on (the last item of the input line's menu), so a line sent would show.
-        self.key("shift+F10", "End", "Return")
+        # Show sent lines on (one item above the last, Notify when done), so a line sent would show.
+        self.key("shift+F10", "End", "Up", "Return")
         # The prompt came at once: the lock shows from the start, and goes when the line is sent.
         self.pane_text_when(window, lambda text: text == "Password: ", "the prompt")
         with_lock = self.ink_at_the_right_of_the_input_line(window)
