@@ -14,7 +14,7 @@
 
 PID pidCommand = 0;
 static BOOL fCommandEnded = FALSE;
-static BOOL fLeftBehind = FALSE;  // the command has ended, and may have left processes running
+static BOOL fLeftBehind = FALSE;    // the command has ended, and may have left processes running
 static ULONG ulCommandStarted = 0;  // when it started, WinGetCurrentTime
 
 static void SetItemAttr(HWND hwndClient, USHORT idItem, USHORT fsMask, USHORT fsAttr) {
