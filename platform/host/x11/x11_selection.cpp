@@ -46,8 +46,11 @@ void X11Driver::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
                                                                              : nullptr;
     // Clients from before ICCCM name no property: the target is used.
     const Atom property = request.property ? request.property : request.target;
-    // Larger texts would need the incremental protocol; ours stay far below.
-    const std::size_t largest = std::size_t(XMaxRequestSize(display)) * 4 - 64;
+    // A pane that keeps more output holds megabytes: with big requests (every
+    // server we meet has them) one property takes that much.  Larger texts
+    // would need the incremental protocol.
+    const long units = XExtendedMaxRequestSize(display) ? XExtendedMaxRequestSize(display) : XMaxRequestSize(display);
+    const std::size_t largest = std::size_t(units) * 4 - 64;
     if (offer && offer->owned) {
         if (request.target == atoms[TARGETS_]) {
             const Atom targets[] = {atoms[TARGETS_], atoms[UTF8_STRING_], atoms[TEXT_PLAIN_UTF8], Atom(XA_STRING),

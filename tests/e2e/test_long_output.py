@@ -1,0 +1,212 @@
+"""The output of a long job: more of it kept on request, saved to a file,
+cleared, and scrolled from the input line, bare and under a window manager."""
+
+import re
+import unittest
+
+import test_access
+import x11
+
+# What "Keep more output" keeps; older whole lines are dropped.
+KEPT_MORE = 4 * 1024 * 1024
+LINES = 200000
+
+
+def flood_line(number):
+    return f"{number:06d}: compiling source file {number:06d} of a long and noisy build\n"
+
+
+@x11.needs("Xvfb", "xdotool", "xclip", "openbox")
+class LongOutputTest(x11.X11TestCase):
+
+    def start_ready(self, script):
+        """Starts a shell running script, which first prints "ready", and
+        waits for the pane to show that."""
+        program = self.start("sh", "-c", f"'echo ready; {script}'")
+        window = self.window_of(program)
+        self.focus(window)
+        self.pane_text_when(window, lambda text: text.startswith("ready\n"), "the pane to show ready")
+        return program, window
+
+    def pane_menu(self, window, *keys):
+        """Opens the pane's context menu and chooses the item keys lead to.
+        The command still runs, so its three items (Interrupt, End of input,
+        Kill) close the menu and none is grey."""
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height // 3)
+        self.key("shift+F10", "End", *keys, "Return")
+
+    def save_output(self, window, path):
+        """Ctrl+S in the pane, the dialog's name replaced by path, Enter; waits for the file."""
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height // 3)
+        self.key("ctrl+s")
+        # The dialog is a window of the program's own; its field has the focus.
+        x11.wait_for(lambda: len(self.run_tool("xdotool", "search", "--onlyvisible", "--pid",
+                                               str(self.program.pid), check=False).stdout.split()) >= 2,
+                     "the save dialog to show")
+        self.key("ctrl+a", "BackSpace")
+        self.type(str(path))
+        self.key("Return")
+        return x11.wait_for(lambda: path.exists() and path.read_bytes(), f"{path} to be written", interval=0.1)
+
+    def keeps_more_of_a_flood_and_saves_it(self):
+        go = self.scratch / "go"
+        flood = self.scratch / "flood.awk"
+        flood.write_text(f'BEGIN {{ for (i = 1; i <= {LINES}; i++) '
+                         'printf "%06d: compiling source file %06d of a long and noisy build\\n", i, i }\n')
+        self.program, window = self.start_ready(
+            f"while [ ! -e {go} ]; do sleep 0.05; done; awk -f {flood}; exec sleep 1000")
+        # Keep more output: the fourth item from the end.
+        self.pane_menu(window, "Up", "Up", "Up")
+        # A copy made after the menu's keys is served after the choice was made.
+        self.pane_text_when(window, lambda text: text == "ready\n", "the pane to copy after the choice")
+        go.touch()
+        last = flood_line(LINES)
+        pane = self.pane_text_when(window, lambda text: text.endswith(last), "the flood's last line in the pane")
+
+        written = "ready\n" + "".join(flood_line(n) for n in range(1, LINES + 1))
+        self.assertLessEqual(len(pane.encode()), KEPT_MORE)
+        self.assertGreater(len(pane.encode()), KEPT_MORE - len(last), "the pane keeps less than it may")
+        self.assertTrue(written.endswith(pane), "the pane is not the end of the output, in order")
+        dropped = written[:-len(pane)]
+        self.assertTrue(dropped.endswith("\n"), "the pane starts inside a line")
+        line_before = dropped[dropped.rindex("\n", 0, len(dropped) - 1) + 1:]
+        self.assertGreater(len(pane) + len(line_before), KEPT_MORE)
+
+        # Saved, the file holds the same bytes.
+        saved = self.save_output(window, self.scratch / "saved output.txt")
+        self.assertEqual(saved, pane.encode())
+
+    def test_keep_more_output_bare(self):
+        self.keeps_more_of_a_flood_and_saves_it()
+
+    def test_keep_more_output_under_a_window_manager(self):
+        self.start_window_manager()
+        self.keeps_more_of_a_flood_and_saves_it()
+
+    def scrolls_and_clears_from_the_input_line(self):
+        # cat gives back each line sent, so a line sent shows where the pane's end is.
+        self.program, window = self.start_ready("seq 2 300; exec cat")
+        self.pane_text_when(window, lambda text: text.endswith("\n300\n"), "the last line")
+        x, y, width, height = self.geometry(window)
+        # The pane is the window less the input line; looked at well above its bottom.
+        left, top, right, bottom = x, y, x + width, y + height // 2
+
+        def pane_pixels():
+            shot = self.screenshot()
+            return b"".join(shot.pixels[(row * shot.width + left) * 3:(row * shot.width + right) * 3]
+                            for row in range(top, bottom))
+        # The focus in the input line (the pane's caret and selection drawn
+        # as they are without it), the pane as it is at its end: the same in
+        # two looks one after the other.
+        self.click(x + width // 2, y + height - 8)
+        looks = [pane_pixels()]
+
+        def settled():
+            looks.append(pane_pixels())
+            return looks[-1] == looks[-2]
+        x11.wait_for(settled, "the pane to be drawn the same twice")
+        at_end = looks[-1]
+        # Shift+PageUp scrolls the pane; what is typed next still goes into the input line.
+        self.key("shift+Prior")
+        x11.wait_for(lambda: pane_pixels() != at_end, "Shift+PageUp to scroll the pane up")
+        self.key("shift+End")
+        x11.wait_for(lambda: pane_pixels() == at_end, "Shift+End to bring the pane back to its end")
+        self.key("shift+Prior", "shift+Prior")
+        x11.wait_for(lambda: pane_pixels() != at_end, "Shift+PageUp to scroll the pane up again")
+        self.type("sent")
+        self.key("Return")
+        # The line sent brings the pane back to its end, where it shows.
+        self.pane_text_when(window, lambda text: text.endswith("\n300\nsent\n"), "the line sent in the pane")
+
+        # Ctrl+L in the empty input line empties the pane; the command goes on.
+        self.click(x + width // 2, y + height - 8)
+        self.key("ctrl+l")
+        self.type("after")
+        self.key("Return")
+        self.assertEqual(self.pane_text_when(window, lambda text: "after" in text, "the line sent after Ctrl+L"),
+                         "after\n")
+        # Clear output from the pane's menu: the fifth item from the end.
+        self.pane_menu(window, "Up", "Up", "Up", "Up")
+        self.click(x + width // 2, y + height - 8)
+        self.type("again")
+        self.key("Return")
+        self.assertEqual(self.pane_text_when(window, lambda text: "again" in text, "the line sent after Clear"),
+                         "again\n")
+        self.assertIsNone(self.program.poll(), "the window stays open")
+
+    def test_scroll_and_clear_bare(self):
+        self.scrolls_and_clears_from_the_input_line()
+
+    def test_scroll_and_clear_under_a_window_manager(self):
+        self.start_window_manager()
+        self.scrolls_and_clears_from_the_input_line()
+
+
+@x11.needs("xclip")
+class FindCountTest(test_access.AccessibilityBus):
+    """The find bar's count as a screen reader reads it: the label beside the field."""
+
+    def count_when(self, pattern):
+        """Waits for the count to read as pattern (a regular expression) says; returns its numbers."""
+        def count(tree):
+            frame = self.frame_of(tree)
+            labels = [c["name"] or "" for c in frame["children"] if c["role"] == "label"] if frame else []
+            return next((re.fullmatch(pattern, name) for name in labels if re.fullmatch(pattern, name)), None)
+        found = count(self.tree_when(count, f"the find bar to count {pattern!r}"))
+        return tuple(int(n) for n in found.groups())
+
+    def test_the_count_follows_output_and_trimming(self):
+        go, more = self.scratch / "go", self.scratch / "more"
+        # Seventeen lines with the word among others; then three more; then
+        # so much output that the first twenty are trimmed away, five after it.
+        script = self.scratch / "write.sh"
+        script.write_text(
+            "for i in $(seq 17); do echo \"line $i\"; echo \"a Needle in line $i\"; done\n"
+            f"while [ ! -e {go} ]; do sleep 0.05; done\n"
+            "for i in 1 2 3; do echo \"one more needle $i\"; done\n"
+            f"while [ ! -e {more} ]; do sleep 0.05; done\n"
+            "seq 100000 104000\n"
+            "for i in 1 2 3 4 5; do echo \"late needle $i\"; done\n"
+            "exec sleep 1000\n")
+        program = self.start("sh", str(script))
+        window = self.window_of(program)
+        self.tree_when(lambda t: "Needle in line 17" in (self.child(self.frame_of(t), "Input") or {}).get("text", ""),
+                       "the first lines on the bus")
+        self.focus(window)
+        self.key("ctrl+shift+f")
+        self.type("needle")
+        # Case does not matter while the text typed has no capital.
+        (current,) = self.count_when(r"(\d+) of 17")
+        # Enter goes to the next match, Shift+Enter to the one before, round the ends.
+        self.key("Return", "Return")
+        self.count_when(f"{(current + 1) % 17 + 1} of 17")
+        self.key("shift+Return")
+        self.count_when(f"{current % 17 + 1} of 17")
+        # Typed with a capital, the search minds case.
+        self.key("ctrl+a")
+        self.type("NEEDLE")
+        self.count_when("No matches")
+        self.key("ctrl+a")
+        self.type("needle")
+        self.count_when(r"\d+ of 17")
+        # The count follows the output as it comes ...
+        go.touch()
+        self.count_when(r"\d+ of 20")
+        # ... and as old lines are trimmed: their matches go with them.
+        more.touch()
+        self.count_when(r"\d+ of 5")
+        self.key("shift+Return")
+        self.count_when(r"\d+ of 5")
+        # Escape closes the bar and gives the focus back to the input line:
+        # what is typed next goes there, not into the bar's field.
+        self.key("Escape")
+        self.type("back")
+        self.key("ctrl+a", "ctrl+c")
+        x11.wait_for(lambda: self.clipboard() == "back", "the text typed after Escape in the input line",
+                     seen=lambda: f"{self.clipboard()!r} in the clipboard")
+
+
+if __name__ == "__main__":
+    unittest.main()
