@@ -75,11 +75,11 @@ APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfin
         ulInfoLevel != FIL_STANDARD)
         return ERROR_INVALID_PARAMETER;
     *pcFileNames = 0;
-    const std::string spec = pszFileSpec;
-    const std::size_t slash = spec.rfind('/');
+    const std::string path = pszFileSpec;
+    const std::size_t slash = path.rfind('/');
     Search search;
-    search.pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : spec.substr(0, slash);
+    search.pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     search.attributes = flAttribute;
     search.dir = opendir(directory.c_str());
     if (!search.dir) return ERROR_PATH_NOT_FOUND;

@@ -32,12 +32,12 @@ public:
 };
 
 // Every name a search finds, a directory with a "/" after it.
-std::set<std::string> Found(const std::string& spec, ULONG attributes, APIRET* first = nullptr) {
+std::set<std::string> Found(const std::string& path, ULONG attributes, APIRET* first = nullptr) {
     std::set<std::string> names;
     FILEFINDBUF3 buffer;
     HDIR dir = HDIR_CREATE;
     ULONG count = 0;
-    APIRET rc = DosFindFirst(spec.c_str(), &dir, attributes, &buffer, sizeof buffer, &count, FIL_STANDARD);
+    APIRET rc = DosFindFirst(path.c_str(), &dir, attributes, &buffer, sizeof buffer, &count, FIL_STANDARD);
     if (first) *first = rc;
     if (rc != NO_ERROR) return names;
     do {
