@@ -12,27 +12,7 @@ cd "$(dirname "$0")/.."
 program=$PWD/build/mervolat
 [ -x "$program" ] || { echo "build first: $program is missing" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=""
-cleanup() {
-  for pid in $pids; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-until_true() {
-  seconds=$1 what=$2
-  shift 2
-  tries=$((seconds * 10))
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || { echo "gave up waiting for $what" >&2; exit 1; }
-    sleep 0.1
-  done
-}
+. docs/script_support.sh
 
 # shot SCALE WIDTH HEIGHT: one picture at SCALE (1 or 2) on a screen of that size.
 shot() {

@@ -15,29 +15,7 @@ top=$PWD
 program=$top/build/mervolat
 [ -x "$program" ] || { echo "build first: $program is missing" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=""
-# The windows first, newest first, then openbox and the X server.
-cleanup() {
-  for pid in $pids; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-# until SECONDS WHAT COMMAND...: runs COMMAND every 0.1 s until it succeeds.
-until_true() {
-  seconds=$1 what=$2
-  shift 2
-  tries=$((seconds * 10))
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || { echo "gave up waiting for $what" >&2; exit 1; }
-    sleep 0.1
-  done
-}
+. docs/script_support.sh
 
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids="$! $pids"
