@@ -136,7 +136,8 @@ TEST_F(Complete, TabCompletesTheWordBeforeTheCursorAsAFileName) {
         {"and after a redirection", "sort <D/al", "sort <D/alpha/|", false},
     };
     const auto replaced = [&](std::string s) {
-        for (std::size_t at; (at = s.find("D/")) != std::string::npos;) s.replace(at, 1, dir);
+        // The search goes on after each directory put in: its random name may end in "D".
+        for (std::size_t at = 0; (at = s.find("D/", at)) != std::string::npos; at += dir.size()) s.replace(at, 1, dir);
         return s;
     };
     for (const CompleteCase& c : cases) {
