@@ -10,6 +10,7 @@
 // in .svg gets the icon's pixels as squares instead.  Nothing is written on
 // error.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,48 +71,28 @@ const rc::CompiledResource* ChoosePointer(const rc::CompiledScript& script, bool
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> includeDirs;
-    std::string output, depfile, script;
     bool anyId = true;
     ULONG id = 0;
     int size = 0;  // 0: the pointer's own size
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
+    rc::ToolCommandLine line;
+    const auto ownOption = [&](const std::string& option, const std::function<bool(std::string&)>& value) {
         std::string text;
-        if (arg == "-I") {
-            if (!value(text)) return Usage();
-            includeDirs.push_back(text);
-        } else if (arg.rfind("-I", 0) == 0) {
-            includeDirs.push_back(arg.substr(2));
-        } else if (arg == "--pointer") {
-            if (!value(text) || !ParseId(text, id)) return Usage();
+        if (option == "--pointer") {
+            if (!value(text) || !ParseId(text, id)) return false;
             anyId = false;
-        } else if (arg == "--size") {
-            if (!value(text) || !ParseSize(text, size)) return Usage();
-        } else if (arg == "-o") {
-            if (!value(output)) return Usage();
-        } else if (arg == "--depfile") {
-            if (!value(depfile)) return Usage();
-        } else if (!arg.empty() && arg[0] == '-') {
-            return Usage();
-        } else if (script.empty()) {
-            script = arg;
-        } else {
-            return Usage();
+            return true;
         }
-    }
-    if (script.empty() || output.empty()) return Usage();
+        if (option == "--size") return value(text) && ParseSize(text, size);
+        return false;
+    };
+    if (!rc::ParseToolCommandLine(argc, argv, line, ownOption)) return Usage();
+    const std::string &output = line.output, &depfile = line.depfile, &script = line.script;
     const bool svg = EndsWith(output, ".svg");
     if (svg && size != 0) return Failed("--size is for PNG output; an SVG scales by itself");
 
     rc::CompiledScript compiled;
     try {
-        compiled = rc::CompileScript(script, includeDirs);
+        compiled = rc::CompileScript(script, line.includeDirs);
     } catch (const rc::CompileError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

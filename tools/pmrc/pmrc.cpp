@@ -6,7 +6,6 @@
 // build reruns pmrc when any of them changes.  Nothing is written on error.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "tools/pmrc/compiler.h"
 #include "tools/pmrc/tool_files.h"
@@ -21,37 +20,12 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> includeDirs;
-    std::string output, depfile, script;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        if (arg == "-I") {
-            std::string dir;
-            if (!value(dir)) return Usage();
-            includeDirs.push_back(dir);
-        } else if (arg.rfind("-I", 0) == 0) {
-            includeDirs.push_back(arg.substr(2));
-        } else if (arg == "-o") {
-            if (!value(output)) return Usage();
-        } else if (arg == "--depfile") {
-            if (!value(depfile)) return Usage();
-        } else if (!arg.empty() && arg[0] == '-') {
-            return Usage();
-        } else if (script.empty()) {
-            script = arg;
-        } else {
-            return Usage();
-        }
-    }
-    if (script.empty() || output.empty()) return Usage();
+    rc::ToolCommandLine line;
+    if (!rc::ParseToolCommandLine(argc, argv, line)) return Usage();
+    const std::string &output = line.output, &depfile = line.depfile, &script = line.script;
 
     try {
-        const rc::CompiledScript compiled = rc::CompileScript(script, includeDirs);
+        const rc::CompiledScript compiled = rc::CompileScript(script, line.includeDirs);
         if (!rc::WriteFileWhole(output, rc::GenerateSource(compiled, script))) {
             std::fprintf(stderr, "pmrc: cannot write %s\n", output.c_str());
             return 1;
