@@ -260,6 +260,8 @@ typedef LONG IPT;
 #define MLM_QUERYFIRSTCHAR 0x01BE  // position of the first character shown
 #define MLM_SETFIRSTCHAR 0x01BF
 #define MLM_EXPORTTEXT 0x01C0       // ours: mp1 buffer, mp2 PULONG size in/out; the bytes from 0
+#define MLM_SETWRAP 0x01C1          // mp1 TRUE: long lines wrap at the view's width; returns the previous state
+#define MLM_QUERYWRAP 0x01C2        // TRUE while long lines wrap
 #define MLM_SETTERMINALMODE 0x01C8  // ours: mp1 TRUE: inserted text is a command's output, as a terminal shows it
 // Ours: finding text.  mp1 the text (null or empty: stop finding); found
 // literally, case-insensitively unless it holds a capital, at character

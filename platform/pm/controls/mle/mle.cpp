@@ -25,6 +25,7 @@ MRESULT Create(HWND hwnd, MPARAM mp2) {
     s->hwnd = hwnd;
     s->window = w;
     s->readOnly = (w->style & MLS_READONLY) != 0;
+    s->rows.wrapping = (w->style & MLS_WORDWRAP) != 0;
     w->control = s;
     MeasureFont(*s);
     const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
@@ -50,11 +51,16 @@ void Destroy(HWND hwnd) {
     delete s;
 }
 
-// The view after a size change: a view that showed the end still does.
+// The view after a size change: a view that showed the end still does;
+// wrapped rows break again, the text at the top staying there.
 void Resized(MleState& s, MPARAM oldSize) {
-    std::size_t last = s.text.LineCount() - 1;
+    s.rows.holdWidth = true;  // the rows as they were
+    std::size_t last = RowCount(s) - 1, top = TopRow(s);
     std::size_t oldPage = PageLinesFor(s, SHORT(SHORT2FROMMP(oldSize)));
-    KeepEndInView(s, s.firstLine <= last && last - s.firstLine < oldPage);
+    const std::size_t topChar = TopChar(s);
+    s.rows.holdWidth = false;
+    if (Wrapping(s)) SetTopRow(s, RowOfPosition(s, topChar));
+    KeepEndInView(s, top <= last && last - top < oldPage);
     a11y::PageLinesAre(s.hwnd, PageLines(s));
 }
 
@@ -124,7 +130,8 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         break;
     default:
         if (msg >= MLM_SETFINDTEXT && msg <= MLM_QUERYFINDMATCHES) return OnFindMessage(*s, msg, mp1);
-        if ((msg >= MLM_SETTEXTLIMIT && msg <= MLM_EXPORTTEXT) || msg == MLM_SETTERMINALMODE ||
+        if ((msg >= MLM_SETTEXTLIMIT && msg <= MLM_EXPORTTEXT) || msg == MLM_SETTERMINALMODE || msg == MLM_SETWRAP ||
+            msg == MLM_QUERYWRAP ||
             msg == WM_SETWINDOWPARAMS || msg == WM_QUERYWINDOWPARAMS)
             return OnMleMessage(*s, msg, mp1, mp2);
         break;

@@ -27,7 +27,7 @@ MRESULT CharBox(const MleState& s, long offset, RECTL* box) {
     const std::size_t line = s.text.LineFromChar(pos);
     const std::size_t next = pos < s.text.LineContentEnd(line) ? pos + text::DecodeAt(s.text.Text(), pos).bytes : pos;
     const LONG left = TextArea(s).xLeft + kMargin - s.xOffset;
-    const LONG top = LineTop(s, line);
+    const LONG top = RowTop(s, RowOfPosition(s, pos));
     const int x0 = XOfPosition(s, pos);
     const int x1 = next > pos ? XOfPosition(s, next) : x0 + s.averageWidth;
     *box = RECTL{left + x0, top - s.lineHeight, left + x1, top};

@@ -14,11 +14,11 @@ namespace {
 
 struct ViewBefore {
     bool showedEnd;       // the last line was in view: follow the end
-    std::size_t topChar;  // first character of the top line: keep it in view otherwise
+    std::size_t topChar;  // first character of the top row: keep it in view otherwise
     Thumb vertical;       // the vertical thumb: its bar is drawn again only when it moved
 };
 
-ViewBefore Remember(const MleState& s) { return {ShowsEnd(s), s.text.LineStart(s.firstLine), VerticalThumb(s)}; }
+ViewBefore Remember(const MleState& s) { return {ShowsEnd(s), TopChar(s), VerticalThumb(s)}; }
 
 // A thumb that only slid along its track changes the rows between its old
 // and new place; anything else changes the whole bar.
@@ -44,17 +44,18 @@ void InvalidateMovedThumbs(MleState& s, const ViewBefore& before) {
 
 void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
     HWND hwnd = s.hwnd;
+    FollowEditInRows(s, edit);
     FollowEdit(s, edit);
     if (StateOf(hwnd) != &s) return;  // the owner, told of the matches, destroyed the control
     int oldOffset = s.xOffset;
-    // The line the screen shows at the top, as it is numbered now.
-    const std::size_t shownTop = s.text.LineFromChar(MapPosition(before.topChar, edit));
+    // The row the screen shows at the top, as it is numbered now.
+    const std::size_t shownTop = RowOfPosition(s, MapPosition(before.topChar, edit));
     std::size_t first = shownTop;
     if (before.showedEnd) {
-        std::size_t lines = s.text.LineCount(), page = PageLines(s);
-        first = std::max(first, lines > page ? lines - page : 0);
+        std::size_t rows = RowCount(s), page = PageLines(s);
+        first = std::max(first, rows > page ? rows - page : 0);
     }
-    s.firstLine = std::min(first, MaxFirstLine(s));
+    SetTopRow(s, std::min(first, MaxTopRow(s)));
     if (s.xOffset > 0) s.xOffset = std::min(s.xOffset, MaxXOffset(s));
     // A drag by words or lines keeps its first unit across trimming.
     s.dragFrom = MapPosition(s.dragFrom, edit);
@@ -63,10 +64,12 @@ void AfterEdit(MleState& s, const ViewBefore& before, const Edit& edit) {
     if (s.xOffset != oldOffset) {
         WinInvalidateRect(s.hwnd, nullptr, FALSE);
     } else {
-        MoveRows(s, long(s.firstLine) - long(shownTop));
-        // Trimming above the view changes none of the rows shown.
-        if (s.text.LineFromChar(edit.position + edit.inserted) >= shownTop)
-            InvalidateLines(s, edit.firstLine, edit.linesChanged ? s.text.LineCount() + PageLines(s) : edit.firstLine);
+        MoveRows(s, long(TopRow(s)) - long(shownTop));
+        // Trimming above the view changes none of the rows shown.  A
+        // wrapped line that changed may take more rows or fewer.
+        if (RowOfPosition(s, edit.position + edit.inserted) >= shownTop)
+            InvalidateLines(s, edit.firstLine,
+                            edit.linesChanged || Wrapping(s) ? s.text.LineCount() + PageLines(s) : edit.firstLine);
         InvalidateMovedThumbs(s, before);
     }
     ReportEdit(s, edit);
@@ -118,6 +121,7 @@ void SetWholeText(MleState& s, std::string_view text) {
     InsertText(s, text);
     s.text.Select(0, 0);
     s.firstLine = 0;
+    s.firstRow = 0;
     s.xOffset = 0;
     WinInvalidateRect(s.hwnd, nullptr, FALSE);
 }

@@ -111,15 +111,15 @@ void ShowCurrent(MleState& s) {
     const FindState& f = s.find;
     if (!LiveCount(f)) return;
     std::size_t pos = f.current - f.shift;
-    std::size_t line = s.text.LineFromChar(pos);
+    std::size_t row = RowOfPosition(s, pos);
     std::size_t page = PageLines(s);
-    std::size_t first = s.firstLine;
-    if (line < first || line >= first + page) first = line > page / 2 ? line - page / 2 : 0;
+    std::size_t first = TopRow(s);
+    if (row < first || row >= first + page) first = row > page / 2 ? row - page / 2 : 0;
     RECTL area = TextArea(s);
     int width = area.xRight - area.xLeft;
     int x = XOfPosition(s, pos);
     std::size_t end = f.finder->MatchAt(s.text.Text(), pos);
-    int xEnd = end == text::Finder::kNone || s.text.LineFromChar(end) != line ? x : XOfPosition(s, end);
+    int xEnd = end == text::Finder::kNone || RowOfPosition(s, end) != row ? x : XOfPosition(s, end);
     int offset = s.xOffset;
     if (x < offset || xEnd + kMargin + kCaretWidth > offset + width) offset = std::max(0, x - width / 3);
     ScrollTo(s, first, offset);
@@ -135,7 +135,7 @@ MRESULT SetFindText(MleState& s, PCSZ pszText) {
     if (pszText && *pszText) {
         f.finder = std::make_unique<text::Finder>(pszText);
         SearchFrom(s, 0);
-        f.current = EntryAtOrAfter(f, s.text.LineStart(s.firstLine));
+        f.current = EntryAtOrAfter(f, TopChar(s));
         f.current = f.current < f.entries.size() ? f.entries[f.current] : (f.entries.empty() ? 0 : f.entries[0]);
         ShowCurrent(s);
     }

@@ -21,14 +21,14 @@ void MoveTo(MleState& s, std::size_t pos, bool extend) {
     ShowCursor(s);
 }
 
-// Up and Down (and pages): to the line `lines` away, at the remembered x.
-void MoveLines(MleState& s, long lines, bool extend) {
+// Up and Down (and pages): to the row `rows` away, at the remembered x.
+void MoveByRows(MleState& s, long rows, bool extend) {
     std::size_t cursor = s.text.Cursor();
     if (s.goalX < 0) s.goalX = XOfPosition(s, cursor);
     int goal = s.goalX;
-    long target = long(s.text.LineFromChar(cursor)) + lines;
-    target = std::clamp<long>(target, 0, long(s.text.LineCount()) - 1);
-    MoveTo(s, PositionAtX(s, std::size_t(target), goal), extend);
+    long target = long(RowOfPosition(s, cursor)) + rows;
+    target = std::clamp<long>(target, 0, long(RowCount(s)) - 1);
+    MoveTo(s, PositionInRow(s, PlaceOfRow(s, std::size_t(target)), goal), extend);
     s.goalX = goal;
 }
 
@@ -67,13 +67,13 @@ bool OnVirtualKey(MleState& s, USHORT vk, bool shift, bool ctrl, bool alt) {
         if (ctrl) MoveTo(s, WordEnd(s, cursor), shift);
         else MoveTo(s, selected && !shift ? t.SelectionMax() : NextChar(s, cursor), shift);
         return true;
-    case VK_UP: MoveLines(s, -1, shift); return true;
-    case VK_DOWN: MoveLines(s, 1, shift); return true;
+    case VK_UP: MoveByRows(s, -1, shift); return true;
+    case VK_DOWN: MoveByRows(s, 1, shift); return true;
     case VK_PAGEUP:
     case VK_PAGEDOWN: {
         long page = long(PageLines(s)) * (vk == VK_PAGEUP ? -1 : 1);
         ScrollBy(s, page, 0);
-        MoveLines(s, page, shift);
+        MoveByRows(s, page, shift);
         return true;
     }
     case VK_HOME: MoveTo(s, ctrl ? 0 : t.LineStart(line), shift); return true;

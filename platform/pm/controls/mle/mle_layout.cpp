@@ -23,7 +23,7 @@ ULONG Style(const MleState& s) { return s.window->style; }
 RECTL TextAreaOf(const MleState& s, RECTL inner) {
     ULONG style = Style(s);
     if (style & MLS_VSCROLL) inner.xRight = std::max(inner.xLeft, inner.xRight - BarSize(s));
-    if (style & MLS_HSCROLL) inner.yBottom = std::min(inner.yTop, inner.yBottom + BarSize(s));
+    if ((style & MLS_HSCROLL) && !Wrapping(s)) inner.yBottom = std::min(inner.yTop, inner.yBottom + BarSize(s));
     return inner;
 }
 
@@ -57,6 +57,7 @@ bool MeasureFont(MleState& s) {
     s.tabWidth = 8 * s.averageWidth;
     std::fill(std::begin(s.styledFonts), std::end(s.styledFonts), nullptr);
     s.text.ForgetWidths();
+    ForgetRows(s);
     return true;
 }
 
@@ -76,7 +77,7 @@ RECTL VerticalBar(const MleState& s) {
 }
 
 RECTL HorizontalBar(const MleState& s) {
-    if (!(Style(s) & MLS_HSCROLL)) return RECTL{0, 0, 0, 0};
+    if (!(Style(s) & MLS_HSCROLL) || Wrapping(s)) return RECTL{0, 0, 0, 0};  // wrapped rows never run off
     RECTL client = ClientRect(s);
     RECTL inner = Inner(s, client.xRight, client.yTop);
     RECTL text = TextAreaOf(s, inner);
@@ -91,16 +92,9 @@ std::size_t PageLinesFor(const MleState& s, LONG height) {
 
 std::size_t PageLines(const MleState& s) { return PageLinesFor(s, ClientRect(s).yTop); }
 
-std::size_t MaxFirstLine(const MleState& s) {
-    std::size_t lines = s.text.LineCount();
-    if (!(Style(s) & MLS_LIMITVSCROLL)) return lines - 1;
-    std::size_t page = PageLines(s);
-    return lines > page ? lines - page : 0;
-}
-
 bool ShowsEnd(const MleState& s) {
-    std::size_t last = s.text.LineCount() - 1;
-    return s.firstLine <= last && last - s.firstLine < PageLines(s);
+    std::size_t last = RowCount(s) - 1, top = TopRow(s);
+    return top <= last && last - top < PageLines(s);
 }
 
 int NextTabStop(const MleState& s, int x) { return (x / s.tabWidth + 1) * s.tabWidth; }
@@ -120,19 +114,20 @@ int ContentWidth(const MleState& s) {
 }
 
 int MaxXOffset(const MleState& s) {
+    if (Wrapping(s)) return 0;
     RECTL text = TextArea(s);
     return std::max(0, ContentWidth(s) - LONG(text.xRight - text.xLeft));
 }
 
 int XOfPosition(const MleState& s, std::size_t pos) {
-    std::size_t line = s.text.LineFromChar(pos);
-    std::size_t start = s.text.LineStart(line);
-    std::size_t end = std::min(s.text.Clamp(pos), s.text.LineContentEnd(line));
+    auto [start, rowEnd] = RowSpan(s, PlaceOfPosition(s, pos));
+    std::size_t end = std::min(s.text.Clamp(pos), rowEnd);
     return RunWidth(s, s.text.Text().substr(start, end - start));
 }
 
-std::size_t PositionAtX(const MleState& s, std::size_t line, int x) {
-    std::string_view content = s.text.LineContent(line);
+std::size_t PositionInRow(const MleState& s, RowPlace place, int x) {
+    auto [start, end] = RowSpan(s, place);
+    std::string_view content = s.text.Text().substr(start, end - start);
     int left = 0;
     std::size_t at = 0;
     // Whole stretches left of x at once (a long line's start costs little),
@@ -161,20 +156,25 @@ std::size_t PositionAtX(const MleState& s, std::size_t line, int x) {
         left += width;
         at += bytes;
     }
-    return s.text.LineStart(line) + at;
+    // The end of a row that does not end its line is the next row's start:
+    // the position stays on this row before its last character.
+    if (at == content.size() && at > 0 && !EndsLine(s, place)) at = text::PreviousCluster(content, at);
+    return start + at;
 }
 
-LONG LineTop(const MleState& s, std::size_t line) {
-    long rows = long(line) - long(s.firstLine);
+LONG RowTop(const MleState& s, std::size_t row) {
+    long rows = long(row) - long(TopRow(s));
     return TextArea(s).yTop - LONG(rows * s.lineHeight);
 }
+
+LONG LineTop(const MleState& s, std::size_t line) { return RowTop(s, RowOfLine(s, line)); }
 
 std::size_t PositionAtPoint(const MleState& s, LONG x, LONG y) {
     RECTL text = TextArea(s);
     long below = long(text.yTop) - 1 - y;  // pixels under the view's top row
-    long row = below >= 0 ? below / s.lineHeight : -((-below + s.lineHeight - 1) / s.lineHeight);
-    long line = std::clamp<long>(long(s.firstLine) + row, 0, long(s.text.LineCount()) - 1);
-    return PositionAtX(s, std::size_t(line), x - text.xLeft - Margin(s) + s.xOffset);
+    long offset = below >= 0 ? below / s.lineHeight : -((-below + s.lineHeight - 1) / s.lineHeight);
+    long row = std::clamp<long>(long(TopRow(s)) + offset, 0, long(RowCount(s)) - 1);
+    return PositionInRow(s, PlaceOfRow(s, std::size_t(row)), x - text.xLeft - Margin(s) + s.xOffset);
 }
 
 }  // namespace pm::mle

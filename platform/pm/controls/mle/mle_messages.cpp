@@ -21,7 +21,13 @@
 //                      past the last, -1 for any line beyond that.
 //   MLM_SETREADONLY    mp1 TRUE/FALSE; returns the previous state.
 //   MLM_COPY           the selection to the clipboard; returns its length.
-//   MLM_SETFIRSTCHAR   mp1 position: its line goes to the top of the view.
+//   MLM_SETFIRSTCHAR   mp1 position: its row goes to the top of the view.
+//   MLM_SETWRAP        mp1 TRUE: long lines wrap at the view's width, at
+//                      word starts (no horizontal scrolling meanwhile);
+//                      FALSE: one row a line.  The text at the top stays
+//                      there, the end stays in view when it was.  Returns
+//                      the previous state; MLS_WORDWRAP starts it on.
+//   MLM_QUERYWRAP      TRUE while wrapping.
 //   MLM_EXPORTTEXT     mp1 buffer, mp2 PULONG: in the buffer's size, out the
 //                      bytes copied (from position 0, no terminating zero);
 //                      returns the bytes copied.  A null buffer copies
@@ -39,6 +45,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/access/access.h"
 #include "platform/pm/controls/mle/mle_state.h"
 #include "platform/pm/core/text_controls.h"
 
@@ -131,8 +138,15 @@ MRESULT OnMleMessage(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MLM_QUERYREADONLY: return MRFROMLONG(s.readOnly);
     case MLM_COPY: CopySelection(s); return MRFROMLONG(ULONG(t.SelectionMax() - t.SelectionMin()));
     case MLM_SELECTALL: SetSelection(s, 0, t.Length(), false); return MRFROMLONG(TRUE);
-    case MLM_QUERYFIRSTCHAR: return MRFROMLONG(ULONG(t.LineStart(s.firstLine)));
-    case MLM_SETFIRSTCHAR: ScrollTo(s, t.LineFromChar(Position(mp1)), s.xOffset); return MRFROMLONG(TRUE);
+    case MLM_QUERYFIRSTCHAR: return MRFROMLONG(ULONG(TopChar(s)));
+    case MLM_SETFIRSTCHAR: ScrollTo(s, RowOfPosition(s, Position(mp1)), s.xOffset); return MRFROMLONG(TRUE);
+    case MLM_SETWRAP: {
+        bool was = Wrapping(s);
+        SetWrapping(s, LONGFROMMP(mp1) != FALSE);
+        a11y::PageLinesAre(s.hwnd, PageLines(s));
+        return MRFROMLONG(was);
+    }
+    case MLM_QUERYWRAP: return MRFROMLONG(Wrapping(s));
     case MLM_EXPORTTEXT: return Export(s, static_cast<PCHAR>(PVOIDFROMMP(mp1)), static_cast<PULONG>(PVOIDFROMMP(mp2)));
     case WM_QUERYWINDOWPARAMS: return CopyOutText(s.text.Text(), static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
     case WM_SETWINDOWPARAMS: return SetParams(s, static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1)));

@@ -82,24 +82,26 @@ Look LookOf(MleState& s, const TextAttr& attr, Mark mark, const Colours& colours
     return look;
 }
 
-// One line's row, its top at window y `top`.
-void DrawLine(MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colours& colours) {
+// One view row (a whole line unless wrapping), its top at window y `top`.
+void DrawRow(MleState& s, gpi::PS& ps, RowPlace place, LONG top, const Colours& colours) {
     const TextModel& t = s.text;
+    const std::size_t line = place.line;
     LONG bottom = top - s.lineHeight, baseline = top - s.ascender;
     const LONG lineX = TextArea(s).xLeft + Margin(s) - s.xOffset;
     const LONG clipRight = ps.clip.xRight;
-    std::size_t start = t.LineStart(line);
-    std::string_view content = t.LineContent(line);
-    // The selection within this line's characters, and whether it goes on past the line's end.
+    auto [start, rowEnd] = RowSpan(s, place);
+    std::string_view content = t.Text().substr(start, rowEnd - start);
+    const bool endsLine = EndsLine(s, place);
+    // The selection within this row's characters, and whether it goes on past the line's end.
     std::size_t from = std::clamp(t.SelectionMin(), start, start + content.size()) - start;
     std::size_t to = std::clamp(t.SelectionMax(), start, start + content.size()) - start;
-    bool endingSelected = line + 1 < t.LineCount() && t.SelectionMax() > start + content.size() &&
+    bool endingSelected = endsLine && line + 1 < t.LineCount() && t.SelectionMax() > start + content.size() &&
                           t.SelectionMin() <= start + content.size();
     // An underline sits a third of the way down the descent.
     const LONG underlineTop = baseline - std::max<LONG>(1, (s.lineHeight - s.ascender) / 3);
     const LONG underlineHeight = std::max<LONG>(1, s.lineHeight / 14);
 
-    // Matches of the text being found, in line positions.
+    // Matches of the text being found, in text positions.
     std::vector<FoundSpan> found = MatchesIn(s, start, start + content.size());
     std::size_t nextFound = 0;  // the first span that does not end at or before pos
 
@@ -146,7 +148,7 @@ void DrawLine(MleState& s, gpi::PS& ps, std::size_t line, LONG top, const Colour
     if (endingSelected && x < clipRight)
         gpi::FillRect(ps, RECTL{x, bottom, x + std::max(2, s.averageWidth / 2), top}, colours.selectedBackground);
 
-    if (s.focused && t.LineFromChar(t.Cursor()) == line) {
+    if (s.focused && PlaceOfPosition(s, t.Cursor()) == place) {
         LONG caret = lineX + XOfPosition(s, t.Cursor()) - CaretWidth(s) / 2;
         gpi::FillRect(ps, RECTL{caret, bottom, caret + CaretWidth(s), top}, colours.text);
     }
@@ -229,10 +231,11 @@ void Paint(MleState& s) {
         gpi::FillRect(*ps, area, colours.background);
         std::size_t firstRow = std::size_t((text.yTop - area.yTop) / s.lineHeight);
         std::size_t lastRow = std::size_t((text.yTop - 1 - area.yBottom) / s.lineHeight);
-        for (std::size_t row = firstRow; row <= lastRow; ++row) {
-            std::size_t line = s.firstLine + row;
-            if (line >= s.text.LineCount()) break;
-            DrawLine(s, *ps, line, LineTop(s, line), colours);
+        const std::size_t top = TopRow(s), rows = RowCount(s);
+        RowPlace place = PlaceOfRow(s, top + firstRow);
+        for (std::size_t row = top + firstRow; row <= top + lastRow && row < rows; ++row) {
+            DrawRow(s, *ps, place, RowTop(s, row), colours);
+            place = NextPlace(s, place);
         }
         ps->clip = whole;
     }

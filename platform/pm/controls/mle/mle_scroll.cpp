@@ -32,36 +32,36 @@ long PositionForThumb(const Thumb& t, LONG trackLength, long range, LONG start) 
 }
 }  // namespace
 
-void ScrollTo(MleState& s, std::size_t firstLine, int xOffset) {
-    firstLine = std::min(firstLine, MaxFirstLine(s));
+void ScrollTo(MleState& s, std::size_t topRow, int xOffset) {
+    topRow = std::min(topRow, MaxTopRow(s));
     if (xOffset > 0) xOffset = std::min(xOffset, MaxXOffset(s));
     xOffset = std::max(0, xOffset);
-    if (firstLine == s.firstLine && xOffset == s.xOffset) return;
-    const std::size_t oldFirst = s.firstLine;
+    const std::size_t oldTop = TopRow(s);
+    if (topRow == oldTop && xOffset == s.xOffset) return;
     const int oldOffset = s.xOffset;
-    s.firstLine = firstLine;
+    SetTopRow(s, topRow);
     s.xOffset = xOffset;
     if (xOffset != oldOffset) {
         WinInvalidateRect(s.hwnd, nullptr, FALSE);
         return;
     }
-    MoveRows(s, long(firstLine) - long(oldFirst));
+    MoveRows(s, long(topRow) - long(oldTop));
     InvalidateBars(s);
 }
 
-void MoveRows(MleState& s, long lines) {
-    if (lines == 0) return;
+void MoveRows(MleState& s, long rows) {
+    if (rows == 0) return;
     RECTL text = TextArea(s);
-    if (std::labs(lines) > long(PageLines(s))) {
+    if (std::labs(rows) > long(PageLines(s))) {
         WinInvalidateRect(s.hwnd, &text, FALSE);
         return;
     }
-    ScrollWindowPixels(s.hwnd, text, 0, LONG(lines) * s.lineHeight);
+    ScrollWindowPixels(s.hwnd, text, 0, LONG(rows) * s.lineHeight);
 }
 
-void ScrollBy(MleState& s, long lines, int pixels) {
-    long first = std::max<long>(0, long(s.firstLine) + lines);
-    ScrollTo(s, std::size_t(first), s.xOffset + pixels);
+void ScrollBy(MleState& s, long rows, int pixels) {
+    long top = std::max<long>(0, long(TopRow(s)) + rows);
+    ScrollTo(s, std::size_t(top), s.xOffset + pixels);
 }
 
 void ScrollCommand(MleState& s, USHORT command) {
@@ -72,27 +72,27 @@ void ScrollCommand(MleState& s, USHORT command) {
     case SB_PAGEUP: ScrollBy(s, -page, 0); break;
     case SB_PAGEDOWN: ScrollBy(s, page, 0); break;
     case SB_TOP: ScrollTo(s, 0, s.xOffset); break;
-    case SB_BOTTOM: ScrollTo(s, MaxFirstLine(s), s.xOffset); break;
+    case SB_BOTTOM: ScrollTo(s, MaxTopRow(s), s.xOffset); break;
     default: break;
     }
 }
 
 void KeepEndInView(MleState& s, bool showedEnd) {
-    std::size_t lines = s.text.LineCount(), page = PageLines(s);
-    std::size_t first = s.firstLine;
-    if (showedEnd) first = std::max(first, lines > page ? lines - page : 0);
-    s.firstLine = std::min(first, MaxFirstLine(s));
+    std::size_t rows = RowCount(s), page = PageLines(s);
+    std::size_t top = TopRow(s);
+    if (showedEnd) top = std::max(top, rows > page ? rows - page : 0);
+    SetTopRow(s, std::min(top, MaxTopRow(s)));
     if (s.xOffset > 0) s.xOffset = std::min(s.xOffset, MaxXOffset(s));
     WinInvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
 void ShowCursor(MleState& s) {
     std::size_t cursor = s.text.Cursor();
-    std::size_t line = s.text.LineFromChar(cursor);
+    std::size_t row = RowOfPosition(s, cursor);
     std::size_t page = PageLines(s);
-    std::size_t first = s.firstLine;
-    if (line < first) first = line;
-    else if (line >= first + page) first = line - page + 1;
+    std::size_t first = TopRow(s);
+    if (row < first) first = row;
+    else if (row >= first + page) first = row - page + 1;
 
     RECTL text = TextArea(s);
     int width = text.xRight - text.xLeft;
@@ -104,12 +104,19 @@ void ShowCursor(MleState& s) {
 }
 
 void InvalidateLines(MleState& s, std::size_t from, std::size_t to) {
-    std::size_t lastShown = s.firstLine + PageLines(s);  // a partly visible row included
-    from = std::max(from, s.firstLine);
+    const std::size_t top = TopRow(s);
+    const std::size_t lastShown = top + PageLines(s);  // a partly visible row included
+    if (Wrapping(s)) {
+        // In rows: from the first row of `from` to the last of `to`.
+        const std::size_t lines = s.text.LineCount();
+        to = to < lines ? RowOfLine(s, to) + RowsOfLine(s, to) - 1 : std::max(to, lastShown);
+        from = RowOfLine(s, from);
+    }
+    from = std::max(from, top);
     to = std::min(to, lastShown);
     if (from > to) return;
     RECTL text = TextArea(s);
-    RECTL rows{text.xLeft, LineTop(s, to) - s.lineHeight, text.xRight, LineTop(s, from)};
+    RECTL rows{text.xLeft, RowTop(s, to) - s.lineHeight, text.xRight, RowTop(s, from)};
     rows = Intersect(rows, text);
     if (!IsEmpty(rows)) WinInvalidateRect(s.hwnd, &rows, FALSE);
 }
@@ -123,7 +130,7 @@ Thumb VerticalThumb(const MleState& s) {
     Thumb t;
     t.track = VerticalBar(s);
     if (IsEmpty(t.track)) return t;
-    PlaceThumb(t, t.track.yTop - t.track.yBottom, long(PageLines(s)), long(MaxFirstLine(s)), long(s.firstLine),
+    PlaceThumb(t, t.track.yTop - t.track.yBottom, long(PageLines(s)), long(MaxTopRow(s)), long(TopRow(s)),
                Scaled(s.hwnd, kMinThumb));
     return t;
 }
@@ -187,14 +194,14 @@ void DragThumb(MleState& s, LONG x, LONG y) {
         Thumb t = VerticalThumb(s);
         if (!t.shown) return;
         LONG start = t.track.yTop - 1 - y - s.thumbGrab;
-        long first = PositionForThumb(t, t.track.yTop - t.track.yBottom, long(MaxFirstLine(s)), start);
+        long first = PositionForThumb(t, t.track.yTop - t.track.yBottom, long(MaxTopRow(s)), start);
         ScrollTo(s, std::size_t(first), s.xOffset);
     } else if (s.drag == Drag::HorizontalThumb) {
         Thumb t = HorizontalThumb(s);
         if (!t.shown) return;
         LONG start = x - t.track.xLeft - s.thumbGrab;
         long offset = PositionForThumb(t, t.track.xRight - t.track.xLeft, MaxXOffset(s), start);
-        ScrollTo(s, s.firstLine, int(offset));
+        ScrollTo(s, TopRow(s), int(offset));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,28 @@ struct FindState {
     std::size_t toldCount = 0, toldIndex = 0;  // what the owner last heard (MLN_FINDCHANGED)
 };
 
+// Which view rows each text line takes.  Without wrapping a line is one
+// row and nothing here is used: every question is answered by the line's
+// own number.  While wrapping, each line's row count is kept (0: not known
+// yet) and follows edits by lines, the rows before each line are summed
+// when first asked for after a change, and the break offsets of the lines
+// looked at since the last edit are kept for drawing and hit testing.
+struct ViewRows {
+    bool wrapping = false;                    // long lines wrap at the view's width
+    bool holdWidth = false;                   // answer for `width` even when the view's width changed (a resize)
+    mutable int width = -1;                   // the row width the counts were made for, -1 none
+    mutable std::vector<std::uint32_t> counts;  // rows of each line, 0 not known
+    mutable std::vector<std::size_t> before;    // rows before each line, right for lines up to validBefore
+    mutable std::size_t validBefore = 0;        // before[0..validBefore] are right
+    mutable std::unordered_map<std::size_t, std::vector<std::size_t>> breaks;  // by line: text::WrapBreaks
+};
+
+// A view row: its text line and which of that line's rows it is.
+struct RowPlace {
+    std::size_t line = 0, row = 0;
+    bool operator==(const RowPlace&) const = default;
+};
+
 struct MleState {
     HWND hwnd = 0;                                // the control
     Window* window = nullptr;                     // its window record: lives exactly as long as this state
@@ -54,7 +77,9 @@ struct MleState {
     host::WindowId textInput = 0;                 // host window whose text input (input method) we switched on, 0 none
     std::unique_ptr<OutputInterpreter> terminal;  // set in terminal mode: what inserts go through
 
-    std::size_t firstLine = 0;  // the line at the top of the view
+    std::size_t firstLine = 0;  // the line at the top of the view...
+    std::size_t firstRow = 0;   // ...and which of its rows (0 unless wrapping)
+    ViewRows rows;              // the rows the lines take
     int xOffset = 0;            // pixels the view is scrolled to the right
     int goalX = -1;             // x that Up/Down/PgUp/PgDn aim for, -1 for the cursor's own
 
@@ -108,32 +133,57 @@ RECTL VerticalBar(const MleState& s);                      // empty without MLS_
 RECTL HorizontalBar(const MleState& s);                    // empty without MLS_HSCROLL
 std::size_t PageLines(const MleState& s);                  // whole lines that fit, at least 1
 std::size_t PageLinesFor(const MleState& s, LONG height);  // same for another window height
-std::size_t MaxFirstLine(const MleState& s);
-bool ShowsEnd(const MleState& s);  // the last line is in view
+bool ShowsEnd(const MleState& s);  // the last row is in view
 // Width of a line's characters in pixels, cached in the model.
 int LineWidth(const MleState& s, std::size_t line);
 int ContentWidth(const MleState& s);  // widest line, plus room for the caret
 int MaxXOffset(const MleState& s);
 int NextTabStop(const MleState& s, int x);
-// x of a position in its line, from the line's start (view offset not applied).
+// x of a position in its row, from the row's start (view offset not applied).
 int XOfPosition(const MleState& s, std::size_t pos);
-// The position in line nearest to x (from the line's start).
-std::size_t PositionAtX(const MleState& s, std::size_t line, int x);
 // Window y of the top of a line's row (may lie outside the view).
 LONG LineTop(const MleState& s, std::size_t line);
 // The text position under a window point, lines above/below the view included.
 std::size_t PositionAtPoint(const MleState& s, LONG x, LONG y);
 
+// Window y of the top of a view row (may lie outside the view).
+LONG RowTop(const MleState& s, std::size_t row);
+// The position in a row nearest to x (from the row's start); never past the
+// row's last character unless the row ends its line.
+std::size_t PositionInRow(const MleState& s, RowPlace place, int x);
+
+// ---- view rows (mle_rows.cpp): one text line, one row, unless wrapping -------
+bool Wrapping(const MleState& s);
+void SetWrapping(MleState& s, bool on);  // keeps the top's text in view, the end when it showed
+int WrapWidth(const MleState& s);        // pixels a row's characters may take
+std::size_t RowsOfLine(const MleState& s, std::size_t line);
+std::size_t RowOfLine(const MleState& s, std::size_t line);  // a line's first row; LineCount() gives RowCount()
+std::size_t RowCount(const MleState& s);
+RowPlace PlaceOfRow(const MleState& s, std::size_t row);  // clamped to the last row
+RowPlace PlaceOfPosition(const MleState& s, std::size_t pos);
+std::size_t RowOfPosition(const MleState& s, std::size_t pos);
+RowPlace NextPlace(const MleState& s, RowPlace place);  // the row below (past the last: line LineCount())
+// The row's text: [first, second) with second the next row's start, or the line's content end.
+std::pair<std::size_t, std::size_t> RowSpan(const MleState& s, RowPlace place);
+bool EndsLine(const MleState& s, RowPlace place);
+std::size_t TopRow(const MleState& s);
+std::size_t TopChar(const MleState& s);        // the first character of the top row
+void SetTopRow(MleState& s, std::size_t row);  // no clamping, no painting
+std::size_t MaxTopRow(const MleState& s);
+// After an edit of the text, before anything asks about rows.
+void FollowEditInRows(MleState& s, const Edit& edit);
+void ForgetRows(MleState& s);  // the font or the width changed
+
 // ---- view and scrolling (mle_scroll.cpp) -----------------------------------
-// Moves the view (clamped); repaints when it moved.
-void ScrollTo(MleState& s, std::size_t firstLine, int xOffset);
-void ScrollBy(MleState& s, long lines, int pixels);
+// Moves the view (clamped): topRow to the top; repaints when it moved.
+void ScrollTo(MleState& s, std::size_t topRow, int xOffset);
+void ScrollBy(MleState& s, long rows, int pixels);
 // A scroll bar command (SB_), from the bar or from a program.
 void ScrollCommand(MleState& s, USHORT command);
-// The rows in view now show the text `lines` further down (up when
+// The rows in view now show the text `rows` further down (up when
 // negative) than the screen does: moves them on the screen and repaints
 // only the rows that come into view.
-void MoveRows(MleState& s, long lines);
+void MoveRows(MleState& s, long rows);
 // After the page changed size (window or font): a view that showed the end
 // before still does; repaints all.
 void KeepEndInView(MleState& s, bool showedEnd);
