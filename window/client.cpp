@@ -124,6 +124,7 @@ static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case ID_FINDPREVIOUS: return FindAgain(hwnd, FALSE);
     case ID_FINDCLOSE: return CloseFindBar(hwnd);
     case IDM_KEEPMORE: return ToggleKeepMore(hwnd);
+    case IDM_WRAP: return ToggleWrap(hwnd);
     default: return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
     }
 }

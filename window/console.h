@@ -34,6 +34,7 @@ void InstallOutputSubclass(HWND hwndClient);
 void AddPaneMenuItems(HWND hwndClient);
 void ApplyPaneChoices(HWND hwndClient);  // the command's remembered choices, once its history is loaded
 MRESULT ToggleKeepMore(HWND hwndClient);
+MRESULT ToggleWrap(HWND hwndClient);
 MRESULT ClearOutput(HWND hwndClient);
 void ScrollPane(HWND hwndClient, USHORT usCommand);  // an SB_ command
 // The press of Ctrl and a letter key, either case, without Alt.

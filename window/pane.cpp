@@ -13,6 +13,8 @@ static LONG TextLength(HWND hwndOutput) {
 static void ShowPaneMenuState(HWND hwndClient) {
     WinSetContextMenuItemAttr(OutputOf(hwndClient), IDM_KEEPMORE, MIA_CHECKED,
                               QueryCommandFlag(HISTF_KEEPMORE) ? MIA_CHECKED : 0);
+    WinSetContextMenuItemAttr(OutputOf(hwndClient), IDM_WRAP, MIA_CHECKED,
+                              QueryCommandFlag(HISTF_WRAP) ? MIA_CHECKED : 0);
 }
 
 void AddPaneMenuItems(HWND hwndClient) {
@@ -21,6 +23,7 @@ void AddPaneMenuItems(HWND hwndClient) {
     WinAddContextMenuItem(hwndOutput, IDM_SAVEOUTPUT, "Save output\xE2\x80\xA6");
     WinAddContextMenuItem(hwndOutput, IDM_CLEAROUTPUT, "Clear output");
     WinAddContextMenuItem(hwndOutput, IDM_KEEPMORE, "Keep more output");
+    WinAddContextMenuItem(hwndOutput, IDM_WRAP, "Wrap long lines");
     WinAddContextMenuItem(WinWindowFromID(hwndClient, ID_INPUT), IDM_FIND, "Find\xE2\x80\xA6");
 }
 
@@ -38,12 +41,20 @@ static void ApplyTextLimit(HWND hwndClient) {
 // The pane starts with the given limit; only a command that keeps more changes it.
 void ApplyPaneChoices(HWND hwndClient) {
     if (QueryCommandFlag(HISTF_KEEPMORE)) ApplyTextLimit(hwndClient);
+    if (QueryCommandFlag(HISTF_WRAP)) WinSendMsg(OutputOf(hwndClient), MLM_SETWRAP, MPFROMLONG(TRUE), MPVOID);
     ShowPaneMenuState(hwndClient);
 }
 
 MRESULT ToggleKeepMore(HWND hwndClient) {
     SetCommandFlag(HISTF_KEEPMORE, !QueryCommandFlag(HISTF_KEEPMORE));
     ApplyTextLimit(hwndClient);
+    ShowPaneMenuState(hwndClient);
+    return MRFROMLONG(0);
+}
+
+MRESULT ToggleWrap(HWND hwndClient) {
+    SetCommandFlag(HISTF_WRAP, !QueryCommandFlag(HISTF_WRAP));
+    WinSendMsg(OutputOf(hwndClient), MLM_SETWRAP, MPFROMLONG(QueryCommandFlag(HISTF_WRAP)), MPVOID);
     ShowPaneMenuState(hwndClient);
     return MRFROMLONG(0);
 }

@@ -832,6 +832,197 @@ TEST_F(Mle, NextAndPreviousGoRoundTheMatchesShowingEachHighlighted) {
     EXPECT_GT(InkInRow(screen, 8, 0xFF9632, true), needle / 2) << "the current one now";
 }
 
+// ---- wrapping long lines --------------------------------------------------------
+
+// "a000 a001 ...": words of four characters and a blank, `count` of them.
+std::string Words(char tag, int count) {
+    std::string out;
+    char word[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(word, sizeof word, "%s%c%03d", i ? " " : "", tag, i);
+        out += word;
+    }
+    return out;
+}
+
+class Wrapped : public Mle {
+protected:
+    void SetUp() override {
+        Mle::SetUp();
+        EXPECT_EQ(Send(mle, MLM_SETWRAP, MPFROMLONG(TRUE)), FALSE);
+        EXPECT_EQ(Send(mle, MLM_QUERYWRAP), TRUE);
+    }
+    pm::mle::MleState& State() { return *pm::mle::StateOf(mle); }
+    // Words of five cells (the last one's blank hangs) that fit in a row.
+    int WordsPerRow() { return (pm::mle::WrapWidth(State()) / charWidth + 1) / 5; }
+    LONG Rows() { return LONG(pm::mle::RowCount(State())); }
+    // The rightmost column of the text area with ink in a row, -1 none.
+    int RightmostInk(const gpi::Surface& screen, int row, int width = kWidth) const {
+        int top = kHeight - 1 - row * lineHeight, right = -1;
+        for (int y = top - lineHeight; y < top; ++y)
+            for (int x = 1; x < width - 1 - pm::mle::kScrollBarSize; ++x)
+                if (screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)] != 0xFFFFFF)
+                    right = std::max(right, x);
+        return right;
+    }
+    // What painting the whole control afresh shows.
+    gpi::Surface Repainted() {
+        WinInvalidateRect(mle, nullptr, FALSE);
+        Pump();
+        return Screen();
+    }
+};
+
+TEST_F(Wrapped, LongLinesBreakAtWordsAndCopyAsWritten) {
+    const int perRow = WordsPerRow();
+    ASSERT_GE(perRow, 4);
+    const std::string line = Words('a', perRow * 3 + 1);  // four rows, the last holding one word
+    const std::string text = line + "\nshort\n" + line;
+    Insert(text);
+    WinSetFocus(HWND_DESKTOP, owner);
+    Pump();
+    EXPECT_EQ(Rows(), 4 + 1 + 4);
+    EXPECT_EQ(LineCount(), 3) << "rows are not lines";
+    gpi::Surface screen = Screen();
+    const int textRight = 1 + pm::mle::kMargin + pm::mle::WrapWidth(State());
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_GT(InkInRow(screen, row), 0);
+        EXPECT_LT(RightmostInk(screen, row), textRight) << "nothing runs past the view's width";
+    }
+    EXPECT_LT(RightmostInk(screen, 3), 1 + pm::mle::kMargin + 5 * charWidth) << "one word in the last row";
+    EXPECT_LT(RightmostInk(screen, 4), 1 + pm::mle::kMargin + 6 * charWidth) << "then the next line";
+    EXPECT_TRUE(pm::IsEmpty(pm::mle::HorizontalBar(State()))) << "no horizontal bar while wrapping";
+    EXPECT_EQ(State().xOffset, 0);
+
+    // Ctrl+A, Ctrl+C: the text as written, without the rows' breaks.
+    WinSetFocus(HWND_DESKTOP, mle);
+    Key(0, 'a', true);
+    Key(0, 'c', true);
+    EXPECT_EQ(host::headless::Clipboard(false), text);
+
+    // A selection over rows: highlighted in each row it crosses, copied whole.
+    const LONG rowStart = 5 * perRow;  // the second row's first character
+    Send(mle, MLM_SETSEL, MPFROMLONG(2), MPFROMLONG(ULONG(rowStart + 2)));
+    Key(VK_INSERT, 0, true);
+    EXPECT_EQ(host::headless::Clipboard(false), line.substr(2, std::size_t(rowStart)));
+    screen = Screen();
+    EXPECT_GT(InkInRow(screen, 0, 0x3874D8, true), 0);
+    EXPECT_GT(InkInRow(screen, 1, 0x3874D8, true), 0);
+    EXPECT_EQ(InkInRow(screen, 2, 0x3874D8, true), 0);
+    EXPECT_EQ(Repainted().pixels, screen.pixels) << "the selection's rows were all invalidated";
+}
+
+TEST_F(Wrapped, TheCaretAndTheKeysGoByRows) {
+    const int perRow = WordsPerRow();
+    Insert(Words('b', perRow * 3) + "\nend");
+    const LONG rowChars = 5 * perRow;
+    // A click on the second row's third column.
+    Mouse(host::Event::MouseButton, ColumnX(2), RowY(1), true);
+    Mouse(host::Event::MouseButton, ColumnX(2), RowY(1), false);
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), rowChars + 2);
+    Key(VK_DOWN, 0);
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), 2 * rowChars + 2) << "Down: the next row, not the next line";
+    Key(VK_UP, 0);
+    Key(VK_UP, 0);
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), 2);
+    // Past a row's end (its hanging blank): still on that row.
+    Mouse(host::Event::MouseButton, kWidth - 20, RowY(0), true);
+    Mouse(host::Event::MouseButton, kWidth - 20, RowY(0), false);
+    EXPECT_EQ(Sel(MLFQS_CURSORSEL), rowChars - 1);
+    // The caret is drawn in the row it is on: at the start of the third row.
+    Send(mle, MLM_SETSEL, MPFROMLONG(ULONG(2 * rowChars)), MPFROMLONG(ULONG(2 * rowChars)));
+    Pump();
+    gpi::Surface screen = Screen();
+    const int caretX = 1 + pm::mle::kMargin - 1;
+    auto caretIn = [&](int row) {
+        int y = kHeight - 1 - row * lineHeight - lineHeight / 2;
+        return screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(caretX)] != 0xFFFFFF;
+    };
+    EXPECT_TRUE(caretIn(2));
+    EXPECT_FALSE(caretIn(1));
+    EXPECT_FALSE(caretIn(3));
+    // Its character box for a screen reader is there too.
+    RECTL box{};
+    ASSERT_TRUE(Send(mle, pm::WM_ACCESSCHARBOX, MPFROMLONG(ULONG(2 * rowChars)), MPFROMP(&box)));
+    EXPECT_EQ(box.yTop, kHeight - 1 - 2 * lineHeight);
+    EXPECT_EQ(box.xLeft, 1 + pm::mle::kMargin);
+}
+
+TEST_F(Wrapped, AResizeBreaksTheRowsAgainAndKeepsTheTopLine) {
+    const int perRow = WordsPerRow();
+    std::string text;
+    for (char tag = 'a'; tag <= 'z'; ++tag) text += Words(tag, perRow * 2) + "\n";
+    Insert(text);
+    const LONG tenth = Send(mle, MLM_CHARFROMLINE, MPFROMLONG(10));
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(ULONG(tenth)));
+    EXPECT_EQ(Send(mle, MLM_QUERYFIRSTCHAR), tenth);
+    const LONG rows = Rows();
+    EXPECT_EQ(rows, 26 * 2 + 1);
+    for (LONG width : {kWidth / 2, kWidth * 3 / 4, kWidth}) {
+        SCOPED_TRACE(width);
+        WinSetWindowPos(mle, 0, 0, 0, width, kHeight, SWP_SIZE);
+        Pump();
+        EXPECT_EQ(Send(mle, MLM_QUERYFIRSTCHAR), tenth) << "the top line stays at the top";
+        gpi::Surface screen = Screen();
+        EXPECT_LT(RightmostInk(screen, 0, width), 1 + pm::mle::kMargin + pm::mle::WrapWidth(State()));
+        EXPECT_GT(RightmostInk(screen, 0, width), pm::mle::WrapWidth(State()) - 5 * charWidth) << "rows are filled";
+        EXPECT_EQ(Repainted().pixels, screen.pixels);
+    }
+    EXPECT_EQ(Rows(), rows);
+    // A view at the end stays at the end.
+    Send(mle, WM_VSCROLL, MPVOID, MPFROM2SHORT(0, SB_BOTTOM));
+    WinSetWindowPos(mle, 0, 0, 0, kWidth / 2, kHeight, SWP_SIZE);
+    EXPECT_TRUE(pm::mle::ShowsEnd(State()));
+    EXPECT_GT(Rows(), rows);
+    // Unwrapped again: one row a line, the top line kept, the bar back.
+    Send(mle, MLM_SETFIRSTCHAR, MPFROMLONG(ULONG(tenth)));
+    EXPECT_EQ(Send(mle, MLM_SETWRAP, MPFROMLONG(FALSE)), TRUE);
+    EXPECT_EQ(FirstLine(), 10);
+    EXPECT_EQ(Rows(), LineCount());
+    EXPECT_FALSE(pm::IsEmpty(pm::mle::HorizontalBar(State())));
+}
+
+TEST_F(Wrapped, StreamedOutputTrimmedAtTheTopFollowsTheEndInRows) {
+    const int perRow = WordsPerRow();
+    Send(mle, MLM_SETTEXTLIMIT, MPFROMLONG(4096));
+    Send(mle, MLM_SETTERMINALMODE, MPFROMLONG(TRUE));
+    Send(mle, MLM_SETFINDTEXT, MPFROMP("needle"));
+    WinSetFocus(HWND_DESKTOP, owner);
+    // Lines of one to three rows, some coloured, every seventh with a match.
+    for (int i = 0; i < 200; ++i) {
+        std::string line = Words(char('a' + i % 26), perRow * (1 + i % 3));
+        if (i % 5 == 0) line = "\x1b[31m" + line.substr(0, 20) + "\x1b[0m" + line.substr(20);
+        if (i % 7 == 0) line += " needle";
+        Append(line + "\n");
+        if (i % 9 == 0) Pump();
+    }
+    Pump();
+    EXPECT_FALSE(overflows.empty()) << "the top was trimmed";
+    EXPECT_TRUE(pm::mle::ShowsEnd(State()));
+    EXPECT_EQ(pm::mle::TopRow(State()), pm::mle::MaxTopRow(State()));
+    gpi::Surface streamed = Screen();
+    EXPECT_EQ(Repainted().pixels, streamed.pixels) << "streaming painted what a fresh paint does";
+    ULONG current = 0;
+    const LONG matches = Send(mle, MLM_QUERYFINDMATCHES, MPFROMP(&current));
+    EXPECT_EQ(std::size_t(matches), [&] {
+        std::size_t n = 0;
+        for (std::size_t at = Text().find("needle"); at != std::string::npos; at = Text().find("needle", at + 1)) ++n;
+        return n;
+    }());
+    // The current match in view on its wrapped row, highlighted there.
+    Send(mle, MLM_FINDNEXT, MPFROMLONG(TRUE));
+    Pump();
+    gpi::Surface screen = Screen();
+    int highlighted = 0;
+    for (int row = 0; row < Page(); ++row) highlighted += InkInRow(screen, row, 0xFF9632, true);
+    EXPECT_GT(highlighted, 3 * charWidth * lineHeight);
+    const std::size_t matchPos = Text().find("needle", std::size_t(Send(mle, MLM_QUERYFIRSTCHAR)));
+    ASSERT_NE(matchPos, std::string::npos);
+    const std::size_t matchRow = pm::mle::RowOfPosition(State(), matchPos) - pm::mle::TopRow(State());
+    EXPECT_GT(InkInRow(screen, int(matchRow), 0xFF9632, true) + InkInRow(screen, int(matchRow), 0xFFE35B, true), 0);
+}
+
 // ---- scrolls waiting for the frame ------------------------------------------------
 
 // Rows of colours that differ from each other and from anything a control
