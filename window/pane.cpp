@@ -1,6 +1,6 @@
-// The output pane's own choices: how much output it keeps, emptying it, and
-// moving through it while the focus stays in the input line.  What the user
-// chose is remembered with the command's history.
+// The output pane's own choices: how much output it keeps, whether long lines
+// wrap, emptying it, and moving through it while the focus stays in the input
+// line.  What the user chose is remembered with the command's history.
 #include "settings/history_store.h"
 #include "window/console.h"
 

@@ -57,8 +57,8 @@ class LongOutputTest(x11.X11TestCase):
                          'printf "%06d: compiling source file %06d of a long and noisy build\\n", i, i }\n')
         self.program, window = self.start_ready(
             f"while [ ! -e {go} ]; do sleep 0.05; done; awk -f {flood}; exec sleep 1000")
-        # Keep more output: the fourth item from the end.
-        self.pane_menu(window, "Up", "Up", "Up")
+        # Keep more output: the fifth item from the end.
+        self.pane_menu(window, "Up", "Up", "Up", "Up")
         # A copy made after the menu's keys is served after the choice was made.
         self.pane_text_when(window, lambda text: text == "ready\n", "the pane to copy after the choice")
         go.touch()
@@ -127,8 +127,8 @@ class LongOutputTest(x11.X11TestCase):
         self.key("Return")
         self.assertEqual(self.pane_text_when(window, lambda text: "after" in text, "the line sent after Ctrl+L"),
                          "after\n")
-        # Clear output from the pane's menu: the fifth item from the end.
-        self.pane_menu(window, "Up", "Up", "Up", "Up")
+        # Clear output from the pane's menu: the sixth item from the end.
+        self.pane_menu(window, "Up", "Up", "Up", "Up", "Up")
         self.click(x + width // 2, y + height - 8)
         self.type("again")
         self.key("Return")
@@ -142,6 +142,74 @@ class LongOutputTest(x11.X11TestCase):
     def test_scroll_and_clear_under_a_window_manager(self):
         self.start_window_manager()
         self.scrolls_and_clears_from_the_input_line()
+
+    def pane_look(self, window):
+        """The pane's upper two thirds once drawn the same twice: the screen
+        rows with ink in them, and how many pixels of each find colour."""
+        x, y, width, height = self.geometry(window)
+        left, right = x + 8, x + width - 24
+        looks = [None]
+
+        def look():
+            shot = self.screenshot()
+            inked, found, current = 0, 0, 0
+            for row in range(y + 2, y + height * 2 // 3):
+                line = shot.pixels[(row * shot.width + left) * 3:(row * shot.width + right) * 3]
+                if any(value < 0x60 for value in line):
+                    inked += 1
+                found += line.count(bytes((0xFF, 0xE3, 0x5B)))
+                current += line.count(bytes((0xFF, 0x96, 0x32)))
+            return inked, found, current
+
+        def settled():
+            looks.append(look())
+            return looks[-1] if looks[-1] == looks[-2] else None
+        return x11.wait_for(settled, "the pane to be drawn the same twice")
+
+    def wraps_long_lines(self):
+        words = " ".join(f"word{n:03d}" for n in range(60))
+        script = f"echo {words}; echo tail; exec cat"
+        text = "ready\n" + words + "\ntail\n"
+        self.program, window = self.start_ready(script)
+        self.pane_text_when(window, lambda copied: copied == text, "the long line in the pane")
+        unwrapped, _, _ = self.pane_look(window)
+
+        # Wrap long lines: the fourth item from the end.  The long line takes
+        # rows of its own; copied, it is the line as written.
+        self.pane_menu(window, "Up", "Up", "Up")
+        x11.wait_for(lambda: self.pane_look(window)[0] >= unwrapped * 2, "the long line to wrap into rows")
+        self.assertEqual(self.pane_text_when(window, lambda copied: copied is not None, "a copy"), text)
+        wrapped, _, _ = self.pane_look(window)
+
+        # Found words are highlighted on their rows: all of them, the current
+        # one in its own colour.  A click first, so that no selection (the
+        # copy's) is drawn over them.
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height * 3 // 4)
+        self.key("ctrl+f")
+        self.type("word0")
+        x11.wait_for(lambda: self.pane_look(window)[1] > 0 and self.pane_look(window)[2] > 0,
+                     "the matches highlighted")
+        _, found, current = self.pane_look(window)
+        self.assertGreater(found, current * 20, "sixty matches, one current")
+        self.key("Escape")
+        x11.wait_for(lambda: self.pane_look(window)[1:] == (0, 0), "the highlights gone with the find bar")
+
+        # Remembered for the command: its next window wraps from the start.
+        x11.end_process(self.program)
+        self.program, window = self.start_ready(script)
+        self.pane_text_when(window, lambda copied: copied == text, "the long line in the new window")
+        self.assertGreaterEqual(self.pane_look(window)[0], unwrapped * 2)
+        # Turned off, one row a line again.
+        self.pane_menu(window, "Up", "Up", "Up")
+        x11.wait_for(lambda: self.pane_look(window)[0] <= wrapped // 2, "the long line in one row again")
+
+    def test_wrap_long_lines_bare(self):
+        self.wraps_long_lines()
+
+    def test_wrap_long_lines_under_a_window_manager(self):
+        self.start_window_manager()
+        self.wraps_long_lines()
 
 
 @x11.needs("xclip")

@@ -131,6 +131,32 @@ TEST_F(Pane, KeepMoreOutputKeepsFourMiBOfWholeLinesIsRememberedPerCommandAndTrim
     EXPECT_FALSE(Checked(hwndOutput, "Keep more output"));
 }
 
+TEST_F(Pane, WrapLongLinesIsOffUntilChosenAndRememberedPerCommandWithKeepMore) {
+    auto wraps = [&] { return LONGFROMMR(WinSendMsg(hwndOutput, MLM_QUERYWRAP, MPVOID, MPVOID)) != FALSE; };
+    EXPECT_FALSE(Checked(hwndOutput, "Wrap long lines"));
+    EXPECT_FALSE(wraps()) << "one row a line unless chosen";
+    Choose(hwndOutput, "Wrap long lines");
+    EXPECT_TRUE(Checked(hwndOutput, "Wrap long lines"));
+    EXPECT_TRUE(wraps());
+    Choose(hwndOutput, "Keep more output");
+
+    // Both remembered for this command text, each its own flag.
+    Reopen();
+    EXPECT_TRUE(wraps());
+    EXPECT_TRUE(Checked(hwndOutput, "Wrap long lines"));
+    EXPECT_EQ(Limit(), LONG(kMore));
+    Reopen("another command");
+    EXPECT_FALSE(wraps());
+    EXPECT_FALSE(Checked(hwndOutput, "Wrap long lines"));
+    Reopen();
+    Choose(hwndOutput, "Wrap long lines");
+    EXPECT_FALSE(wraps());
+    Reopen();
+    EXPECT_FALSE(wraps());
+    EXPECT_FALSE(Checked(hwndOutput, "Wrap long lines"));
+    EXPECT_EQ(Limit(), LONG(kMore)) << "keeping more is its own choice";
+}
+
 TEST_F(Pane, ClearOutputEmptiesThePaneAndLeavesTheInputLineAndTheCommand) {
     Chunk(LogLines(1, 50));
     Choose(hwndOutput, "Clear output");
