@@ -131,8 +131,7 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
         if (msg >= MLM_SETFINDTEXT && msg <= MLM_QUERYFINDMATCHES) return OnFindMessage(*s, msg, mp1);
         if ((msg >= MLM_SETTEXTLIMIT && msg <= MLM_EXPORTTEXT) || msg == MLM_SETTERMINALMODE || msg == MLM_SETWRAP ||
-            msg == MLM_QUERYWRAP ||
-            msg == WM_SETWINDOWPARAMS || msg == WM_QUERYWINDOWPARAMS)
+            msg == MLM_QUERYWRAP || msg == WM_SETWINDOWPARAMS || msg == WM_QUERYWINDOWPARAMS)
             return OnMleMessage(*s, msg, mp1, mp2);
         break;
     }

@@ -53,9 +53,9 @@ struct FindState {
 // when first asked for after a change, and the break offsets of the lines
 // looked at since the last edit are kept for drawing and hit testing.
 struct ViewRows {
-    bool wrapping = false;                    // long lines wrap at the view's width
-    bool holdWidth = false;                   // answer for `width` even when the view's width changed (a resize)
-    mutable int width = -1;                   // the row width the counts were made for, -1 none
+    bool wrapping = false;                      // long lines wrap at the view's width
+    bool holdWidth = false;                     // answer for `width` even when the view's width changed (a resize)
+    mutable int width = -1;                     // the row width the counts were made for, -1 none
     mutable std::vector<std::uint32_t> counts;  // rows of each line, 0 not known
     mutable std::vector<std::size_t> before;    // rows before each line, right for lines up to validBefore
     mutable std::size_t validBefore = 0;        // before[0..validBefore] are right
@@ -133,7 +133,7 @@ RECTL VerticalBar(const MleState& s);                      // empty without MLS_
 RECTL HorizontalBar(const MleState& s);                    // empty without MLS_HSCROLL
 std::size_t PageLines(const MleState& s);                  // whole lines that fit, at least 1
 std::size_t PageLinesFor(const MleState& s, LONG height);  // same for another window height
-bool ShowsEnd(const MleState& s);  // the last row is in view
+bool ShowsEnd(const MleState& s);                          // the last row is in view
 // Width of a line's characters in pixels, cached in the model.
 int LineWidth(const MleState& s, std::size_t line);
 int ContentWidth(const MleState& s);  // widest line, plus room for the caret
