@@ -15,6 +15,7 @@
 
 #include "fake_compositor.h"
 #include "platform/api/win.h"
+#include "platform/clock/clock.h"
 #include "platform/host/host.h"
 
 namespace {
@@ -159,6 +160,28 @@ TEST_F(WaylandHost, AKeymapThatDoesNotCompileLeavesTheDefaultLayout) {
     const std::optional<host::Event> text = Await(host::Event::TextInput);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->text, "a");
+}
+
+TEST_F(WaylandHost, TheWaitKeepsThePlatformsClock) {
+    StartWith(FakeOptions{});
+    ShowWindow(320, 200);
+    timing::StopClock();
+    // A wait with a timeout that nothing ends returns once poll's own time
+    // has passed, though the stopped clock never reaches its deadline.
+    host::Event event;
+    while (driver.Wait(event, 5)) seen.push_back(event);
+    // The connection was just found quiet: a look without waiting does not
+    // read it again until the clock has moved, however long the compositor's
+    // news has waited on the socket.
+    compositor.Configure(400, 300);
+    EXPECT_FALSE(driver.Poll(event));
+    EXPECT_FALSE(driver.Poll(event));
+    timing::AdvanceClock(1);
+    bool resized = false;
+    for (int look = 0; look < 100 && !resized; ++look)
+        resized = driver.Poll(event) && event.kind == host::Event::Resized && event.cx == 400;
+    timing::RunClock();
+    EXPECT_TRUE(resized);
 }
 
 struct PasteCase {

@@ -340,6 +340,7 @@ private:
     std::map<WindowId, std::unique_ptr<WaylandWindow>> windows;  // by id (stable addresses for listeners)
     WindowId nextId = 1;                                         // the next window's id
     std::deque<Event> pending;                                   // translated events not handed out yet
+    unsigned long long quietAt = 0;                              // when the connection last had nothing to read (the clock's µs; see Wait)
 
     // Keyboard.
     xkb_context* xkbContext = nullptr;

@@ -6,25 +6,25 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
+#include "platform/clock/clock.h"
+#include "platform/clock/frame_clock.h"
 #include "platform/host/clock.h"
 #include "platform/host/wayland/wayland_driver.h"
 
 namespace host::wayland {
 
 namespace {
-// A look without waiting this soon after the connection was found with
-// nothing to read does not read it again: a busy loop looks several times
-// per message it handles, and each read is a system call.
-constexpr auto kQuietFor = std::chrono::microseconds(100);
 // How long a send waits for a compositor that reads nothing; what is left
 // stays queued for the next.
 constexpr int kFlushWaitMs = 100;
 
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    return left.count() > 0 ? int(std::chrono::ceil<std::chrono::milliseconds>(left).count()) : 0;
+// Milliseconds left until deadline (the clock's µs), rounded up: a wait for
+// what is left of a millisecond must not end at once, again and again until
+// it has passed.
+int MillisecondsUntil(unsigned long long deadline) {
+    const unsigned long long now = timing::ClockUs();
+    return deadline > now ? int((deadline - now + 999) / 1000) : 0;
 }
 
 // The shorter of two waits, -1 being for ever.
@@ -44,8 +44,7 @@ void WaylandDriver::Flush() {
 bool WaylandDriver::Poll(Event& event) { return Wait(event, 0); }
 
 bool WaylandDriver::Wait(Event& event, int timeoutMs) {
-    static thread_local std::chrono::steady_clock::time_point quietAt;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    const unsigned long long deadline = timing::ClockUs() + 1000ull * unsigned(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         if (terminateWanted.exchange(false)) {
             event = Event{};
@@ -61,7 +60,11 @@ bool WaylandDriver::Wait(Event& event, int timeoutMs) {
         if (wl_display_dispatch_pending(display) < 0) LostConnection();
         RepeatDue();
         if (!pending.empty()) continue;
-        if (timeoutMs == 0 && std::chrono::steady_clock::now() - quietAt < kQuietFor) return false;
+        // A look without waiting this soon after the connection was found
+        // with nothing to read does not read it again: a busy loop looks
+        // several times per message it handles, and each read is a system
+        // call.
+        if (timeoutMs == 0 && timing::ClockUs() - quietAt < timing::kInputLookUs) return false;
         Flush();
         int wait = timeoutMs < 0 ? -1 : timeoutMs == 0 ? 0 : MillisecondsUntil(deadline);
         wait = Sooner(wait, MsUntilRepeat());
@@ -70,8 +73,9 @@ bool WaylandDriver::Wait(Event& event, int timeoutMs) {
             wait = Sooner(wait, transfer.deadline > now ? int(std::min(transfer.deadline - now, 60000UL)) : 0);
         // Events read by another round trip since are dispatched before the
         // wait, or it would sleep on them.
-        while (wl_display_prepare_read(display) != 0)
+        while (wl_display_prepare_read(display) != 0) {
             if (wl_display_dispatch_pending(display) < 0) LostConnection();
+            }
         if (!pending.empty()) {
             wl_display_cancel_read(display);
             continue;
@@ -83,7 +87,7 @@ bool WaylandDriver::Wait(Event& event, int timeoutMs) {
             if (wl_display_read_events(display) < 0) LostConnection();
         } else {
             wl_display_cancel_read(display);
-            quietAt = std::chrono::steady_clock::now();
+            quietAt = timing::ClockUs();
         }
         if (wl_display_dispatch_pending(display) < 0) LostConnection();
         std::vector<short> written;
@@ -98,7 +102,8 @@ bool WaylandDriver::Wait(Event& event, int timeoutMs) {
         }
         if (!pending.empty()) continue;
         if (timeoutMs == 0) return false;
-        if (ready == 0 && timeoutMs > 0 && MillisecondsUntil(deadline) == 0) return false;
+        // A stopped clock never reaches the deadline: poll's own time was the wait.
+        if (ready == 0 && timeoutMs > 0 && (MillisecondsUntil(deadline) == 0 || timing::ClockStopped())) return false;
         // Else a signal broke the poll, a key repeated, or a paste went on: look again.
     }
 }
