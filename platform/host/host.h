@@ -35,13 +35,13 @@ struct Event {
         MouseButton,   // button 1 left, 2 right, 3 middle; x, y in window; down; clicks (1, 2, 3)
         MouseMove,     // x, y
         MouseWheel,    // x, y, wheel (+ up, notches)
-        Moved,         // x, y: the window's new bottom-left on the screen
+        Moved,         // x, y: the window's new bottom-left on the screen (a pop-up's, in its parent's coordinates)
         Resized,       // cx, cy: the window's new size
         StateChanged,  // minimized / maximized changed
         Exposed,       // the host lost the pixels: present again
         FocusGained,
         FocusLost,
-        CloseRequest,  // the window manager's close button
+        CloseRequest,  // the window manager's close button; for a pop-up, the host took it down
         Terminate,     // SIGTERM, SIGINT or SIGHUP: close every window
         Wake,          // WakeUp was called
         LookChanged,   // the desktop's look (Look()) changed: window 0
@@ -99,8 +99,10 @@ public:
     // A pop-up over parent (a menu): no decorations, exactly where asked,
     // never given the keyboard, which the parent keeps.  where and later
     // SetGeometry are in the parent's coordinates (its bottom-left is 0, 0);
-    // Show maps it, DestroyWindow ends it.  0 when the host has none: the
-    // caller then draws inside the parent.
+    // Show maps it, DestroyWindow ends it.  A host that must keep it on the
+    // screen may place it elsewhere (beside, not over, an older pop-up it
+    // stood right of), and tells where with a Moved event.  0 when the host
+    // has none: the caller then draws inside the parent.
     virtual WindowId CreatePopup(WindowId /*parent*/, const Geometry& /*where*/) { return 0; }
     // Where pop-ups of parent may stand, in its coordinates: the screen's
     // work area.  Without a parent or a way to know, a very large area.

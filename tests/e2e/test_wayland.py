@@ -1,6 +1,7 @@
 """mervolat as a native Wayland client: in headless sway, as a user sees it."""
 
 import os
+import shutil
 import signal
 import sqlite3
 import struct
@@ -120,6 +121,72 @@ class FloatingTest(wayland.WaylandTestCase):
         self.run_tool("swaymsg", f"[pid={program.pid}]", "kill")
         self.assertEqual(program.wait(timeout=wayland.TIMEOUT), 0)
         self.assertEqual(stored_position(profile), (123, 45, 720, 480))
+
+
+@wayland.needs("sway", "swaymsg", "wtype", "wl-paste", "grim", "setpriv")
+class PopupTest(wayland.WaylandTestCase):
+    floating = True
+    borders = False
+
+    def changed_box(self, before, after):
+        """(left, top, right, bottom) of what differs between two screenshots, beyond a blinking caret."""
+        box = self.run_tool("convert", str(before), str(after), "-compose", "difference", "-composite",
+                            "-threshold", "0", "-format", "%@", "info:").stdout.decode()
+        size, _, place = box.partition("+")
+        width, height = (int(n) for n in size.split("x"))
+        left, top = (int(n) for n in place.split("+"))
+        return (left, top, left + width, top + height) if width > 20 and height > 20 else None
+
+    def settled_screen(self, save_as):
+        """Waits until two screenshots in a row differ in no more than the caret; saves the last."""
+        earlier = self.scratch / "earlier.png"
+        self.screenshot(earlier)
+
+        def settled():
+            self.screenshot(save_as)
+            if self.changed_box(earlier, save_as) is None:
+                return True
+            shutil.copy(save_as, earlier)
+            return None
+        wait_for(settled, "the window to be painted", seen=lambda: f"the screen in {save_as}")
+
+    def change_from(self, before, save_as, what):
+        """Waits until the screen differs from the screenshot before; returns the box that changed."""
+        return wait_for(lambda: self.changed_box(before, self.screenshot(save_as) and save_as), what,
+                        seen=lambda: f"the screen in {save_as}")
+
+    def test_the_context_menu_is_a_popup_on_the_output_and_its_submenu_opens_beside_it(self):
+        # A window lower than the menu: the menu can only be whole beyond it.
+        store_position(self.env["USER_INI"], 0, 0, 480, 200)
+        program = self.start("echo ready; cat")
+        left, top, window_width, window_height = self.content(self.view_of(program))
+        self.focused_view(program)
+        bare = self.scratch / "bare.png"
+        self.settled_screen(bare)
+        width, height = wayland.Png(bare).width, wayland.Png(bare).height
+        # From the keyboard, at the input line's caret: the line is the
+        # screen's last, so the compositor moves the menu up to keep it whole.
+        self.key("shift+F10")
+        shown = self.scratch / "menu.png"
+        menu = self.change_from(bare, shown, "the context menu to open")
+        self.assertTrue(0 <= menu[0] and menu[2] <= width and 0 <= menu[1] and menu[3] <= height, menu)
+        self.assertGreater(menu[3] - menu[1], 300, f"the menu {menu} is cut short")
+        self.assertTrue(menu[1] < top or menu[3] > top + window_height, f"the menu {menu} within the window")
+        # The second usable item (Font or Size, by what the empty line allows)
+        # opens its submenu right of the menu, beside it and not over it.
+        self.key("Home", "Down", "Right")
+        both = self.change_from(shown, self.scratch / "submenu.png", "the submenu to open")
+        self.assertGreaterEqual(both[2], menu[2] + 40, f"menu and submenu changed {both}, the menu alone {menu}")
+        self.assertLessEqual(both[0], menu[2], f"the submenu {both} stands apart from its menu {menu}")
+        # Escape closes the submenu, Escape again the menu.
+        self.key("Escape", "Escape")
+        wait_for(lambda: self.changed_box(bare, self.screenshot(self.scratch / "closed.png") and
+                                          self.scratch / "closed.png") is None, "the menu to close")
+        # An item chosen from the keyboard: Copy, the first, of the line's text selected.
+        self.type("menu text")
+        self.key("ctrl+a", "shift+F10", "Home", "Return")
+        self.assertEqual(wait_for(self.clipboard, "the menu's Copy to reach the clipboard"), "menu text")
+        self.assertIsNone(program.poll())
 
 
 @wayland.needs("sway", "swaymsg", "grim", "setpriv")

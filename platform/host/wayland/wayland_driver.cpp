@@ -258,6 +258,8 @@ void WaylandDriver::Close() {
     cursorTheme = nullptr;
     if (cursorSurface) wl_surface_destroy(cursorSurface);
     cursorSurface = nullptr;
+    if (focusSync) wl_callback_destroy(focusSync);
+    focusSync = nullptr;
     // Every object goes before the connection: disconnecting frees none of them.
     DestroyGlobals();
     wl_display_disconnect(display);
@@ -272,7 +274,7 @@ void WaylandDriver::Close() {
     outputs.clear();
     pending.clear();
     pressedKeys = {};
-    keyboardFocus = pointerFocus = pointerTitle = nullptr;
+    keyboardFocus = pointerFocus = pointerTitle = focusLeaving = nullptr;
     repeatingKey = 0;
 }
 

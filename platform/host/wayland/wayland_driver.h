@@ -107,6 +107,11 @@ struct WaylandWindow {
     ShmBuffer titleBuffer;                          // its pixels
     bool closeHovered = false;                      // the pointer is over its close button
     std::uint32_t lastTitleClick = 0;               // the time of the last press on it, for double clicks
+    WindowId popupOf = 0;                           // a pop-up's window, whose coordinates it is placed in (0: a toplevel)
+    xdg_popup* popup = nullptr;                     // a pop-up's role, while shown
+    WindowId popupParent = 0;                       // the surface its role hangs from: its window or an older pop-up
+    unsigned long popupOrder = 0;                   // when its role was made, to find the newest pop-up
+    int placedLeft = 0, placedTop = 0;              // where the compositor put it: its top left, pixels from its window's
 };
 
 // What the press of a key reported, so its release can say the same.
@@ -163,6 +168,7 @@ public:
     void Show(WindowId w, bool show, bool activate) override;
     void SetMinimized(WindowId w) override;
     void SetMaximized(WindowId w) override;
+    WindowId CreatePopup(WindowId parent, const Geometry& where) override;
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
     void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
     void ReleasePresenting() override;
@@ -218,6 +224,8 @@ public:
     void OnTextInputCommit(const char* text);
     void OnTextInputDone();
     void OnDecorationMode(WaylandWindow& window, std::uint32_t mode);
+    void OnPopupConfigure(WaylandWindow& window, int x, int y);
+    void OnPopupDone(WaylandWindow& window);
     Output* FindOutput(void* output);
 
 private:
@@ -241,6 +249,24 @@ private:
 
     void MakeRole(WaylandWindow& window);
     void DropRole(WaylandWindow& window);
+    // Pop-ups (wayland_popups.cpp): xdg_popup roles hung from the window
+    // or from the newest pop-up shown over it, placed by a positioner.
+    void MakePopupRole(WaylandWindow& window);
+    void DropPopupRole(WaylandWindow& window);
+    void DropPopupsOver(const WaylandWindow& window);  // those hung from it, newest first
+    WaylandWindow* NewestPopupOver(WindowId frame, const WaylandWindow* besides);
+    // The window whose keyboard a surface's keys are: a pop-up's is its window's.
+    WaylandWindow* KeyboardWindow(wl_surface* surface);
+    // A keyboard leave not followed by an enter to the same window (a
+    // pop-up's grab moves the keys between our own surfaces) is told now.
+    // While a pop-up of the window is open, or until the compositor has
+    // answered after the last one went, it waits (force: it is told now).
+    void SettleFocus(bool force = false);
+
+public:
+    void OnFocusSync();
+
+private:
     void SetMinSize(WaylandWindow& window);
     // Focus through activation (wayland_activation.cpp): with the token the
     // launcher gave us, or one made from the user's newest input.
@@ -350,6 +376,9 @@ private:
     xkb_compose_state* composeState = nullptr;
     bool composeTried = false;                  // the compose table was looked for (it may be missing)
     WaylandWindow* keyboardFocus = nullptr;     // the window the keyboard types into
+    WaylandWindow* focusLeaving = nullptr;      // left by the keyboard, its FocusLost not told yet (see SettleFocus)
+    wl_callback* focusSync = nullptr;           // a round trip after the last pop-up went: the focus is known when it ends
+    unsigned long popupsMade = 0;               // pop-up roles made so far, for their order
     std::array<PressedKey, 256> pressedKeys{};  // by key code
     int repeatRate = 25, repeatDelay = 600;     // keys a second and ms before the first repeat; rate 0: none
     std::uint32_t repeatingKey = 0;             // the key code that repeats, 0 none

@@ -58,6 +58,7 @@ bool WaylandDriver::Wait(Event& event, int timeoutMs) {
         }
         if (!display) return false;
         if (wl_display_dispatch_pending(display) < 0) LostConnection();
+        SettleFocus();
         RepeatDue();
         if (!pending.empty()) continue;
         // A look without waiting this soon after the connection was found
@@ -75,7 +76,8 @@ bool WaylandDriver::Wait(Event& event, int timeoutMs) {
         // wait, or it would sleep on them.
         while (wl_display_prepare_read(display) != 0) {
             if (wl_display_dispatch_pending(display) < 0) LostConnection();
-            }
+            SettleFocus();
+        }
         if (!pending.empty()) {
             wl_display_cancel_read(display);
             continue;
@@ -90,6 +92,7 @@ bool WaylandDriver::Wait(Event& event, int timeoutMs) {
             quietAt = timing::ClockUs();
         }
         if (wl_display_dispatch_pending(display) < 0) LostConnection();
+        SettleFocus();
         std::vector<short> written;
         for (std::size_t i = 2; i < fds.size(); ++i) written.push_back(fds[i].revents);
         ServeTransfers(written);

@@ -95,7 +95,10 @@ void WaylandDriver::UseDefaultKeymap() {
 
 void WaylandDriver::OnKeyboardEnter(std::uint32_t serial, wl_surface* surface) {
     inputSerial = serial;
-    WaylandWindow* window = FindBySurface(surface);
+    WaylandWindow* window = KeyboardWindow(surface);
+    // From a window to its own pop-up or back: no change of focus at all.
+    if (focusLeaving != window) SettleFocus(true);
+    focusLeaving = nullptr;
     keyboardFocus = window;
     UpdateTextInput();
     if (!window || window->focused) return;
@@ -108,16 +111,13 @@ void WaylandDriver::OnKeyboardEnter(std::uint32_t serial, wl_surface* surface) {
 
 void WaylandDriver::OnKeyboardLeave(wl_surface* surface) {
     repeatingKey = 0;
-    WaylandWindow* window = FindBySurface(surface);
+    WaylandWindow* window = KeyboardWindow(surface);
     if (keyboardFocus == window) keyboardFocus = nullptr;
     UpdateTextInput();
     pressedKeys = {};
-    if (!window || !window->focused) return;
-    window->focused = false;
-    Event event;
-    event.kind = Event::FocusLost;
-    event.window = window->id;
-    Push(event);
+    // Told once the events read with this one are handled: an enter to
+    // the same window among them (a pop-up's grab) cancels it.
+    if (window && window->focused) focusLeaving = window;
 }
 
 void WaylandDriver::OnModifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,

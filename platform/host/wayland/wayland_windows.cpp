@@ -72,6 +72,7 @@ void WaylandDriver::DestroyWindow(WindowId w) {
     if (window->viewport) wp_viewport_destroy(window->viewport);
     wl_surface_destroy(window->surface);
     if (keyboardFocus == window) keyboardFocus = nullptr, repeatingKey = 0;
+    if (focusLeaving == window) focusLeaving = nullptr;
     if (textInputSurface == window->surface) textInputSurface = nullptr;
     if (pointerFocus == window) pointerFocus = nullptr;
     if (pointerTitle == window) pointerTitle = nullptr;
@@ -105,7 +106,12 @@ void WaylandDriver::MakeRole(WaylandWindow& window) {
 }
 
 void WaylandDriver::DropRole(WaylandWindow& window) {
+    if (window.popupOf) {
+        DropPopupRole(window);
+        return;
+    }
     if (!window.xdgSurface) return;
+    DropPopupsOver(window);
     StopOwnDecorations(window);
     if (window.decoration) zxdg_toplevel_decoration_v1_destroy(window.decoration);
     xdg_toplevel_destroy(window.toplevel);
@@ -230,7 +236,8 @@ void WaylandDriver::SetIcon(WindowId, int, int, const std::vector<std::uint32_t>
 void WaylandDriver::SetGeometry(WindowId w, const Geometry& where) {
     WaylandWindow* window = Find(w);
     if (!window) return;
-    window->toldX = where.x, window->toldY = where.y;
+    // A pop-up shown stays where the compositor put it.
+    if (!window->popup) window->toldX = where.x, window->toldY = where.y;
     window->maximizeOnShow = false;
     if (window->maximized && window->toplevel) xdg_toplevel_unset_maximized(window->toplevel);
     const int largest = LargestSide();
@@ -251,7 +258,9 @@ void WaylandDriver::Show(WindowId w, bool show, bool activate) {
     if (!window) return;
     window->shown = show;
     if (!show) DropRole(*window);
-    else if (!window->xdgSurface) {
+    else if (window->popupOf) {
+        if (!window->xdgSurface) MakePopupRole(*window);
+    } else if (!window->xdgSurface) {
         MakeRole(*window);
         if (activate) ActivateAtStart(*window);
     } else if (activate) {

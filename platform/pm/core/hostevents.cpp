@@ -152,7 +152,11 @@ void Translate(Queue* q, const host::Event& e) {
         break;
     case host::Event::FocusGained: ActivateFrame(top); break;
     case host::Event::FocusLost: DeactivateFrame(top); break;
-    case host::Event::CloseRequest: QueueInput(q, top->hwnd, WM_CLOSE, MPVOID, MPVOID); break;
+    case host::Event::CloseRequest:
+        // A pop-up the host took down (a click on another program) is gone.
+        if (top->popupOf) WinDestroyWindow(top->hwnd);
+        else QueueInput(q, top->hwnd, WM_CLOSE, MPVOID, MPVOID);
+        break;
     default: break;
     }
 }
