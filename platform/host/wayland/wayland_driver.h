@@ -107,11 +107,11 @@ struct WaylandWindow {
     ShmBuffer titleBuffer;                          // its pixels
     bool closeHovered = false;                      // the pointer is over its close button
     std::uint32_t lastTitleClick = 0;               // the time of the last press on it, for double clicks
-    WindowId popupOf = 0;                           // a pop-up's window, whose coordinates it is placed in (0: a toplevel)
-    xdg_popup* popup = nullptr;                     // a pop-up's role, while shown
-    WindowId popupParent = 0;                       // the surface its role hangs from: its window or an older pop-up
-    unsigned long popupOrder = 0;                   // when its role was made, to find the newest pop-up
-    int placedLeft = 0, placedTop = 0;              // where the compositor put it: its top left, pixels from its window's
+    WindowId popupOf = 0;               // a pop-up's window, whose coordinates it is placed in (0: a toplevel)
+    xdg_popup* popup = nullptr;         // a pop-up's role, while shown
+    WindowId popupParent = 0;           // the surface its role hangs from: its window or an older pop-up
+    unsigned long popupOrder = 0;       // when its role was made, to find the newest pop-up
+    int placedLeft = 0, placedTop = 0;  // where the compositor put it: its top left, pixels from its window's
 };
 
 // What the press of a key reported, so its release can say the same.
@@ -366,7 +366,7 @@ private:
     std::map<WindowId, std::unique_ptr<WaylandWindow>> windows;  // by id (stable addresses for listeners)
     WindowId nextId = 1;                                         // the next window's id
     std::deque<Event> pending;                                   // translated events not handed out yet
-    unsigned long long quietAt = 0;                              // when the connection last had nothing to read (the clock's µs; see Wait)
+    unsigned long long quietAt = 0;  // when the connection last had nothing to read (the clock's µs; see Wait)
 
     // Keyboard.
     xkb_context* xkbContext = nullptr;
@@ -374,11 +374,11 @@ private:
     xkb_state* xkbState = nullptr;
     xkb_compose_table* composeTable = nullptr;
     xkb_compose_state* composeState = nullptr;
-    bool composeTried = false;                  // the compose table was looked for (it may be missing)
-    WaylandWindow* keyboardFocus = nullptr;     // the window the keyboard types into
-    WaylandWindow* focusLeaving = nullptr;      // left by the keyboard, its FocusLost not told yet (see SettleFocus)
-    wl_callback* focusSync = nullptr;           // a round trip after the last pop-up went: the focus is known when it ends
-    unsigned long popupsMade = 0;               // pop-up roles made so far, for their order
+    bool composeTried = false;               // the compose table was looked for (it may be missing)
+    WaylandWindow* keyboardFocus = nullptr;  // the window the keyboard types into
+    WaylandWindow* focusLeaving = nullptr;   // left by the keyboard, its FocusLost not told yet (see SettleFocus)
+    wl_callback* focusSync = nullptr;        // a round trip after the last pop-up went: the focus is known when it ends
+    unsigned long popupsMade = 0;            // pop-up roles made so far, for their order
     std::array<PressedKey, 256> pressedKeys{};  // by key code
     int repeatRate = 25, repeatDelay = 600;     // keys a second and ms before the first repeat; rate 0: none
     std::uint32_t repeatingKey = 0;             // the key code that repeats, 0 none

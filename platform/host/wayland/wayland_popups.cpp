@@ -146,8 +146,7 @@ void WaylandDriver::DropPopupRole(WaylandWindow& window) {
     for (ShmBuffer& buffer : window.buffers) buffer.allStale = true;
     // The grab ends with the last pop-up: the compositor gives the keys
     // back to the window, or has given them to another client.
-    if (focusLeaving && focusLeaving->id == window.popupOf && !NewestPopupOver(window.popupOf, nullptr) &&
-        !focusSync) {
+    if (focusLeaving && focusLeaving->id == window.popupOf && !NewestPopupOver(window.popupOf, nullptr) && !focusSync) {
         focusSync = wl_display_sync(display);
         wl_callback_add_listener(focusSync, &kFocusSyncListener, this);
     }
