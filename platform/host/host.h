@@ -154,6 +154,9 @@ public:
 
     // The desktop's look now; a LookChanged event says when it changes.
     virtual Look DesktopLook() { return Look{}; }
+    // Whether the desktop portal's settings on the session bus apply to this
+    // host's windows too (not to a test's headless screen unless it asks).
+    virtual bool FollowsDesktopPortal() { return true; }
 
     // The desktop's own id of a window (an X window id), by which another
     // program can name it; 0 where the host has none to give.

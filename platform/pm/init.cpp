@@ -22,6 +22,7 @@ HAB WinInitialize(ULONG options) {
     }
     UseHost(&d);
     gpi::SetDpi(d.Dpi());
+    StartFollowingPortal();
     ReadDesktopLook();
     RegisterFrameClass();
     RegisterMleClass();
@@ -36,6 +37,7 @@ BOOL WinTerminate(HAB) {
     if (!HostInUse()) return FALSE;
     gpi::FinishPrewarming();
     a11y::Stop();
+    StopFollowingPortal();
     Host().Close();
     UseHost(nullptr);
     return TRUE;

@@ -18,6 +18,7 @@ void SetLook(const Look& look) {
     changed.kind = Event::LookChanged;
     Instance().Inject(changed);
 }
+void FollowDesktopPortal(bool follow) { Instance().FollowDesktopPortal(follow); }
 void StopClock() { host::StopClock(); }
 void RunClock() { host::RunClock(); }
 void AdvanceClock(unsigned long ms) { host::AdvanceClock(ms); }

@@ -36,6 +36,9 @@ std::string Clipboard(bool primary);
 int Beeps();
 // The desktop's look the host reports from now on; a LookChanged event follows.
 void SetLook(const Look& look);
+// Whether the next WinInitialize follows the desktop portal's colour scheme
+// on the session bus, as the desktop hosts do; off by default.
+void FollowDesktopPortal(bool follow);
 // Stops the platform's clock (see clock.h): from then on time passes only
 // through AdvanceClock or a wait with a timeout, which ends at once, until
 // RunClock.

@@ -96,6 +96,16 @@ Look HeadlessDriver::DesktopLook() {
     return look;
 }
 
+bool HeadlessDriver::FollowsDesktopPortal() {
+    std::lock_guard<std::mutex> hold(lock);
+    return followPortal;
+}
+
+void HeadlessDriver::FollowDesktopPortal(bool follow) {
+    std::lock_guard<std::mutex> hold(lock);
+    followPortal = follow;
+}
+
 void HeadlessDriver::SetLook(const Look& newLook) {
     std::lock_guard<std::mutex> hold(lock);
     look = newLook;

@@ -57,12 +57,14 @@ public:
     void Beep() override;
     void SetUrgent(WindowId w, bool urgent) override;
     Look DesktopLook() override;
+    bool FollowsDesktopPortal() override;
     std::uint32_t DesktopId(WindowId w) override;  // the window's own id
     void SetTransientFor(WindowId w, std::uint32_t owner) override;
 
     // The extras of headless.h.
     void SetScreen(int cx, int cy, int dpi);
     void SetLook(const Look& look);
+    void FollowDesktopPortal(bool follow);
     void Inject(const Event& event);
     WindowState State(WindowId w);
     std::vector<WindowId> Windows();
@@ -81,6 +83,7 @@ private:
     int beeps = 0;                               // Beep calls so far
     std::function<void()> onNextWait;            // run by the next Wait that may sleep, then forgotten
     Look look;                                   // what DesktopLook reports
+    bool followPortal = false;                   // FollowsDesktopPortal's answer
 };
 
 // The one headless driver of the process (made on first use, never destroyed).

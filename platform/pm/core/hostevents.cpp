@@ -206,6 +206,7 @@ bool PumpHostEvents(Queue* q, int timeoutMs) {
         Translate(q, e);
         any = true;
     }
+    TakePortalLook();
     a11y::AnswerQueries();
     return any;
 }

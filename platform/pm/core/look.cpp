@@ -3,11 +3,13 @@
 #include "platform/pm/core/look.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/host/host.h"
+#include "platform/portal/color_scheme.h"
 #include "platform/pm/core/registry.h"
 #include "platform/pm/core/window.h"
 
@@ -15,8 +17,10 @@ namespace pm {
 
 namespace {
 
-double desktopScale = 1.0;  // what the sources said when last read
-bool desktopDark = false;   // the desktop prefers dark colours
+double desktopScale = 1.0;           // what the sources said when last read
+bool desktopDark = false;            // the desktop prefers dark colours
+std::atomic<bool> portalSaid{false};  // the portal's thread has news for TakePortalLook
+constexpr int kPortalFirstAnswerMs = 150;  // what start-up waits for the portal at most
 
 // A number, or nothing for an empty text, trailing junk, NaN or infinity.
 std::optional<double> Number(const char* text) {
@@ -91,7 +95,29 @@ double DesktopScale() { return desktopScale; }
 void ReadDesktopLook() {
     const host::Look look = Host().DesktopLook();
     desktopScale = ScaleFrom(std::getenv(kScaleVariable), look, std::getenv("GDK_SCALE"));
-    desktopDark = look.dark == 1;
+    // The portal's preference is the newer and more direct word; a portal
+    // without one leaves the theme's say.
+    switch (portal::ColorScheme()) {
+    case portal::Scheme::Dark: desktopDark = true; break;
+    case portal::Scheme::Light: desktopDark = false; break;
+    default: desktopDark = look.dark == 1; break;
+    }
+}
+
+void StartFollowingPortal() {
+    if (!Host().FollowsDesktopPortal()) return;
+    portal::FollowColorScheme([] {
+        portalSaid = true;
+        Host().WakeUp();
+    });
+    portal::AwaitFirstAnswer(kPortalFirstAnswerMs);
+    portalSaid = false;  // the look read next has it
+}
+
+void StopFollowingPortal() { portal::StopFollowing(); }
+
+void TakePortalLook() {
+    if (portalSaid.exchange(false)) DesktopLookChanged();
 }
 
 void RelayoutTree(HWND hwnd) {

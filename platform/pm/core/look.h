@@ -47,6 +47,12 @@ int Lightness(gpi::Colour c);
 // and applies a new scale or new defaults to every window.
 void ReadDesktopLook();
 void DesktopLookChanged();
+// Follows the desktop portal's colour scheme from start (waiting a moment
+// for its first answer, so that the first paint has it) until the end.
+void StartFollowingPortal();
+void StopFollowingPortal();
+// Applies what the portal said since the last look, on the window's thread.
+void TakePortalLook();
 // The scale the next top-level window gets.
 double DesktopScale();
 
