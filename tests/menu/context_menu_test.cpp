@@ -400,6 +400,27 @@ TEST_F(ContextMenu, StaysOnTopWhenTheControlUnderItRepaints) {
     EXPECT_EQ(frameShows.Row(int(menu.y + 3))[menu.x + 3], 0x800000u);
 }
 
+TEST_F(ContextMenu, IsDarkOnADarkDesktop) {
+    struct Case {
+        int dark;
+        std::uint32_t panel;
+    };
+    for (const Case& c : {Case{1, 0x2D2D2Du}, Case{0, 0xFFFFFFu}}) {
+        SCOPED_TRACE(c.dark);
+        host::Look look;
+        look.dark = c.dark;
+        host::headless::SetLook(look);
+        Pump();
+        Open(40, 380);
+        Pump();
+        const gpi::Surface shown = host::headless::State(pm::Find(LevelAt(0).hwnd)->hostWindow).screen;
+        EXPECT_EQ(shown.Row(3)[3] & 0xFFFFFF, c.panel);
+        pm::CloseContextMenu();
+    }
+    host::headless::SetLook(host::Look{});
+    Pump();
+}
+
 // --- closing without choosing --------------------------------------------
 
 TEST_F(ContextMenu, ClickOutsideClosesWithoutChoosing) {
