@@ -35,12 +35,12 @@ constexpr int kCallTimeoutMs = 3000;  // a portal being started by the bus may t
 // One following: shared by the thread and the callers, so that a thread
 // that outlives StopFollowing finds it still there.
 struct Follower {
-    std::mutex lock;                  // guards onChange and stopped, and the first answer
-    std::condition_variable answered; // the first answer came
-    std::function<void()> onChange;   // the caller's note-and-wake
-    bool stopped = false;             // StopFollowing was called
-    bool firstAnswer = false;         // the first read is done, with or without a value
-    int stopFd = -1;                  // an eventfd written to stop the thread's poll, closed with the last holder
+    std::mutex lock;                   // guards onChange and stopped, and the first answer
+    std::condition_variable answered;  // the first answer came
+    std::function<void()> onChange;    // the caller's note-and-wake
+    bool stopped = false;              // StopFollowing was called
+    bool firstAnswer = false;          // the first read is done, with or without a value
+    int stopFd = -1;                   // an eventfd written to stop the thread's poll, closed with the last holder
 
     ~Follower() {
         if (stopFd >= 0) close(stopFd);

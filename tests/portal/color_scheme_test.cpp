@@ -51,14 +51,13 @@ TEST_F(ColorScheme, FirstAnswerOfEachKind) {
         unsigned value;
         Scheme expected;
     };
-    for (const Case& c : {Case{FakePortal::Answer::Number, 1, Scheme::Dark},
-                          Case{FakePortal::Answer::Number, 2, Scheme::Light},
-                          Case{FakePortal::Answer::Number, 0, Scheme::NoPreference},
-                          Case{FakePortal::Answer::Number, 7, Scheme::NoPreference},  // a value from a later portal
-                          Case{FakePortal::Answer::OldOnly, 1, Scheme::Dark},        // Read's value, wrapped twice
-                          Case{FakePortal::Answer::OldOnly, 2, Scheme::Light},
-                          Case{FakePortal::Answer::NotFound, 1, Scheme::Unknown},
-                          Case{FakePortal::Answer::Text, 1, Scheme::Unknown}}) {
+    for (const Case& c :
+         {Case{FakePortal::Answer::Number, 1, Scheme::Dark}, Case{FakePortal::Answer::Number, 2, Scheme::Light},
+          Case{FakePortal::Answer::Number, 0, Scheme::NoPreference},
+          Case{FakePortal::Answer::Number, 7, Scheme::NoPreference},  // a value from a later portal
+          Case{FakePortal::Answer::OldOnly, 1, Scheme::Dark},         // Read's value, wrapped twice
+          Case{FakePortal::Answer::OldOnly, 2, Scheme::Light}, Case{FakePortal::Answer::NotFound, 1, Scheme::Unknown},
+          Case{FakePortal::Answer::Text, 1, Scheme::Unknown}}) {
         SCOPED_TRACE(testing::Message() << int(c.how) << " " << c.value);
         FakePortal bus;
         bus.Answer(c.how, c.value);

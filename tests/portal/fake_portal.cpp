@@ -172,15 +172,16 @@ void FakePortal::Serve() {
                 std::lock_guard g(lock);
                 const char *ns = nullptr, *key = nullptr;
                 dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &ns, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID);
-                const bool ours = ns && key && !std::strcmp(ns, "org.freedesktop.appearance") &&
-                                  !std::strcmp(key, "color-scheme");
+                const bool ours =
+                    ns && key && !std::strcmp(ns, "org.freedesktop.appearance") && !std::strcmp(key, "color-scheme");
                 DBusMessage* reply = nullptr;
                 if (how == Answer::Silent) {
                     // no reply: the caller's time limit ends its wait
                 } else if (readOne && how == Answer::OldOnly) {
                     reply = dbus_message_new_error(m, DBUS_ERROR_UNKNOWN_METHOD, "No such method ReadOne");
                 } else if (!ours || how == Answer::NotFound) {
-                    reply = dbus_message_new_error(m, "org.freedesktop.portal.Error.NotFound", "Requested setting not found");
+                    reply = dbus_message_new_error(m, "org.freedesktop.portal.Error.NotFound",
+                                                   "Requested setting not found");
                 } else {
                     reply = dbus_message_new_method_return(m);
                     AppendValue(reply, how == Answer::Text, scheme, readOld);

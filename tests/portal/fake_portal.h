@@ -49,7 +49,7 @@ private:
     std::thread server;
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
-    std::mutex lock;                      // guards what follows
+    std::mutex lock;  // guards what follows
     enum Answer how = Answer::Number;
     unsigned scheme = 0;
     std::vector<std::pair<std::string, std::string>> signals;  // (namespace, key) to send, with scheme

@@ -9,17 +9,17 @@
 #include <optional>
 
 #include "platform/host/host.h"
-#include "platform/portal/color_scheme.h"
 #include "platform/pm/core/registry.h"
 #include "platform/pm/core/window.h"
+#include "platform/portal/color_scheme.h"
 
 namespace pm {
 
 namespace {
 
-double desktopScale = 1.0;           // what the sources said when last read
-bool desktopDark = false;            // the desktop prefers dark colours
-std::atomic<bool> portalSaid{false};  // the portal's thread has news for TakePortalLook
+double desktopScale = 1.0;                 // what the sources said when last read
+bool desktopDark = false;                  // the desktop prefers dark colours
+std::atomic<bool> portalSaid{false};       // the portal's thread has news for TakePortalLook
 constexpr int kPortalFirstAnswerMs = 150;  // what start-up waits for the portal at most
 
 // A number, or nothing for an empty text, trailing junk, NaN or infinity.

@@ -54,7 +54,8 @@ void DrawItem(gpi::PS& ps, const Level& level, std::size_t i, const Metrics& m) 
     const int textHeight = info.ascender + info.descender;
     const int baseline = int(r.yBottom + (r.yTop - r.yBottom - textHeight) / 2 + info.descender);
     const gpi::Colour text = item.enabled ? c.text : c.greyedText;
-    if (item.checked) DrawCentred(ps, r.xLeft, m.checkColumn, baseline, kCheckMark, item.enabled ? c.mark : c.greyedText);
+    if (item.checked)
+        DrawCentred(ps, r.xLeft, m.checkColumn, baseline, kCheckMark, item.enabled ? c.mark : c.greyedText);
     LONG x = r.xLeft + m.checkColumn;
     if (item.hasSwatch) {
         // The square stands on the baseline's middle band, level with the text.
