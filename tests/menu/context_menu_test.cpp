@@ -163,16 +163,23 @@ protected:
         e.y = inFrame.y;
         host::headless::Inject(e);
     }
-    void InjectKey(unsigned vk, unsigned character = 0) {
-        for (bool up : {false, true}) {
-            host::Event e;
-            e.kind = host::Event::KeyEvent;
-            e.window = HostWindow();
-            e.key.vk = vk;
-            e.key.character = character;
-            e.key.up = up;
-            host::headless::Inject(e);
-        }
+    void InjectKey(unsigned vk, unsigned character = 0, bool alt = false) {
+        InjectKeyPress(vk, character, alt, false);
+        InjectKeyPress(vk, character, alt, true);
+    }
+    void InjectKeyPress(unsigned vk, unsigned character, bool alt, bool up) {
+        host::Event e;
+        e.kind = host::Event::KeyEvent;
+        e.window = HostWindow();
+        e.key.vk = vk;
+        e.key.character = character;
+        e.key.alt = alt;
+        e.key.up = up;
+        host::headless::Inject(e);
+    }
+    gpi::Surface LevelPixels(std::size_t depth) {
+        Pump();
+        return host::headless::State(pm::Find(LevelAt(depth).hwnd)->hostWindow).screen;
     }
 
     // Closed, nothing left holding the mouse, the keys back at the control.
@@ -555,6 +562,78 @@ TEST_F(ContextMenu, KeyboardWalksIntoASubmenuAndChooses) {
     Pump();
     EXPECT_EQ(ColourParam(control, PP_FOREGROUNDCOLOR), (std::vector<BYTE>{0x00, 0x00, 0x80}));  // dark red
     ExpectClosedAndGivenBack();
+}
+
+// --- mnemonics -------------------------------------------------------------
+
+TEST(Mnemonics, MarkedLettersFirstThenAWordsFirstFreeLetterThenAnyFreeLetter) {
+    std::vector<pm::menu::Item> items(8);
+    const char* labels[] = {"Copy", "Cut", "Paste", "Select all", "", "Size", "Show ~sent lines", "Ünïcode 12"};
+    for (std::size_t i = 0; i < items.size(); ++i) items[i].label = labels[i];
+    items[4].separator = true;
+    items[5].submenu.resize(2);
+    items[5].submenu[0].label = "Copy";  // a submenu's letters are its own
+    items[5].submenu[1].label = "10";
+    pm::menu::AssignMnemonics(items);
+    std::string letters;
+    for (const auto& item : items) letters += pm::menu::MnemonicOf(item) ? pm::menu::MnemonicOf(item) : '-';
+    EXPECT_EQ(letters, "cupa-is1");                // no letter of ASCII begins the last one's first word
+    EXPECT_EQ(items[6].label, "Show sent lines");  // the mark is not shown
+    EXPECT_EQ(items[6].mnemonic, 5);
+    EXPECT_EQ(pm::menu::MnemonicOf(items[5].submenu[0]), 'c');
+    EXPECT_EQ(pm::menu::MnemonicOf(items[5].submenu[1]), '1');
+}
+
+TEST_F(ContextMenu, MnemonicsAreUnderlinedWhenOpenedByKeyboardOrWhileAltIsHeld) {
+    auto underlined = [&](const gpi::Surface& plain, const gpi::Surface& now) {
+        // In the first item, Copy: pixels changed under its C, none under "opy".
+        const Level& level = LevelAt(0);
+        const pm::menu::Metrics& m = pm::menu::Current()->metrics;
+        const RECTL& copy = level.layout.items[0];
+        const LONG left = copy.xLeft + m.checkColumn, right = left + gpi::TextWidth(m.font, "C");
+        const LONG end = left + gpi::TextWidth(m.font, "Copy");
+        int underC = 0, underRest = 0;
+        for (LONG fromBottom = copy.yBottom; fromBottom < copy.yTop; ++fromBottom) {
+            const int y = plain.height - 1 - int(fromBottom);  // the surface's rows run down, the window's y up
+            for (LONG x = left; x < end; ++x)
+                if (plain.Row(y)[x] != now.Row(y)[x]) ++(x <= right ? underC : underRest);
+        }
+        EXPECT_EQ(underRest, 0);
+        return underC > 0;
+    };
+    Open(40, 380);
+    const gpi::Surface plain = LevelPixels(0);
+    InjectKeyPress(VK_ALT, 0, true, false);
+    EXPECT_TRUE(underlined(plain, LevelPixels(0))) << "Alt held";
+    InjectKeyPress(VK_ALT, 0, false, true);
+    EXPECT_FALSE(underlined(plain, LevelPixels(0))) << "Alt let go";
+    pm::CloseContextMenu();
+
+    pm::ContextMenuOptions byKeyboard;
+    byKeyboard.byKeyboard = true;
+    Open(40, 380, byKeyboard);
+    EXPECT_TRUE(underlined(plain, LevelPixels(0))) << "opened from the keyboard";
+    InjectKeyPress(VK_ALT, 0, true, false);
+    InjectKeyPress(VK_ALT, 0, false, true);
+    EXPECT_TRUE(underlined(plain, LevelPixels(0))) << "still, after Alt";
+}
+
+TEST_F(ContextMenu, ALettersKeyChoosesItsItemWithOrWithoutAlt) {
+    Open(40, 380);
+    InjectKey(0, 't');  // Text colour
+    Pump();
+    ASSERT_EQ(Levels(), 2u);
+    InjectKey(0, 'g', true);  // Dark green, with Alt held
+    Pump();
+    EXPECT_EQ(ColourParam(control, PP_FOREGROUNDCOLOR), (std::vector<BYTE>{0x00, 0x80, 0x00}));
+    ExpectClosedAndGivenBack();
+
+    // A letter no item has does nothing.
+    Open(40, 380);
+    InjectKey(0, 'q');
+    Pump();
+    EXPECT_TRUE(IsOpen());
+    EXPECT_EQ(Levels(), 1u);
 }
 
 // --- the program's own items ----------------------------------------------

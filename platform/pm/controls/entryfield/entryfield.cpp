@@ -62,13 +62,14 @@ void Focus(HWND hwnd, EntryFieldState& s, bool gained) {
     NotifyOwner(hwnd, gained ? EN_SETFOCUS : EN_KILLFOCUS, MPVOID);
 }
 
-MRESULT OpenMenu(HWND hwnd, EntryFieldState& s, LONG x, LONG y) {
+MRESULT OpenMenu(HWND hwnd, EntryFieldState& s, LONG x, LONG y, bool byKeyboard) {
     ULONG style = Find(hwnd)->style;
     bool selected = s.model.SelectionStart() != s.model.SelectionEnd();
     bool readOnly = (style & ES_READONLY) != 0;
     bool copyable = selected && !(style & ES_UNREADABLE);
-    OpenContextMenu(hwnd, x, y,
-                    ContextMenuOptions{copyable, copyable && !readOnly, !readOnly, !s.model.Text().empty()});
+    OpenContextMenu(
+        hwnd, x, y,
+        ContextMenuOptions{copyable, copyable && !readOnly, !readOnly, !s.model.Text().empty(), byKeyboard});
     return MRFROMLONG(TRUE);
 }
 
@@ -106,11 +107,11 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR:
         if (IsContextMenuKey(mp1, mp2)) {
             const POINTL at = ContextMenuKeyPoint(hwnd);
-            return OpenMenu(hwnd, s, at.x, at.y);
+            return OpenMenu(hwnd, s, at.x, at.y, true);
         }
         if (HandleFontZoomKey(hwnd, mp1, mp2) || LONGFROMMR(OnChar(hwnd, s, mp1, mp2))) return MRFROMLONG(TRUE);
         break;  // the default procedure hands the key to the owner
-    case WM_CONTEXTMENU: return OpenMenu(hwnd, s, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+    case WM_CONTEXTMENU: return OpenMenu(hwnd, s, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)), false);
     case WM_MOUSEWHEEL:
         if (HandleFontZoomWheel(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
         break;

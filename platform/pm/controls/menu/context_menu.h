@@ -16,6 +16,7 @@ struct ContextMenuOptions {
     bool canCut = false;
     bool canPaste = false;
     bool canSelectAll = true;
+    bool byKeyboard = false;  // opened with Shift+F10 or the Menu key: the mnemonics are shown from the start
 };
 
 // Opens the menu for `control` at (x, y) in the control's coordinates (a

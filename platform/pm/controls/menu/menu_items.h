@@ -25,6 +25,7 @@ struct Item {
     bool enabled = true;        // false: shown grey, cannot be chosen
     bool checked = false;       // the control's current setting: shown with a check mark
     bool hasSwatch = false;     // a colour square stands before the label
+    int mnemonic = -1;          // where in label the letter that chooses it stands, -1 none (AssignMnemonics)
     gpi::Colour swatch = 0;     // its colour
     Action action;              // what choosing the item does
     std::vector<Item> submenu;  // not empty: the item opens these instead

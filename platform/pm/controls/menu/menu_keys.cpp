@@ -1,6 +1,7 @@
 // The keyboard on the menu: Up and Down move through the items of the
 // deepest open level, Right opens a submenu (or goes to the next column),
-// Left goes back, Enter chooses, Esc closes a level.
+// Left goes back, Enter chooses, Esc closes a level; a letter chooses the
+// item it is the mnemonic of, and Alt shows the mnemonics while held.
 #include <cstdlib>
 
 #include "platform/pm/controls/menu/menu_state.h"
@@ -49,8 +50,19 @@ void Move(Level& level, int item) {
 void OnKey(MPARAM mp1, MPARAM mp2) {
     Session* s = Current();
     const USHORT flags = SHORT1FROMMP(mp1);
-    if (!s || s->closing || (flags & KC_KEYUP) || !(flags & KC_VIRTUALKEY)) return;
+    if (!s || s->closing) return;
+    if ((flags & KC_VIRTUALKEY) && SHORT2FROMMP(mp2) == VK_ALT) {
+        ShowMnemonics(*s, !(flags & KC_KEYUP) || s->byKeyboard);
+        return;
+    }
+    if (flags & KC_KEYUP) return;
     Level& level = Deepest(*s);
+    // A letter's key (not the text it types, which comes too): its item.
+    if (!(flags & (KC_VIRTUALKEY | KC_CHAR | KC_CTRL))) {
+        ChooseByMnemonic(*s, level, SHORT1FROMMP(mp2));
+        return;
+    }
+    if (!(flags & KC_VIRTUALKEY)) return;
     const int columns = int(level.layout.columns.size());
     const int column = level.highlighted >= 0 ? ColumnOf(level.layout, level.highlighted) : 0;
     switch (SHORT2FROMMP(mp2)) {

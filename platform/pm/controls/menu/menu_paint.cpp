@@ -35,7 +35,7 @@ void DrawCentred(gpi::PS& ps, LONG left, LONG width, int baseline, const char* t
     gpi::DrawText(ps, int(left + (width - w) / 2), baseline, text, colour);
 }
 
-void DrawItem(gpi::PS& ps, const Level& level, std::size_t i, const Metrics& m) {
+void DrawItem(gpi::PS& ps, const Level& level, std::size_t i, const Metrics& m, bool mnemonics) {
     const MenuColours& c = Colours();
     const Item& item = (*level.items)[i];
     const RECTL& r = level.layout.items[i];
@@ -66,12 +66,20 @@ void DrawItem(gpi::PS& ps, const Level& level, std::size_t i, const Metrics& m) 
         x += m.swatchSize + m.swatchGap;
     }
     gpi::DrawText(ps, int(x), baseline, item.label, text);
+    if (mnemonics && item.mnemonic >= 0 && std::size_t(item.mnemonic) < item.label.size()) {
+        // The line under the letter, just below the baseline, as thick as the outline.
+        const std::size_t at = std::size_t(item.mnemonic);
+        const LONG left = x + gpi::TextWidth(m.font, item.label.substr(0, at));
+        const LONG right = left + gpi::TextWidth(m.font, item.label.substr(at, 1));
+        const LONG top = baseline - std::max(1, info.descender / 3);
+        gpi::FillRect(ps, RECTL{left, top - m.border, right, top}, text);
+    }
     if (OpensSubmenu(item)) DrawCentred(ps, r.xRight - m.arrowColumn, m.arrowColumn, baseline, kSubmenuMark, c.mark);
 }
 
 }  // namespace
 
-void Paint(HWND hwnd, const Level& level, const Metrics& m) {
+void Paint(HWND hwnd, const Level& level, const Metrics& m, bool mnemonics) {
     HPS hps = WinBeginPaint(hwnd, 0, nullptr);
     gpi::PS* ps = gpi::FromHandle(hps);
     if (ps) {
@@ -85,7 +93,7 @@ void Paint(HWND hwnd, const Level& level, const Metrics& m) {
             gpi::FillRect(*ps, RECTL{x, m.border + m.padY, x + 1, level.layout.cy - m.border - m.padY}, c.line);
         }
         for (std::size_t i = 0; i < level.items->size() && i < level.layout.items.size(); ++i)
-            DrawItem(*ps, level, i, m);
+            DrawItem(*ps, level, i, m, mnemonics);
     }
     WinEndPaint(hps);
 }

@@ -181,6 +181,8 @@ void OpenContextMenu(HWND control, LONG x, LONG y, const ContextMenuOptions& opt
     s->frameCx = top->cx;
     s->frameCy = top->cy;
     s->items = BuildItems(control, options);
+    AssignMnemonics(s->items);
+    s->byKeyboard = s->showMnemonics = options.byKeyboard;
     s->metrics = MenuMetrics(control);
     ChooseArea(*s, top);
     POINTL o = OriginInTopLevel(c);

@@ -43,6 +43,8 @@ struct Session {
     int pressDepth = -1;                         // the level that press was on, -1 for none
     int pressItem = -1;                          // and its item there, -1 for none
     bool movedSincePress = false;                // the pointer went away from there since
+    bool byKeyboard = false;                     // opened from the keyboard
+    bool showMnemonics = false;                  // the mnemonics are underlined (by keyboard, or Alt held)
     bool closing = false;                        // being taken down
 };
 
@@ -81,6 +83,17 @@ void RegisterMenuClass();
 MRESULT OnMouse(HWND hwnd, ULONG msg, MPARAM mp1);
 void OnHoverTimer(Level& level);
 void OnKey(MPARAM mp1, MPARAM mp2);
-void Paint(HWND hwnd, const Level& level, const Metrics& m);
+void Paint(HWND hwnd, const Level& level, const Metrics& m, bool mnemonics);
+
+// menu_mnemonics.cpp: the letters that choose items.
+// Gives each item of the tree its letter ("~" in a label names its own and is taken out).
+void AssignMnemonics(std::vector<Item>& items);
+// The item's letter, folded to lower case; 0 for none.
+char MnemonicOf(const Item& item);
+// A letter key on a level: its item chosen (a letter two items share moves
+// between them); false when no item has it.
+bool ChooseByMnemonic(Session& s, Level& level, unsigned character);
+// Underlines the mnemonics of every open level, or stops.
+void ShowMnemonics(Session& s, bool show);
 
 }  // namespace pm::menu

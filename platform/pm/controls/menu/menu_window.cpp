@@ -21,7 +21,7 @@ MRESULT OnPaint(HWND hwnd) {
     // A frame that changed size has the menu in a place that no longer fits.
     if (Window* frame = Find(s->frame); frame && (frame->cx != s->frameCx || frame->cy != s->frameCy))
         WinPostMsg(s->levels.front()->hwnd, WM_MENU_CLOSE, MPFROMLONG(kCloseNow), MPVOID);
-    Paint(hwnd, *level, s->metrics);
+    Paint(hwnd, *level, s->metrics, s->showMnemonics);
     return MRFROMLONG(0);
 }
 

@@ -72,10 +72,11 @@ void Focus(MleState& s, bool gained) {
     NotifyOwner(s.hwnd, gained ? MLN_SETFOCUS : MLN_KILLFOCUS, MPVOID);
 }
 
-MRESULT OpenMenu(MleState& s, LONG x, LONG y) {
+MRESULT OpenMenu(MleState& s, LONG x, LONG y, bool byKeyboard) {
     bool selected = s.text.SelectionMin() != s.text.SelectionMax();
-    OpenContextMenu(s.hwnd, x, y,
-                    ContextMenuOptions{selected, selected && !s.readOnly, !s.readOnly, s.text.Length() > 0});
+    OpenContextMenu(
+        s.hwnd, x, y,
+        ContextMenuOptions{selected, selected && !s.readOnly, !s.readOnly, s.text.Length() > 0, byKeyboard});
     return MRFROMLONG(TRUE);
 }
 
@@ -107,11 +108,11 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR:
         if (IsContextMenuKey(mp1, mp2)) {
             const POINTL at = ContextMenuKeyPoint(hwnd);
-            return OpenMenu(*s, at.x, at.y);
+            return OpenMenu(*s, at.x, at.y, true);
         }
         return OnChar(*s, mp1, mp2);
     case WM_VSCROLL: ScrollCommand(*s, SHORT2FROMMP(mp2)); return MRFROMLONG(0);
-    case WM_CONTEXTMENU: return OpenMenu(*s, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+    case WM_CONTEXTMENU: return OpenMenu(*s, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)), false);
     case WM_BUTTON1DOWN:
     case WM_BUTTON1UP:
     case WM_BUTTON1DBLCLK:
