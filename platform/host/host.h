@@ -45,6 +45,7 @@ struct Event {
         Terminate,     // SIGTERM, SIGINT or SIGHUP: close every window
         Wake,          // WakeUp was called
         LookChanged,   // the desktop's look (Look()) changed: window 0
+        PointerLeft,   // the pointer left the window (for another, or off it)
     };
     Kind kind = None;
     WindowId window = 0;

@@ -110,6 +110,40 @@ TEST_F(Scale, BarsThumbsBordersAndMenuRowsGrowWithTheScale) {
     }
 }
 
+TEST_F(Scale, AThumbsHoverShadeEndsWhenThePointerLeavesItsWindow) {
+    pm::mle::MleState* state = pm::mle::StateOf(mle);
+    ASSERT_NE(state, nullptr);
+    const pm::mle::Thumb h = pm::mle::HorizontalThumb(*state);
+    ASSERT_TRUE(h.shown);
+    const POINTL origin = pm::OriginInFrame(pm::Find(mle));
+    const POINTL onThumb{origin.x + h.track.xLeft + h.start + h.length / 2,
+                         origin.y + (h.track.yBottom + h.track.yTop) / 2};
+    const POINTL fieldOrigin = pm::OriginInFrame(pm::Find(field));
+    const POINTL onField{fieldOrigin.x + 60, fieldOrigin.y + 18};
+    auto thumb = [&] {
+        Pump();
+        return Screen().Row(int(onThumb.y))[onThumb.x];
+    };
+    auto inject = [&](host::Event::Kind kind, POINTL at) {
+        host::Event e;
+        e.kind = kind;
+        e.window = pm::Find(frame)->hostWindow;
+        e.x = int(at.x);
+        e.y = int(at.y);
+        host::headless::Inject(e);
+    };
+    const std::uint32_t plain = thumb();
+    // Off the window altogether, and over another window of it.
+    for (host::Event::Kind away : {host::Event::PointerLeft, host::Event::MouseMove}) {
+        SCOPED_TRACE(int(away));
+        inject(host::Event::MouseMove, onThumb);
+        const std::uint32_t hovered = thumb();
+        EXPECT_NE(hovered, plain) << "the thumb darkens under the pointer";
+        inject(away, onField);
+        EXPECT_EQ(thumb(), plain) << "and no longer once the pointer went";
+    }
+}
+
 TEST_F(Scale, TheLookupTakesOurSettingFirstAndClampsEveryScale) {
     host::Look desktop;
     desktop.scale = 1.5;

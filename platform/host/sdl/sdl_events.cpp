@@ -126,8 +126,9 @@ bool SdlDriver::TranslateWindowEvent(const SDL_WindowEvent& raw, Event& event) {
     if (!window) return false;
     event.window = raw.windowID;
     // A pop-up stays where it was put and never holds the keys: it only loses its pixels.
-    if (window->popupOf && raw.event != SDL_WINDOWEVENT_EXPOSED) return false;
+    if (window->popupOf && raw.event != SDL_WINDOWEVENT_EXPOSED && raw.event != SDL_WINDOWEVENT_LEAVE) return false;
     switch (raw.event) {
+    case SDL_WINDOWEVENT_LEAVE: event.kind = Event::PointerLeft; return true;
     case SDL_WINDOWEVENT_MOVED: {
         const SDL_Point at = PlatformPosition(window->window);
         if (at.x == window->toldX && at.y == window->toldY) return false;

@@ -95,7 +95,13 @@ void WaylandDriver::OnPointerEnter(std::uint32_t serial, wl_surface* surface, wl
 }
 
 void WaylandDriver::OnPointerLeave(wl_surface* surface) {
-    if (FindBySurface(surface) == pointerFocus) pointerFocus = nullptr;
+    if (WaylandWindow* left = FindBySurface(surface); left && left == pointerFocus) {
+        Event event;
+        event.kind = Event::PointerLeft;
+        event.window = left->id;
+        Push(event);
+        pointerFocus = nullptr;
+    }
     if (WaylandWindow* title = FindByTitle(surface); title && title == pointerTitle) {
         pointerTitle = nullptr;
         title->closeHovered = false;

@@ -174,6 +174,7 @@ private:
     void TranslateKey(XKeyEvent& raw, X11Window& window);
     void TranslateButton(const XButtonEvent& raw, X11Window& window);
     void TranslateMotion(XEvent& raw, X11Window& window);
+    void PushPointerLeft(const X11Window& window);
     void TranslateFocus(const XFocusChangeEvent& raw, X11Window& window);
     void TranslateConfigure(XEvent& raw, X11Window& window);
     void TranslateVisibility(const XVisibilityEvent& raw, X11Window& window);

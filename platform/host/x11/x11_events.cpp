@@ -121,6 +121,10 @@ void X11Driver::Translate(XEvent& raw) {
     case ButtonPress:
     case ButtonRelease: TranslateButton(raw.xbutton, *window); return;
     case MotionNotify: TranslateMotion(raw, *window); return;
+    case LeaveNotify:
+        // Into a window of our own inside it is no leaving.
+        if (raw.xcrossing.detail != NotifyInferior) PushPointerLeft(*window);
+        return;
     case GraphicsExpose:  // a copy found part of its source covered
     case Expose:
         if (raw.type == GraphicsExpose ? raw.xgraphicsexpose.count == 0 : raw.xexpose.count == 0) PushExposed(*window);
@@ -246,6 +250,13 @@ void X11Driver::TranslateButton(const XButtonEvent& raw, X11Window& window) {
     } else {
         event.clicks = lastClick.button == event.button ? lastClick.clicks : 1;
     }
+    Push(event);
+}
+
+void X11Driver::PushPointerLeft(const X11Window& window) {
+    Event event;
+    event.kind = Event::PointerLeft;
+    event.window = WindowId(window.xid);
     Push(event);
 }
 

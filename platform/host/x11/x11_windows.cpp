@@ -16,12 +16,12 @@ namespace host::x11 {
 
 namespace {
 constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask |
-                            VisibilityChangeMask;
+                            LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask |
+                            PropertyChangeMask | VisibilityChangeMask;
 
 constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
-constexpr long kPopupEventMask =
-    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask | StructureNotifyMask | VisibilityChangeMask;
+constexpr long kPopupEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
+                                 ExposureMask | StructureNotifyMask | VisibilityChangeMask;
 constexpr int kMaxFrameExtent = 512;  // decorations wider than this are a fault, not a frame
 
 }  // namespace

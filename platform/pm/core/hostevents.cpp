@@ -77,6 +77,16 @@ HWND MouseTarget(Window* top, int x, int y, POINTL* local) {
     return WindowAt(top, x, y, local);
 }
 
+// The pointer is over target now (0: none of the frame's windows): the
+// window it was over before hears that it left, so that a hover ends.
+void PointerOver(Queue* q, Window* top, HWND target) {
+    Window* frame = FrameOfWindow(top);
+    if (!frame || frame->pointerOver == target) return;
+    if (frame->pointerOver && Find(frame->pointerOver))
+        QueueInput(q, frame->pointerOver, WM_POINTERLEFT, MPVOID, MPVOID);
+    frame->pointerOver = target;
+}
+
 MPARAM Point(const POINTL& p) { return MPFROM2SHORT(USHORT(SHORT(p.x)), USHORT(SHORT(p.y))); }
 
 void OnButton(Queue* q, Window* top, const host::Event& e) {
@@ -129,9 +139,11 @@ void Translate(Queue* q, const host::Event& e) {
     case host::Event::MouseMove: {
         POINTL p;
         HWND t = MouseTarget(top, e.x, e.y, &p);
+        PointerOver(q, top, t);
         QueueInput(q, t, WM_MOUSEMOVE, Point(p), MPFROM2SHORT(HT_NORMAL, Modifiers(e.shift, e.ctrl, e.alt)));
         break;
     }
+    case host::Event::PointerLeft: PointerOver(q, top, 0); break;
     case host::Event::MouseWheel: {
         POINTL p;
         HWND t = WindowAt(top, e.x, e.y, &p);

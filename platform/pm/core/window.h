@@ -101,8 +101,9 @@ struct Window {
     bool modal = false;                                             // WinProcessDlg runs it
     bool dismissed = false;                                         // WinDismissDlg ended its modal loop
     ULONG dialogResult = DID_ERROR;                                 // what WinDismissDlg gave
-    HWND popupOf = 0;    // a pop-up's frame: x and y are then in the frame's coordinates
-    double scale = 1.0;  // what its chrome is drawn at (see look.h)
+    HWND popupOf = 0;      // a pop-up's frame: x and y are then in the frame's coordinates
+    double scale = 1.0;    // what its chrome is drawn at (see look.h)
+    HWND pointerOver = 0;  // (frames) the window the last move went to: told WM_POINTERLEFT when it changes
 };
 
 // nullptr for a handle that names no window.  Owner thread only.
@@ -186,6 +187,7 @@ void AccessFocusAfterActivation(Window* top);
 // WM_ACCESSOFFSETAT: mp1 a POINTL* in window coordinates; returns the byte
 // offset shown there, -1 for none.
 constexpr ULONG WM_SHOWFROMNOTICE = 0x0F20;  // posted to a frame: the user asked for it from a notification
+constexpr ULONG WM_POINTERLEFT = 0x0F21;     // queued to a window the pointer was over and is over no more (hover ends)
 constexpr ULONG WM_ACCESSCHARBOX = 0x0F01;
 constexpr ULONG WM_ACCESSOFFSETAT = 0x0F02;
 

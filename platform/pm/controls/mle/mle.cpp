@@ -119,6 +119,7 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1TRIPLECLK:
     case WM_BUTTON3DOWN:
     case WM_MOUSEMOVE:
+    case WM_POINTERLEFT:
     case WM_MOUSEWHEEL: return OnMouse(*s, msg, mp1, mp2);
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {

@@ -130,7 +130,14 @@ MRESULT OnMouse(MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1UP:
         if (s.drag == Drag::None) break;
         EndDrag(s);
+        TrackHover(s, x, y);  // a thumb let go of away from it is no longer under the pointer
         return MRFROMLONG(TRUE);
+    case WM_POINTERLEFT:
+        if (s.drag == Drag::None && s.hover != Drag::None) {
+            s.hover = Drag::None;
+            InvalidateBars(s);
+        }
+        return MRFROMLONG(0);
     case WM_MOUSEMOVE:
         if (s.drag == Drag::Text) {
             s.pointer = POINTL{x, y};
