@@ -74,6 +74,8 @@ struct Hooks {
     unsigned long (*clockMs)() = nullptr;  // the platform's clock, any thread
     GeometryFn geometry = nullptr;         // window thread
     OffsetAtFn offsetAt = nullptr;         // window thread
+    void (*announce)() = nullptr;          // window thread: report every window there is (a late start)
+    void (*press)(Id id) = nullptr;        // window thread: do what a click on the object does
 };
 
 // Whether the desktop asks for accessibility: busAdvertised is what the
@@ -83,10 +85,16 @@ bool Wanted(bool busAdvertised);
 // Loads the bridge module and starts it; false when there is none or it
 // could not start.  Call only when Wanted.
 bool Start(const Hooks& hooks);
-// Ends the bridge; reports are no-ops again.
+// Starts the bridge now when Wanted, and from then on watches the desktop
+// (when there is a session bus): accessibility switched on later starts
+// the bridge then, and hooks.announce reports the windows that are there;
+// the accessibility bus coming back makes the bridge join it again.
+void Begin(const Hooks& hooks, bool busAdvertised);
+// Ends the bridge and the watch; reports are no-ops again.
 void Stop();
 
-// The window thread: answers what the bridge asked about geometry.
+// The window thread: answers what the bridge asked (geometry, a press),
+// and starts or reconnects the bridge when the watch heard the desktop.
 void AnswerQueries();
 // The window thread, once a frame: what was reported since goes to the bridge.
 void Flush();
@@ -95,6 +103,8 @@ void Flush();
 void Add(Id id, Id parent, Role role, std::string_view name, std::uint32_t states);
 void Remove(Id id);
 void SetName(Id id, std::string_view name);
+// What the object is, changed (a frame that runs as a dialog).
+void SetRole(Id id, Role role);
 void SetStates(Id id, std::uint32_t states);
 // A frame became the active window, or stopped being it.
 void SetActiveFrame(Id id, bool active);

@@ -23,6 +23,7 @@ struct Change {
         Added,        // id, parent, role, text (the name), states
         Removed,      // id
         Named,        // id, text
+        RoleIs,       // id, role
         StatesAre,    // id, states
         Inserted,     // id, offset, text (length: its characters)
         Deleted,      // id, offset, text (what went)
@@ -54,6 +55,9 @@ public:
     virtual bool AskBox(Id id, long offset, Box* box) = 0;
     // The character offset shown at a point of the screen, -1 for none.
     virtual long AskOffsetAt(Id id, int x, int y) = 0;
+    // Has the window thread do what a click on the object does, in its
+    // own time; false when there is no such object.
+    virtual bool Press(Id id) = 0;
 };
 
 class Bridge {
@@ -61,6 +65,9 @@ public:
     virtual ~Bridge() = default;
     // Any thread: something is waiting in the source.
     virtual void Changed() = 0;
+    // Any thread: leave the accessibility bus and join it anew (it was
+    // started again); the objects stay.
+    virtual void Reconnect() = 0;
     // Ends the bridge's thread (it leaves the bus first).
     virtual void Stop() = 0;
 };

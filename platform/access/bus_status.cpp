@@ -44,6 +44,10 @@ bool StatusProperty(DBusConnection* bus, const char* property) {
 
 }  // namespace
 
+bool StatusSaysWanted(DBusConnection* bus) {
+    return StatusProperty(bus, "IsEnabled") || StatusProperty(bus, "ScreenReaderEnabled");
+}
+
 bool SessionBusWantsAccessibility() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address || !*address) return false;
@@ -55,8 +59,7 @@ bool SessionBusWantsAccessibility() {
     dbus_connection_set_exit_on_disconnect(bus, FALSE);
     bool wanted = false;
     dbus_error_init(&error);
-    if (dbus_bus_register(bus, &error))
-        wanted = StatusProperty(bus, "IsEnabled") || StatusProperty(bus, "ScreenReaderEnabled");
+    if (dbus_bus_register(bus, &error)) wanted = StatusSaysWanted(bus);
     dbus_error_free(&error);
     dbus_connection_close(bus);
     dbus_connection_unref(bus);

@@ -129,6 +129,7 @@ struct Reports final : Source {
     std::vector<Change> structure;               // tree and state changes in order, not yet taken
     std::vector<Id> touched;                     // objects with records or a caret not yet taken
     std::deque<std::shared_ptr<Query>> queries;  // asked, not yet answered
+    std::vector<Id> presses;                     // pressed through the bus, not yet done
     std::condition_variable answered;            // a query was answered
     std::atomic<bool> queriesWaiting{false};     // queries is not empty
     std::atomic<bool> changes{false};            // something for Flush to pass on
@@ -139,6 +140,7 @@ struct Reports final : Source {
     int Take(std::vector<Change>* out) override;
     bool AskBox(Id id, long offset, Box* box) override;
     long AskOffsetAt(Id id, int x, int y) override;
+    bool Press(Id id) override;
 
     bool Ask(const std::shared_ptr<Query>& q);
     void Replay(Id id, View& v, const Taken& t, std::vector<Change>* out);
@@ -468,9 +470,24 @@ long Reports::AskOffsetAt(Id id, int x, int y) {
     return (v->pane ? v->tailChars : 0) + RawCharCount(raw.substr(0, bytes));
 }
 
+bool Reports::Press(Id id) {
+    std::unique_lock g(lock);
+    if (!bridge || !hooks.wake || !hooks.press || !Find(id)) return false;
+    presses.push_back(id);
+    queriesWaiting.store(true, std::memory_order_release);
+    g.unlock();
+    hooks.wake();
+    return true;
+}
+
 }  // namespace
 
 Source& Reported() { return reports; }
+
+void Reconnect() {
+    std::lock_guard g(reports.lock);
+    if (reports.bridge) reports.bridge->Reconnect();
+}
 
 void StartWith(Bridge* bridge, const Hooks& hooks) {
     std::lock_guard g(reports.lock);
@@ -480,12 +497,14 @@ void StartWith(Bridge* bridge, const Hooks& hooks) {
     reports.structure.clear();
     reports.touched.clear();
     reports.views.clear();
+    reports.presses.clear();
     running.store(bridge != nullptr, std::memory_order_release);
 }
 
 bool On() { return running.load(std::memory_order_relaxed); }
 
 void Stop() {
+    StopWatching();
     Bridge* bridge;
     {
         std::lock_guard g(reports.lock);
@@ -501,15 +520,19 @@ void Stop() {
     reports.structure.clear();
     reports.touched.clear();
     reports.views.clear();
+    reports.presses.clear();
 }
 
 void AnswerQueries() {
+    TakeDesktopNews();
     if (!reports.queriesWaiting.load(std::memory_order_acquire)) return;
     std::deque<std::shared_ptr<Query>> asked;
+    std::vector<Id> pressed;
     Hooks hooks;
     {
         std::lock_guard g(reports.lock);
         asked.swap(reports.queries);
+        pressed.swap(reports.presses);
         reports.queriesWaiting.store(false, std::memory_order_relaxed);
         hooks = reports.hooks;
     }
@@ -530,6 +553,9 @@ void AnswerQueries() {
         q->done = true;
     }
     reports.answered.notify_all();
+    // After the answers: a press may open a dialog or close this one.
+    for (Id id : pressed)
+        if (hooks.press) hooks.press(id);
 }
 
 void Flush() {
@@ -580,6 +606,19 @@ void SetName(Id id, std::string_view name) {
     c.kind = Change::Named;
     c.id = id;
     c.text = ValidUtf8(name);
+    Push(std::move(c));
+}
+
+void SetRole(Id id, Role role) {
+    if (!On()) return;
+    std::lock_guard g(reports.lock);
+    Object* o = Find(id);
+    if (!o || o->role == role) return;
+    o->role = role;
+    Change c;
+    c.kind = Change::RoleIs;
+    c.id = id;
+    c.role = role;
     Push(std::move(c));
 }
 

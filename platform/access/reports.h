@@ -6,8 +6,26 @@
 
 namespace a11y {
 
+typedef struct DBusConnection DBusConnection;
+
 // Asks the session bus whether assistive technology is wanted.
 bool SessionBusWantsAccessibility();
+// The same on a connection already open (the watch's).
+bool StatusSaysWanted(DBusConnection* bus);
+
+// Watching the session bus for accessibility switched on later and for the
+// accessibility bus coming back (bus_watch.cpp).  WatchDesktop starts the
+// watch's thread when there is a session bus; StopWatching ends it.
+void WatchDesktop(const Hooks& hooks);
+void StopWatching();
+// The window thread: true when the watch heard something since the last
+// call; then `wanted` is whether the desktop wants accessibility and
+// `comebacks` counts the launcher's arrivals on the session bus.
+bool DesktopNews(bool* wanted, unsigned* comebacks);
+// The window thread: acts on what DesktopNews says (start.cpp).
+void TakeDesktopNews();
+// Has the running bridge join the accessibility bus anew.
+void Reconnect();
 
 // What the reports feed; the bridge thread reads it.
 Source& Reported();

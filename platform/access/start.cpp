@@ -30,7 +30,9 @@ std::vector<std::filesystem::path> ModulePlaces() {
     };
 }
 
-void* handle = nullptr;  // the module, once loaded; stays for the process
+void* handle = nullptr;        // the module, once loaded; stays for the process
+Hooks lent;                    // what Begin was given, for a late start
+unsigned comebacksJoined = 0;  // the launcher's arrivals the bridge has joined
 
 }  // namespace
 
@@ -58,6 +60,26 @@ bool Start(const Hooks& hooks) {
     if (!bridge) return false;
     StartWith(bridge, hooks);
     return true;
+}
+
+void Begin(const Hooks& hooks, bool busAdvertised) {
+    lent = hooks;
+    if (Wanted(busAdvertised)) Start(hooks);
+    WatchDesktop(hooks);
+}
+
+void TakeDesktopNews() {
+    bool wanted = false;
+    unsigned comebacks = 0;
+    if (!DesktopNews(&wanted, &comebacks) || !wanted) return;
+    if (!On()) {
+        comebacksJoined = comebacks;
+        if (Start(lent) && lent.announce) lent.announce();
+        return;
+    }
+    if (comebacks == comebacksJoined) return;
+    comebacksJoined = comebacks;
+    Reconnect();
 }
 
 }  // namespace a11y

@@ -17,6 +17,7 @@ using a11y::Change;
 
 struct NoBridge final : a11y::Bridge {
     void Changed() override {}
+    void Reconnect() override {}
     void Stop() override {}
 };
 

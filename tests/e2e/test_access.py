@@ -43,13 +43,44 @@ class AccessibilityBus(x11.X11TestCase):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
         self.env.pop("NO_AT_BRIDGE", None)
-        self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately", "--a11y=1"], env=self.env,
+        self.launcher = None
+        if self.launch_first:
+            self.start_launcher()
+
+    launch_first = True  # the accessibility bus is there before the program
+
+    def start_launcher(self, enabled=True, on_display=True):
+        # The desktop's settings are the defaults, whatever this user's are.
+        env = dict(self.env, GSETTINGS_BACKEND="memory")
+        if not on_display:
+            # A launcher that names its bus on no X display (as under
+            # Wayland): only its status on the session bus says anything.
+            del env["DISPLAY"]
+            runtime = self.scratch / "runtime"
+            runtime.mkdir(mode=0o700, exist_ok=True)
+            env["XDG_RUNTIME_DIR"] = str(runtime)
+        self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately", f"--a11y={int(enabled)}"], env=env,
                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL, start_new_session=True)
         self.addCleanup(x11.end_process, self.launcher)
         # The program asks the launcher whether accessibility is on as it
         # starts: the launcher must be on the bus by then.
         x11.wait_for(self.launcher_on_bus, "the accessibility bus's launcher on the session bus")
+
+    def kill_accessibility_bus(self):
+        """Kills the launcher's bus daemon; the launcher ends with it."""
+        daemons = [pid for pid, argv in x11.descendants(self.launcher.pid)
+                   if argv and argv[0].endswith("dbus-daemon")]
+        self.assertTrue(daemons, "the launcher started no bus")
+        for pid in daemons:
+            os.kill(pid, signal.SIGKILL)
+        x11.wait_for(lambda: all(x11.process_gone(pid) for pid in daemons), "the accessibility bus to end")
+        self.launcher.wait(timeout=x11.TIMEOUT)
+        x11.wait_for(lambda: not self.launcher_on_bus(), "the launcher off the session bus")
+
+    @staticmethod
+    def bridge_loaded(program):
+        return "libpmaccess.so" in Path(f"/proc/{program.pid}/maps").read_text()
 
     def launcher_on_bus(self):
         result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
@@ -207,23 +238,88 @@ class AccessibilityTest(AccessibilityBus):
         # Only the input line speaks the pane's output.
         self.assertEqual([c["name"] for c in frame["children"] if c["role"] == "terminal"], ["Output", "Input"])
         self.assertEqual(self.child(frame, "Input")["text"], "hello\n")
+        # Closed, the bar's controls leave the bus; opened again, they are back.
+        self.key("Escape")
+        tree = self.tree_when(lambda t: roles(t) == ["terminal", "terminal"], "only the pane and the line left")
+        self.assertIn("focused", self.child(self.frame_of(tree), "Input")["states"])
+        self.key("ctrl+shift+f")
+        tree = self.tree_when(lambda t: "entry" in roles(t), "the find bar back on the bus")
+        entry = next(c for c in self.frame_of(tree)["children"] if c["role"] == "entry")
+        self.assertIn("focused", entry["states"])
 
-    def test_the_window_keeps_working_when_the_bus_goes_away(self):
+    def test_the_window_keeps_working_while_the_bus_is_gone_and_joins_it_when_it_comes_back(self):
         program = self.start("cat")
         window = self.window_of(program)
         self.tree_when(lambda t: self.child(self.frame_of(t), "Input") is not None, "the window on the bus")
-        # The accessibility bus's own daemon, started by the launcher.
-        daemons = [pid for pid, argv in x11.descendants(self.launcher.pid)
-                   if argv and argv[0].endswith("dbus-daemon")]
-        self.assertTrue(daemons, "the launcher started no bus")
-        for pid in daemons:
-            os.kill(pid, signal.SIGKILL)
-        x11.wait_for(lambda: all(x11.process_gone(pid) for pid in daemons), "the accessibility bus to end")
+        self.kill_accessibility_bus()
         self.focus(window)
         self.type("still here")
         self.key("Return")
         self.pane_text_when(window, lambda text: "still here\n" in text, "the line echoed in the pane")
         self.assertIsNone(program.poll())
+        # A new bus: the window is on it with what it shows now, and what
+        # comes next is told there.
+        self.start_launcher()
+        self.tree_when(lambda t: "still here\n" in (self.child(self.frame_of(t), "Output") or {}).get("text", ""),
+                       "the window on the new bus")
+        self.listen()
+        self.type("and back")
+        self.key("Return")
+        x11.wait_for(lambda: any(e["type"].startswith("object:text-changed:insert") and e["source"] == "Output"
+                                 and "and back" in (e["data"] or "") for e in self.events()),
+                     "the new line told on the new bus", seen=self.events)
+        self.assertIsNone(program.poll())
+
+
+class LateAccessibilityTest(AccessibilityBus):
+    """Accessibility switched on after the window is up."""
+
+    launch_first = False
+
+    def check_found_later(self, switch_on):
+        program = self.start("echo before; cat")
+        window = self.window_of(program)
+        self.pane_text_when(window, lambda text: "before\n" in text, "the first line in the pane")
+        self.assertFalse(self.bridge_loaded(program), "the bridge loaded before anyone asked for it")
+        switch_on()
+
+        def ready(tree):
+            frame = self.frame_of(tree)
+            return frame and self.child(frame, "Input") and "before\n" in self.child(frame, "Output").get("text", "")
+        tree = self.tree_when(ready, "the window on the bus")
+        frame = self.frame_of(tree)
+        self.assertEqual(frame["name"], self.title(window))
+        self.assertEqual(self.child(frame, "Output")["text"], "before\n")
+        line = self.child(frame, "Input")
+        self.assertEqual(line["role"], "terminal")
+        self.assertEqual(line["text"], "before\n")
+        self.listen()
+        self.focus(window)
+        self.type("after")
+        self.key("Return")
+        # The typed line told on the line, the command's echo of it on the
+        # pane; the line speaks the pane's lines, with the echo.
+        x11.wait_for(lambda: any(e["type"].startswith("object:text-changed:insert") and e["source"] == "Output"
+                                 and "after\n" in (e["data"] or "") for e in self.events()),
+                     "the echoed line told", seen=self.events)
+        typed = "".join(e["data"] or "" for e in self.events()
+                        if e["type"].startswith("object:text-changed:insert") and e["source"] == "Input")
+        self.assertTrue(typed.startswith("after"), self.events())
+        self.tree_when(lambda t: self.child(self.frame_of(t), "Input")["text"] == "before\nafter\n",
+                       "the echo in the line's text")
+
+    def test_the_launcher_started_after_the_window(self):
+        self.check_found_later(self.start_launcher)
+
+    def test_a_screen_reader_switched_on_after_the_window(self):
+        self.start_launcher(enabled=False, on_display=False)
+
+        def screen_reader_on():
+            subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                            "string:ScreenReaderEnabled", "variant:boolean:true"],
+                           env=self.env, check=True, capture_output=True, timeout=x11.TIMEOUT)
+        self.check_found_later(screen_reader_on)
 
 
 if __name__ == "__main__":

@@ -21,10 +21,12 @@ public:
     explicit AtkBridge(Source* source) : source(source) {}
     bool Begin();
     void Changed() override;
+    void Reconnect() override;
     void Stop() override;
 
 private:
     static gboolean TakeIdle(gpointer self);
+    static gboolean Rejoin(gpointer self);
     static gboolean TakeLater(gpointer self);
     static gboolean Quit(gpointer self);
     void Run();
@@ -39,6 +41,7 @@ private:
     GMainLoop* loop = nullptr;         // runs until Stop
     std::thread thread;                // runs the loop
     std::atomic<bool> queued{false};   // a TakeIdle waits to run
+    bool joined = false;               // the bus bridge is on the accessibility bus
     guint later = 0;                   // a TakeLater timeout waits, 0 none
     std::map<Id, AtkObject*> objects;  // by id, one reference each
 };
@@ -53,14 +56,37 @@ bool AtkBridge::Begin() {
 void AtkBridge::Run() {
     // The bus bridge attaches to GLib's default context, which nothing
     // else in the process uses: this thread is its loop.
+    // The loop runs even when the bus cannot be joined now: the objects
+    // follow the reports all the same, ready for Reconnect.
     SetSource(source);
     InstallUtility();
     Application();
-    if (atk_bridge_adaptor_init(nullptr, nullptr) == 0) {
-        TakeChanges();
-        g_main_loop_run(loop);
+    joined = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+    TakeChanges();
+    g_main_loop_run(loop);
+    if (joined) atk_bridge_adaptor_cleanup();
+}
+
+void AtkBridge::Reconnect() {
+    GSource* idle = g_idle_source_new();
+    g_source_set_callback(idle, Rejoin, this, nullptr);
+    g_source_attach(idle, context);
+    g_source_unref(idle);
+}
+
+// The bus bridge leaves the bus that went away and joins the one there is
+// now, which learns of the application and its objects as a new one.
+gboolean AtkBridge::Rejoin(gpointer self) {
+    auto* bridge = static_cast<AtkBridge*>(self);
+    if (bridge->joined) {
         atk_bridge_adaptor_cleanup();
+        // The bus bridge marks each object it put on the bus with its path
+        // there and trusts the mark; a new bus needs new paths.
+        g_object_set_data(G_OBJECT(Application()), "spi-dbus-id", nullptr);
+        for (auto& [id, object] : bridge->objects) g_object_set_data(G_OBJECT(object), "spi-dbus-id", nullptr);
     }
+    bridge->joined = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+    return G_SOURCE_REMOVE;
 }
 
 void AtkBridge::Changed() {
@@ -120,7 +146,7 @@ void AtkBridge::SetStates(AtkObject* object, std::uint32_t states) {
     } kTold[] = {
         {kShowing, ATK_STATE_SHOWING},   {kVisible, ATK_STATE_VISIBLE},   {kChecked, ATK_STATE_CHECKED},
         {kSelected, ATK_STATE_SELECTED}, {kEditable, ATK_STATE_EDITABLE}, {kActive, ATK_STATE_ACTIVE},
-        {kFocused, ATK_STATE_FOCUSED},
+        {kFocused, ATK_STATE_FOCUSED},   {kModal, ATK_STATE_MODAL},       {kEnabled, ATK_STATE_ENABLED},
     };
     for (const auto& s : kTold) {
         if ((was ^ states) & s.bit) atk_object_notify_state_change(object, s.state, (states & s.bit) != 0);
@@ -181,6 +207,7 @@ void AtkBridge::Apply(Change& c) {
     case Change::Added: break;
     case Change::Removed: RemoveObject(object); break;
     case Change::Named: atk_object_set_name(object, c.text.c_str()); break;
+    case Change::RoleIs: SetRole(object, c.role); break;
     case Change::StatesAre: SetStates(object, c.states); break;
     case Change::Inserted: {
         const char* at = g_utf8_offset_to_pointer(n->text.c_str(), c.offset);

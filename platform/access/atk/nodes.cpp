@@ -194,6 +194,33 @@ GType EditableType() {
     return type;
 }
 
+// A push button's one action: a click, done by the window thread.
+constexpr const char* kClick = "click";
+
+gboolean DoAction(AtkAction* action, gint index) {
+    Node* n = NodeOf(ATK_OBJECT(action));
+    return index == 0 && n && !n->defunct && (n->states & kEnabled) && source && source->Press(n->id);
+}
+gint ActionCount(AtkAction*) { return 1; }
+const gchar* ActionName(AtkAction*, gint index) { return index == 0 ? kClick : nullptr; }
+const gchar* ActionDescription(AtkAction*, gint index) { return index == 0 ? "Clicks the button" : nullptr; }
+const gchar* ActionKeys(AtkAction*, gint) { return nullptr; }
+
+void ActionInterfaceInit(gpointer iface, gpointer) {
+    auto* action = static_cast<AtkActionIface*>(iface);
+    action->do_action = DoAction;
+    action->get_n_actions = ActionCount;
+    action->get_name = ActionName;
+    action->get_localized_name = ActionName;
+    action->get_description = ActionDescription;
+    action->get_keybinding = ActionKeys;
+}
+
+GType ButtonType() {
+    static GType type = Subtype("PmAccessibleButton", ATK_TYPE_ACTION, ActionInterfaceInit, 0, nullptr);
+    return type;
+}
+
 GType WindowType() {
     static GType type = Subtype("PmAccessibleWindow", ATK_TYPE_WINDOW, NoInit, 0, nullptr);
     return type;
@@ -214,12 +241,18 @@ AtkObject* MakeObject(Role role, bool editable) {
     case Role::Terminal:
     case Role::Text:
     case Role::Entry: type = editable ? EditableType() : TextType(); break;
+    case Role::PushButton: type = ButtonType(); break;
     default: break;
     }
     auto* object = ATK_OBJECT(g_object_new(type, nullptr));
     NodeOf(object)->role = role;
     atk_object_set_role(object, AtkRoleOf(role));
     return object;
+}
+
+void SetRole(AtkObject* object, Role role) {
+    if (Node* n = NodeOf(object)) n->role = role;
+    atk_object_set_role(object, AtkRoleOf(role));
 }
 
 AtkObject* Application() {

@@ -32,6 +32,8 @@ std::vector<AtkObject*>& ApplicationChildren();
 // A new object for a role: with the text interfaces where it has text,
 // the editable one too when asked.
 AtkObject* MakeObject(Role role, bool editable);
+// The object is now of another role (of the same kind of object).
+void SetRole(AtkObject* object, Role role);
 // The top left of the frame or dialog an object is in, on the screen.
 void WindowOrigin(AtkObject* object, Box* origin);
 Node* NodeOf(AtkObject* object);  // nullptr for the application

@@ -64,6 +64,9 @@ void RemoveListener(guint id) {
 }  // namespace
 
 void InstallUtility() {
+    static bool installed = false;  // once: a second time would hook our own
+    if (installed) return;
+    installed = true;
     auto* klass = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
     objectListenerAdd = klass->add_global_event_listener;
     objectListenerRemove = klass->remove_global_event_listener;

@@ -33,6 +33,33 @@ bool Shows(const Window* w) {
     return true;
 }
 
+// Hidden below its top-level window: a closed bar's controls are not on
+// the bus.  Top-level windows are there, shown or not.
+bool HiddenInFrame(const Window* w) {
+    for (; w && w->parent != HWND_DESKTOP; w = Find(w->parent))
+        if (!(w->style & WS_VISIBLE)) return true;
+    return false;
+}
+
+// A frame owned by another of the program's windows, or run as a modal
+// dialog (the console's own frame is neither).
+bool IsDialog(const Window* w) { return w->modal || (w->owner && w->owner != HWND_DESKTOP && Find(w->owner)); }
+
+// The text of the label just before a field among its siblings: what a
+// dialog says the field is for.
+std::string LabelBefore(const Window* w) {
+    Window* parent = Find(w->parent);
+    if (!parent) return {};
+    const Window* label = nullptr;
+    for (HWND h : parent->children) {
+        if (h == w->hwnd) break;
+        Window* c = Find(h);
+        if (c && IsClass(c, WC_STATIC) && (c->style & WS_VISIBLE) && !c->text.empty()) label = c;
+        else if (c && (c->style & WS_VISIBLE)) label = nullptr;
+    }
+    return label ? label->text : std::string();
+}
+
 HWND ReportedAncestor(const Window* w) {
     for (Window* p = Find(w->parent); p; p = Find(p->parent))
         if (reported.count(p->hwnd)) return p->hwnd;
@@ -61,7 +88,11 @@ std::uint32_t StatesOf(const Window* w) {
         states |= (w->style & ES_READONLY) ? a11y::kReadOnly : a11y::kEditable;
     } else if (IsClass(w, WC_FRAME)) {
         if (WinQueryActiveWindow(HWND_DESKTOP) == w->hwnd) states |= a11y::kActive;
+        if (w->modal) states |= a11y::kModal;
+    } else if (IsClass(w, WC_BUTTON)) {
+        states |= a11y::kFocusable;
     }
+    if (w->style & WS_DISABLED) states &= ~a11y::kEnabled;
     if (focus && (states & a11y::kFocusable)) states |= a11y::kFocused;
     return states;
 }
@@ -95,24 +126,71 @@ long OffsetAt(a11y::Id id, int x, int y) {
 void Wake() { Host().WakeUp(); }
 unsigned long Clock() { return Now(); }
 
+// A press through the bus is a click, posted to the button as the keyboard
+// would click it, so it goes the way of every other message.
+void Press(a11y::Id id) {
+    Window* w = Find(HWND(id));
+    if (w && IsClass(w, WC_BUTTON) && !(w->style & WS_DISABLED)) WinPostMsg(w->hwnd, BM_CLICK, MPVOID, MPVOID);
+}
+
+// The window and what is in it, onto the bus where they are not yet (the
+// bridge came after them, or they were hidden); the text controls report
+// their text and caret anew.
+void Announce(Window* w) {
+    if (w->parent != HWND_DESKTOP && !(w->style & WS_VISIBLE)) return;
+    if (!reported.count(w->hwnd)) {
+        AccessCreated(w);
+        if (reported.count(w->hwnd)) WinSendMsg(w->hwnd, WM_ACCESSREPORT, MPVOID, MPVOID);
+    }
+    const std::vector<HWND> children = w->children;
+    for (HWND h : children)
+        if (Window* c = Find(h)) Announce(c);
+}
+
+void TellConsoles() {
+    for (const auto& [pane, line] : lineOf)
+        if (reported.count(pane) && reported.count(line)) a11y::ConsoleOf(line, pane);
+}
+
+// Bottom up, as windows are destroyed.
+void Forget(Window* w) {
+    const std::vector<HWND> children = w->children;
+    for (HWND h : children)
+        if (Window* c = Find(h)) Forget(c);
+    AccessDestroyed(w->hwnd);
+}
+
+// The bridge started after the windows did: all of them, the active frame
+// and where the keys go.
+void AnnounceAll() {
+    for (HWND h : TopLevelWindows())
+        if (Window* w = Find(h)) Announce(w);
+    TellConsoles();
+    if (Window* active = Find(WinQueryActiveWindow(HWND_DESKTOP)); active && reported.count(active->hwnd)) {
+        a11y::SetActiveFrame(active->hwnd, true);
+        AccessFocusAfterActivation(active);
+    }
+}
+
 }  // namespace
 
 void StartAccessibility() {
-    if (!a11y::Wanted(Host().AccessibilityBusAdvertised())) return;
     a11y::Hooks hooks;
     hooks.wake = Wake;
     hooks.clockMs = Clock;
     hooks.geometry = Geometry;
     hooks.offsetAt = OffsetAt;
-    a11y::Start(hooks);
+    hooks.announce = AnnounceAll;
+    hooks.press = Press;
+    a11y::Begin(hooks, Host().AccessibilityBusAdvertised());
 }
 
 void AccessCreated(Window* w) {
-    if (!a11y::On()) return;
+    if (!a11y::On() || HiddenInFrame(w)) return;
     a11y::Role role;
     std::string name;
     if (IsClass(w, WC_FRAME) && w->parent == HWND_DESKTOP) {
-        role = a11y::Role::Frame;
+        role = IsDialog(w) ? a11y::Role::Dialog : a11y::Role::Frame;
         name = w->text;
     } else if (IsClass(w, WC_MLE)) {
         role = (w->style & MLS_READONLY) ? a11y::Role::Terminal : a11y::Role::Text;
@@ -124,7 +202,7 @@ void AccessCreated(Window* w) {
         const bool line = pane && !lineOf.count(pane);
         if (line) lineOf[pane] = w->hwnd;
         role = line ? a11y::Role::Terminal : a11y::Role::Entry;
-        name = line ? "Input" : "";
+        name = line ? "Input" : LabelBefore(w);
     } else if (IsClass(w, WC_BUTTON)) {
         role = a11y::Role::PushButton;
         name = w->text;
@@ -171,6 +249,26 @@ void AccessActivated(Window* top, bool active) {
     if (!reported.count(top->hwnd)) return;
     a11y::SetStates(top->hwnd, StatesOf(top));
     a11y::SetActiveFrame(top->hwnd, active);
+}
+
+void AccessShown(Window* w, bool show) {
+    if (!a11y::On()) return;
+    if (w->parent == HWND_DESKTOP) {
+        AccessStatesChanged(w->hwnd);
+    } else if (show && !HiddenInFrame(w)) {
+        Announce(w);
+        TellConsoles();
+        // Where the keys go may have moved into what just came.
+        if (HWND focus = WinQueryFocus(HWND_DESKTOP); reported.count(focus)) AccessStatesChanged(focus);
+    } else if (!show) {
+        Forget(w);
+    }
+}
+
+void AccessModal(Window* w) {
+    if (!reported.count(w->hwnd) || !IsClass(w, WC_FRAME)) return;
+    a11y::SetRole(w->hwnd, IsDialog(w) ? a11y::Role::Dialog : a11y::Role::Frame);
+    a11y::SetStates(w->hwnd, StatesOf(w));
 }
 
 void AccessFocusAfterActivation(Window* top) {

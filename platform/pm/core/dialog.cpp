@@ -98,6 +98,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     w->modal = true;
     w->dismissed = false;
     w->dialogResult = DID_ERROR;
+    AccessModal(w);
     WinSetWindowPos(hwndDlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
     QMSG qmsg;
     for (;;) {
@@ -112,6 +113,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     }
     if (!w) return DID_ERROR;
     w->modal = false;
+    AccessModal(w);
     WinShowWindow(hwndDlg, FALSE);
     return w->dialogResult;
 }

@@ -105,6 +105,7 @@ static void SetVisible(Window* w, bool show, bool activate = false) {
         WinInvalidateRect(p->hwnd, &was, FALSE);
     }
     WinSendMsg(w->hwnd, WM_SHOW, MPFROMLONG(show), MPVOID);
+    if (Find(w->hwnd)) AccessShown(w, show);
 }
 
 HWND WindowAt(Window* w, LONG x, LONG y, POINTL* local) {

@@ -180,6 +180,11 @@ void AccessNamed(Window* w);
 void AccessStatesChanged(HWND hwnd);
 void AccessActivated(Window* top, bool active);
 void AccessFocusAfterActivation(Window* top);
+// A child window shown or hidden: a hidden one and what is in it leave the
+// bus, and come back when it shows again.
+void AccessShown(Window* w, bool show);
+// A frame runs as a modal dialog (WinProcessDlg), or no longer does.
+void AccessModal(Window* w);
 
 // What the bridge asks a text control, answered in its procedure:
 // WM_ACCESSCHARBOX: mp1 a byte offset of its text, mp2 a RECTL* that gets
@@ -190,6 +195,9 @@ constexpr ULONG WM_SHOWFROMNOTICE = 0x0F20;  // posted to a frame: the user aske
 constexpr ULONG WM_POINTERLEFT = 0x0F21;     // queued to a window the pointer was over and is over no more (hover ends)
 constexpr ULONG WM_ACCESSCHARBOX = 0x0F01;
 constexpr ULONG WM_ACCESSOFFSETAT = 0x0F02;
+// WM_ACCESSREPORT: report the whole text and caret anew (assistive
+// technology came after the control did).
+constexpr ULONG WM_ACCESSREPORT = 0x0F03;
 
 // Context menu shared by the text controls: the platform's way to change
 // fonts and colours and to reach the clipboard.  Opens at (x, y) in the

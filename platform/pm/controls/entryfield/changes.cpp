@@ -18,11 +18,14 @@ bool ReadOnly(HWND hwnd) { return (StyleOf(hwnd) & ES_READONLY) != 0; }
 void Moved(HWND hwnd, EntryFieldState& s) {
     ScrollToCursor(hwnd, s);
     WinInvalidateRect(hwnd, nullptr, FALSE);
-    if (a11y::On()) {
-        // A field that hides its text tells nothing of it.
-        a11y::TextIs(hwnd, (StyleOf(hwnd) & ES_UNREADABLE) ? std::string() : s.model.Text());
-        a11y::CaretIs(hwnd, s.model.Anchor(), s.model.Cursor());
-    }
+    ReportAccess(hwnd, s);
+}
+
+void ReportAccess(HWND hwnd, const EntryFieldState& s) {
+    if (!a11y::On()) return;
+    // A field that hides its text tells nothing of it.
+    a11y::TextIs(hwnd, (StyleOf(hwnd) & ES_UNREADABLE) ? std::string() : s.model.Text());
+    a11y::CaretIs(hwnd, s.model.Anchor(), s.model.Cursor());
 }
 
 MRESULT CharBox(HWND hwnd, const EntryFieldState& s, long offset, RECTL* box) {

@@ -87,6 +87,7 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CALCVALIDRECTS: return MRFROMLONG(CVR_REDRAW);
     case WM_SIZE: Moved(hwnd, s); return MRFROMLONG(0);
     case WM_ACCESSCHARBOX: return CharBox(hwnd, s, LONGFROMMP(mp1), static_cast<RECTL*>(PVOIDFROMMP(mp2)));
+    case WM_ACCESSREPORT: ReportAccess(hwnd, s); return MRFROMLONG(0);
     case WM_ACCESSOFFSETAT: {
         const auto* p = static_cast<const POINTL*>(PVOIDFROMMP(mp1));
         return MRFROMLONG(p ? LONG(HitTest(LayoutOf(hwnd, s), s, p->x)) : -1);

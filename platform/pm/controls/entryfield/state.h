@@ -105,6 +105,7 @@ void Paint(HWND hwnd, EntryFieldState& s);
 // changes.cpp: after the model changed.
 // Scrolls to the cursor and repaints.
 void Moved(HWND hwnd, EntryFieldState& s);
+void ReportAccess(HWND hwnd, const EntryFieldState& s);  // text and caret to assistive technology
 // As Moved, and tells the owner: EN_CHANGE when changed; when the limit
 // refused text, an alarm, a flash and EN_OVERFLOW.
 void Edited(HWND hwnd, EntryFieldState& s, EditModel::Result r);

@@ -94,6 +94,7 @@ MRESULT MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SIZE: Resized(*s, mp1); return MRFROMLONG(0);
     case WM_ACCESSCHARBOX: return CharBox(*s, LONGFROMMP(mp1), static_cast<RECTL*>(PVOIDFROMMP(mp2)));
     case WM_ACCESSOFFSETAT: return OffsetAtPoint(*s, static_cast<const POINTL*>(PVOIDFROMMP(mp1)));
+    case WM_ACCESSREPORT: ReportWhole(*s); return MRFROMLONG(0);
     case WM_SETFOCUS: Focus(*s, LONGFROMMP(mp2) != FALSE); return MRFROMLONG(0);
     case WM_PRESPARAMCHANGED: {
         bool showedEnd = ShowsEnd(*s);
