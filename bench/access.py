@@ -2,7 +2,7 @@
 """What the accessibility bridge costs: the window with and without assistive
 technology on the desktop, in the same Xvfb, run by run in turn.
 
-  bench/access.py [--runs N] [--mervolat PATH] [--tools DIR] [--flood-mib N]
+  bench/access.py [--runs N] [--mervolat PATH] [--tools DIR] [--flood-mib N] [--keys N]
 
 Variants, each on a session bus of its own:
   none     no session bus at all
@@ -12,11 +12,16 @@ Variants, each on a session bus of its own:
            pyatspi listener taking every text event of the program
 
 Figures per run: start-up (exec to window mapped), PSS and USS once idle,
-CPU ticks over a few idle seconds, and a flood (the time the command's cat
-of a file takes through the window).  Ratios are taken within each run
+CPU ticks over a few idle seconds, a flood (the time the command's cat
+of a file takes through the window), and keys during a flood: with `yes`
+writing to the window as fast as it can, key_probe types --keys short lines
+and line_clock (the command) stamps each line's arrival; the figure is the
+median time from Return's release (when the window sends the line) to the
+line on the command's standard input, which passes through the window's
+one thread as every key's echo does.  Ratios are taken within each run
 against "none"; each figure prints median [min-max] and the machine's load.
 Standard library only; the helpers come from bench/tools (map_probe,
-clock_stamp), built in the build tree."""
+clock_stamp, key_probe, line_clock), built in the build tree."""
 
 import argparse
 import os
@@ -159,6 +164,7 @@ class Bench:
         if fields.get("window", "none") == "none":
             self.end(probe)
             raise RuntimeError(f"mervolat ({variant}) mapped no window: see {self.work}/programs.log")
+        self.window = fields["window"]
         return probe, int(fields["pid"]), (int(fields["map_ns"]) - int(fields["exec_ns"])) / 1e6
 
     def close(self, probe, pid):
@@ -190,6 +196,24 @@ class Bench:
         finally:
             self.close(probe, pid)
 
+    def keys(self, variant):
+        """Median ms from Return's release to the line's arrival while yes floods; lines lost."""
+        arrivals = self.work / "arrivals"
+        arrivals.unlink(missing_ok=True)
+        probe, pid, _ = self.launch(variant, f"yes & exec {self.tools / 'line_clock'} {arrivals}")
+        try:
+            if not wait_for(arrivals.exists, 30):
+                raise RuntimeError(f"line_clock did not start ({variant})")
+            time.sleep(SETTLE)  # the flood under way
+            done = subprocess.run([str(self.tools / "key_probe"), self.window, str(arrivals), str(self.options.keys)],
+                                  env=self.env_for(variant), capture_output=True, text=True,
+                                  timeout=60 + self.options.keys * 3)
+            strokes = [tuple(int(x) for x in line.split()) for line in done.stdout.splitlines()]
+            arrived = [(arrival - release) / 1e6 for _, release, arrival in strokes if arrival >= 0]
+            return (statistics.median(arrived) if arrived else None), len(strokes) - len(arrived)
+        finally:
+            self.close(probe, pid)
+
     def run(self):
         flood_file = self.work / "flood.txt"
         with open(flood_file, "w") as f:
@@ -206,9 +230,11 @@ class Bench:
             order = variants[run % 3:] + variants[:run % 3]
             for v in order:
                 results[v].append(self.one(v, flood_file))
+                results[v][-1]["keys"], results[v][-1]["lost"] = self.keys(v)
             print(f"run {run + 1}: " + ", ".join(
                 f"{v} {results[v][-1]['mapped']:.1f} ms {results[v][-1]['pss']:.1f}/{results[v][-1]['uss']:.1f} MiB "
-                f"{results[v][-1]['flood']:.2f} s" for v in variants), file=sys.stderr)
+                f"{results[v][-1]['flood']:.2f} s keys {results[v][-1]['keys']:.1f} ms" for v in variants),
+                file=sys.stderr)
         cpus = os.cpu_count()
         print(f"{self.options.runs} runs, load {min(loads):.1f}-{max(loads):.1f} on {cpus} CPUs, "
               f"flood {self.options.flood_mib} MiB of 80-column lines")
@@ -217,7 +243,7 @@ class Bench:
             values = [x for x in values if x is not None]
             return f"{fmt.format(statistics.median(values))} [{fmt.format(min(values))}-{fmt.format(max(values))}]"
         for figure, unit in (("mapped", "ms"), ("pss", "MiB"), ("uss", "MiB"), ("ticks", "ticks idle"),
-                             ("flood", "s")):
+                             ("flood", "s"), ("keys", "ms, a line during yes")):
             row = [f"{figure:7s}"]
             for v in variants:
                 row.append(f"{v}: {spread([r[figure] for r in results[v]])} {unit}")
@@ -225,6 +251,12 @@ class Bench:
         for v in ("quiet", "bridge"):
             ratio = [results["none"][i]["flood"] / results[v][i]["flood"] for i in range(self.options.runs)]
             print(f"flood speed {v} / none (per run): {spread(ratio)}")
+        for v in ("quiet", "bridge"):
+            ratio = [results[v][i]["keys"] / results["none"][i]["keys"] for i in range(self.options.runs)
+                     if results[v][i]["keys"] and results["none"][i]["keys"]]
+            print(f"key latency during a flood {v} / none (per run): {spread(ratio)}")
+        print("lines lost of the keys typed: " + ", ".join(f"{v} {sum(r['lost'] for r in results[v])}"
+                                                          for v in variants))
         heard = (self.work / "listener.log").read_text(errors="replace").count("\n") - 1
         print(f"the listener heard {heard} text and caret events of the bridge runs")
 
@@ -235,6 +267,7 @@ def main():
     parser.add_argument("--mervolat", default=str(ROOT / "build" / "mervolat"))
     parser.add_argument("--tools", default=str(ROOT / "build" / "bench" / "tools"))
     parser.add_argument("--flood-mib", type=int, default=16)
+    parser.add_argument("--keys", type=int, default=20, help="lines typed during the flood, per run")
     bench = Bench(parser.parse_args())
     try:
         bench.run()

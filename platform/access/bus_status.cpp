@@ -2,7 +2,8 @@
 // accessibility bus's launcher answers org.a11y.Status (IsEnabled, and
 // ScreenReaderEnabled, which a screen reader sets).  Asked on a private
 // connection that is closed at once, without starting the launcher when it
-// does not run, and with a short timeout, so a hanging bus costs little.
+// does not run, and with a short timeout for each question, so a hanging
+// bus costs little.
 #include <dbus/dbus.h>
 
 #include <cstdlib>
@@ -44,6 +45,22 @@ bool StatusProperty(DBusConnection* bus, const char* property) {
 
 }  // namespace
 
+bool SayHello(DBusConnection* bus, int timeoutMs) {
+    // The bus's Hello by hand: dbus_bus_register would wait its default
+    // 25 s for a bus that does not answer.
+    DBusMessage* hello =
+        dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
+    if (!hello) return false;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, hello, timeoutMs, &error);
+    dbus_message_unref(hello);
+    dbus_error_free(&error);
+    if (!reply) return false;
+    dbus_message_unref(reply);
+    return true;
+}
+
 bool StatusSaysWanted(DBusConnection* bus) {
     return StatusProperty(bus, "IsEnabled") || StatusProperty(bus, "ScreenReaderEnabled");
 }
@@ -57,10 +74,7 @@ bool SessionBusWantsAccessibility() {
     dbus_error_free(&error);
     if (!bus) return false;
     dbus_connection_set_exit_on_disconnect(bus, FALSE);
-    bool wanted = false;
-    dbus_error_init(&error);
-    if (dbus_bus_register(bus, &error)) wanted = StatusSaysWanted(bus);
-    dbus_error_free(&error);
+    const bool wanted = SayHello(bus, kStatusTimeoutMs) && StatusSaysWanted(bus);
     dbus_connection_close(bus);
     dbus_connection_unref(bus);
     return wanted;

@@ -12,6 +12,9 @@ typedef struct DBusConnection DBusConnection;
 bool SessionBusWantsAccessibility();
 // The same on a connection already open (the watch's).
 bool StatusSaysWanted(DBusConnection* bus);
+// Registers a new connection with its bus; false when the bus does not
+// answer within timeoutMs.
+bool SayHello(DBusConnection* bus, int timeoutMs);
 
 // Watching the session bus for accessibility switched on later and for the
 // accessibility bus coming back (bus_watch.cpp).  WatchDesktop starts the

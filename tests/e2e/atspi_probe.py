@@ -4,6 +4,9 @@
                                text, caret, extents (screen), children
   atspi_probe.py listen APP    prints one JSON line per text or caret event of
                                APP, after a line "listening", until killed
+  atspi_probe.py press APP NAME  does the first action of APP's push button
+                               NAME, as a screen reader's user would; prints
+                               what doAction answered
 
 Runs under Debian's own python3, which has the introspection bindings."""
 
@@ -38,6 +41,11 @@ def node(obj):
             out["string0"] = list(text.getStringAtOffset(0, pyatspi.TEXT_GRANULARITY_LINE))
             out["char0"] = list(text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS))
     try:
+        action = obj.queryAction()
+        out["actions"] = [action.getName(i) for i in range(action.nActions)]
+    except NotImplementedError:
+        pass
+    try:
         extents = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         out["extents"] = [extents.x, extents.y, extents.width, extents.height]
     except NotImplementedError:
@@ -49,6 +57,22 @@ def node(obj):
 def tree(name):
     app = app_named(name)
     print(json.dumps(node(app) if app is not None else None))
+
+
+def find(obj, role, name):
+    if obj.getRoleName() == role and obj.name == name:
+        return obj
+    for i in range(obj.childCount):
+        found = find(obj.getChildAtIndex(i), role, name)
+        if found is not None:
+            return found
+    return None
+
+
+def press(name, button):
+    app = app_named(name)
+    target = find(app, "push button", button) if app is not None else None
+    print(json.dumps(target.queryAction().doAction(0) if target is not None else None))
 
 
 def listen(name):
@@ -70,4 +94,4 @@ def listen(name):
 
 
 if __name__ == "__main__":
-    {"tree": tree, "listen": listen}[sys.argv[1]](sys.argv[2])
+    {"tree": tree, "listen": listen, "press": press}[sys.argv[1]](*sys.argv[2:])

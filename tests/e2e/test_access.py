@@ -111,10 +111,21 @@ class AccessibilityBus(x11.X11TestCase):
         self.addCleanup(log.close)
         x11.wait_for(lambda: (self.scratch / "events.log").read_text().startswith("listening"),
                      "the listener to listen")
+        return listener
 
     def events(self):
         lines = (self.scratch / "events.log").read_text().splitlines()[1:]
         return [json.loads(line) for line in lines if line.startswith("{")]
+
+    def press(self, button):
+        """A push button's action through the bus; what doAction answered."""
+        result = subprocess.run([DEBIAN_PYTHON, PROBE, "press", "mervolat", button], env=self.env,
+                                capture_output=True, timeout=x11.TIMEOUT)
+        return json.loads(result.stdout or b"null")
+
+    @staticmethod
+    def dialog_of(tree):
+        return next((c for c in tree["children"] if c["role"] == "dialog"), None) if tree else None
 
     @staticmethod
     def frame_of(tree):
@@ -269,6 +280,100 @@ class AccessibilityTest(AccessibilityBus):
                                  and "and back" in (e["data"] or "") for e in self.events()),
                      "the new line told on the new bus", seen=self.events)
         self.assertIsNone(program.poll())
+
+
+class HungScreenReaderTest(AccessibilityBus):
+
+    def test_a_screen_reader_that_stops_reading_stops_nothing(self):
+        program = self.start("sh", "-c", "'while read l; do [ \"$l\" = flood ] && seq 1 100000; echo \"got $l\"; done'")
+        window = self.window_of(program)
+        self.tree_when(lambda t: self.child(self.frame_of(t), "Input") is not None, "the window on the bus")
+        listener = self.listen()
+        # It takes every text event and reads none of them from now on.
+        os.kill(listener.pid, signal.SIGSTOP)
+
+        def go_on():
+            try:
+                os.kill(listener.pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        self.addCleanup(go_on)  # before the listener is ended
+        self.focus(window)
+        self.type("flood")
+        self.key("Return")
+        # Typed while the flood runs or just after it: echoed all the same.
+        self.type("one")
+        self.key("Return")
+        self.pane_text_when(window, lambda text: text.endswith("100000\ngot flood\ngot one\n"),
+                            "the flood and the line after it in the pane")
+        self.assertIsNone(program.poll())
+        # The bridge answers another reader meanwhile.
+        self.tree_when(lambda t: (self.child(self.frame_of(t), "Output") or {}).get("text", "").endswith("got one\n"),
+                       "the pane read by another reader")
+
+
+class DialogTest(AccessibilityBus):
+    """Dialogs as a screen reader's user meets them: a dialog of named
+    fields and buttons that the bus can press."""
+
+    def dialog_when(self, condition, what):
+        return self.tree_when(lambda t: self.dialog_of(t) is not None and condition(self.dialog_of(t)), what)
+
+    @staticmethod
+    def roles_in(dialog):
+        return [c["role"] for c in dialog["children"]]
+
+    def test_the_save_dialog_is_a_dialog_whose_save_button_saves(self):
+        program = self.start("echo hello; sleep 300")
+        window = self.window_of(program)
+        self.pane_text_when(window, lambda text: text == "hello\n", "the line in the pane")
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height // 3)
+        self.key("ctrl+s")
+        tree = self.dialog_when(lambda d: "push button" in self.roles_in(d) and "entry" in self.roles_in(d),
+                                "the save dialog on the bus")
+        dialog = self.dialog_of(tree)
+        self.assertEqual(dialog["name"], "Save output")
+        self.assertTrue({"modal", "showing"} <= set(dialog["states"]), dialog["states"])
+        # The console stays a frame beside it.
+        self.assertEqual([c["role"] for c in tree["children"]].count("frame"), 1)
+        field = next(c for c in dialog["children"] if c["role"] == "entry")
+        self.assertEqual(field["name"], "Save the text of the output pane in the file:")
+        self.assertTrue({"editable", "single line", "focused"} <= set(field["states"]), field["states"])
+        self.assertTrue(field["text"].endswith(".txt"), field["text"])
+        buttons = {c["name"]: c for c in dialog["children"] if c["role"] == "push button"}
+        self.assertEqual(set(buttons), {"Save", "Cancel"})
+        for button in buttons.values():
+            self.assertEqual(button["actions"], ["click"])
+            self.assertTrue({"focusable", "enabled"} <= set(button["states"]), button["states"])
+
+        target = self.scratch / "saved.txt"
+        self.key("ctrl+a", "BackSpace")
+        self.type(str(target))
+        self.dialog_when(lambda d: any(c["role"] == "entry" and c["text"] == str(target) for c in d["children"]),
+                         "the typed name in the field")
+        self.assertTrue(self.press("Save"))
+        x11.wait_for(lambda: target.exists() and target.read_text() == "hello\n", "the pane saved by the press")
+        self.tree_when(lambda t: self.dialog_of(t) is None and self.frame_of(t) is not None, "the dialog gone")
+        self.assertIsNone(program.poll())
+
+    def test_the_password_dialog_is_a_modal_dialog_that_tells_nothing_of_what_is_typed(self):
+        program = self.start("--askpass", "Password for the test:")
+        self.window_of(program)
+        tree = self.dialog_when(lambda d: "modal" in d["states"] and "push button" in self.roles_in(d),
+                                "the password dialog on the bus")
+        dialog = self.dialog_of(tree)
+        field = next(c for c in dialog["children"] if c["role"] == "entry")
+        self.assertEqual(field["name"], "Password for the test:")
+        self.assertIn("focused", field["states"])
+        self.type("secret")
+        self.dialog_when(lambda d: any(c["role"] == "entry" and c["caret"] == 0 for c in d["children"]),
+                         "the field read")
+        self.assertNotIn("secret", json.dumps(self.probe_tree()))
+        self.assertEqual(sorted(c["name"] for c in dialog["children"] if c["role"] == "push button"),
+                         ["Cancel", "OK"])
+        self.assertTrue(self.press("Cancel"))
+        self.assertEqual(program.wait(timeout=x11.TIMEOUT), 1)
 
 
 class LateAccessibilityTest(AccessibilityBus):
