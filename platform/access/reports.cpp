@@ -511,6 +511,7 @@ void Stop() {
         bridge = reports.bridge;
         reports.bridge = nullptr;
         running.store(false, std::memory_order_release);
+        reports.presses.clear();  // a press asked of a bridge that ends is not done
     }
     reports.answered.notify_all();
     AnswerQueries();

@@ -124,6 +124,48 @@ void Apply(std::string& mirror, const Change& c) {
     }
 }
 
+int wakes = 0;
+std::vector<a11y::Id> pressed;
+void CountWake() { ++wakes; }
+void RecordPress(a11y::Id id) { pressed.push_back(id); }
+
+// A screen reader's press is done by the window thread when it next looks
+// (after a wake-up), never on the bridge's thread.
+TEST_F(Reports, APressThroughTheBusWaitsForTheWindowThread) {
+    a11y::Hooks hooks;
+    hooks.clockMs = Clock;
+    hooks.wake = CountWake;
+    hooks.press = RecordPress;
+    a11y::StartWith(&bridge, hooks);
+    wakes = 0;
+    pressed.clear();
+    a11y::Add(1, 0, a11y::Role::Dialog, "Save output", a11y::kShowing);
+    a11y::Add(2, 1, a11y::Role::PushButton, "Save", a11y::kEnabled);
+    EXPECT_TRUE(a11y::Reported().Press(2));
+    EXPECT_FALSE(a11y::Reported().Press(9));  // no such object
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(pressed.empty());
+    a11y::AnswerQueries();
+    EXPECT_EQ(pressed, std::vector<a11y::Id>{2});
+    a11y::AnswerQueries();
+    EXPECT_EQ(pressed.size(), 1u);  // once
+    // The bridge stopped before the window thread looked: nothing is pressed.
+    EXPECT_TRUE(a11y::Reported().Press(2));
+    a11y::Stop();
+    a11y::AnswerQueries();
+    EXPECT_EQ(pressed.size(), 1u);
+}
+
+TEST_F(Reports, AFrameThatRunsAsADialogIsToldSo) {
+    a11y::Add(1, 0, a11y::Role::Frame, "mervolat", a11y::kShowing);
+    Take();
+    a11y::SetRole(1, a11y::Role::Dialog);
+    a11y::SetRole(1, a11y::Role::Dialog);
+    auto told = Of(Take(), 1, Change::RoleIs);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].role, a11y::Role::Dialog);
+}
+
 TEST_F(Reports, EventsReplayedGiveTheTextForAnyEditsOfAnyBytes) {
     a11y::Add(1, 0, a11y::Role::Text, "", 0);
     std::mt19937 random(26);

@@ -7,7 +7,9 @@ text insertion into the input line ("name='Input'") that carries the line,
 in which the terminal script decides to present it ("TERMINAL: Insertion is
 believed to be due to terminal command"); and for the block of a typed
 character's insertion, in which Orca presents it ("SPEECH OUTPUT: 'q'",
-written even with speech off)."""
+written even with speech off).  Orca's focus on the input line is the line
+"locusOfFocus: [terminal | Input]", or, for an Orca started after the
+window, "Changing locusOfFocus from ... to [terminal | Input]"."""
 
 import os
 import re
@@ -41,8 +43,8 @@ runpy.run_path(sys.argv[0], run_name="__main__")
 """
 
 
-@unittest.skipUnless(os.access(ORCA, os.X_OK), "needs orca")
-class ScreenReaderTest(test_access.AccessibilityBus):
+class Orca:
+    """Orca run and read, for a test with the buses of AccessibilityBus."""
 
     def start_orca(self):
         """Starts Orca and waits until it listens.  Orca writes its debug file
@@ -81,17 +83,14 @@ class ScreenReaderTest(test_access.AccessibilityBus):
         return any(re.search(r"OBJECT EVENT: object:text-changed:insert \(" + insertion, b)
                    and "name='Input'" in b and decision in b for b in self.blocks())
 
-    def test_orca_presents_output_and_echoes_typing_while_the_input_line_has_the_focus(self):
-        self.start_orca()
-        fifo = self.scratch / "more"
-        os.mkfifo(fifo)
-        program = self.start(f"echo started; cat {fifo}; sleep 300")
-        window = self.window_of(program)
+    def line_presented_and_typing_echoed(self, window, fifo):
         self.focus(window)
-
-        def focused():
-            return "locusOfFocus: [terminal | Input]" in self.orca_text()
-        x11.wait_for(focused, "Orca's focus on the input line")
+        # "locusOfFocus: [terminal | Input]" when the focus moves there; when
+        # Orca starts beside the window it finds it there, and says
+        # "Changing locusOfFocus from ... to [terminal | Input]".
+        x11.wait_for(lambda: re.search(r"locusOfFocus(: | from .* to )\[terminal \| Input\]", self.orca_text()),
+                     "Orca's focus on the input line",
+                     seen=lambda: "\n".join(line for line in self.orca_text().splitlines() if "locusOfFocus" in line))
         with open(fifo, "w") as more:
             more.write("a line from the command\n")
             more.flush()
@@ -102,6 +101,35 @@ class ScreenReaderTest(test_access.AccessibilityBus):
             x11.wait_for(lambda: self.presented(r"\d+, 1, q\)", "SPEECH OUTPUT: 'q'"),
                          "Orca to echo the typed character",
                          seen=lambda: self.orca_text()[-3000:])
+
+
+@unittest.skipUnless(os.access(ORCA, os.X_OK), "needs orca")
+class ScreenReaderTest(Orca, test_access.AccessibilityBus):
+
+    def test_orca_presents_output_and_echoes_typing_while_the_input_line_has_the_focus(self):
+        self.start_orca()
+        fifo = self.scratch / "more"
+        os.mkfifo(fifo)
+        program = self.start(f"echo started; cat {fifo}; sleep 300")
+        self.line_presented_and_typing_echoed(self.window_of(program), fifo)
+
+
+@unittest.skipUnless(os.access(ORCA, os.X_OK), "needs orca")
+class LateScreenReaderTest(Orca, test_access.AccessibilityBus):
+    """Orca started after the window, with accessibility off until then
+    (a launcher that names its bus on no X display, as under Wayland)."""
+
+    launch_first = False
+
+    def test_orca_started_after_the_window_reads_it(self):
+        self.start_launcher(enabled=False, on_display=False)
+        fifo = self.scratch / "more"
+        os.mkfifo(fifo)
+        program = self.start(f"echo started; cat {fifo}; sleep 300")
+        window = self.window_of(program)
+        self.assertFalse(self.bridge_loaded(program), "the bridge loaded before a screen reader ran")
+        self.start_orca()
+        self.line_presented_and_typing_echoed(window, fifo)
 
 
 if __name__ == "__main__":
