@@ -593,10 +593,9 @@ TEST_F(ContextMenu, MnemonicsAreUnderlinedWhenOpenedByKeyboardOrWhileAltIsHeld) 
         const LONG left = copy.xLeft + m.checkColumn, right = left + gpi::TextWidth(m.font, "C");
         const LONG end = left + gpi::TextWidth(m.font, "Copy");
         int underC = 0, underRest = 0;
-        for (LONG fromBottom = copy.yBottom; fromBottom < copy.yTop; ++fromBottom) {
-            const int y = plain.height - 1 - int(fromBottom);  // the surface's rows run down, the window's y up
+        for (LONG y = copy.yBottom; y < copy.yTop; ++y) {
             for (LONG x = left; x < end; ++x)
-                if (plain.Row(y)[x] != now.Row(y)[x]) ++(x <= right ? underC : underRest);
+                if (plain.Row(int(y))[x] != now.Row(int(y))[x]) ++(x < right ? underC : underRest);
         }
         EXPECT_EQ(underRest, 0);
         return underC > 0;

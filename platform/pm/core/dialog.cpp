@@ -1,8 +1,10 @@
 // Dialogs from compiled templates, and pointers from pointer resources.
+#include <cmath>
 #include <map>
 #include <memory>
 
 #include "platform/calls/calls.h"
+#include "platform/pm/core/look.h"
 #include "platform/pm/core/pointers.h"
 #include "platform/pm/core/window.h"
 #include "platform/rc/resources.h"
@@ -16,15 +18,20 @@ std::map<HPOINTER, PointerImage>& Pointers() {
     return pointers;
 }
 
-// Creates an item and, inside it, its children; each window's owner is its parent.
-HWND CreateItem(const DialogItem& item, HWND parent, HWND owner, PFNWP dlgProc, bool root) {
+// Creates an item and, inside it, its children; each window's owner is its
+// parent.  The template's places and sizes are pixels at scale 1: a dialog
+// grows with the scale its window is drawn at, so that text drawn larger
+// still fits.
+HWND CreateItem(const DialogItem& item, HWND parent, HWND owner, PFNWP dlgProc, bool root, double scale) {
     PVOID ctl = item.ctlData.empty() ? nullptr : const_cast<unsigned char*>(item.ctlData.data());
-    HWND hwnd = WinCreateWindow(parent, item.className.c_str(), item.text.c_str(), item.style, item.x, item.y, item.cx,
-                                item.cy, owner, HWND_TOP, item.id, ctl, nullptr);
+    auto scaled = [scale](LONG v) { return LONG(std::lround(double(v) * scale)); };
+    HWND hwnd =
+        WinCreateWindow(parent, item.className.c_str(), item.text.c_str(), item.style, scaled(item.x), scaled(item.y),
+                        scaled(item.cx), scaled(item.cy), owner, HWND_TOP, item.id, ctl, nullptr);
     if (!hwnd) return 0;
     if (root && dlgProc) WinSubclassWindow(hwnd, dlgProc);
     for (const DialogItem& child : item.children)
-        if (!CreateItem(child, hwnd, hwnd, nullptr, false)) {
+        if (!CreateItem(child, hwnd, hwnd, nullptr, false, scale)) {
             WinDestroyWindow(hwnd);
             return 0;
         }
@@ -68,7 +75,8 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE, ULONG idDlg, PV
     const ResourceEntry* res = FindResource(RT_DIALOG, idDlg);
     DialogTemplate tmpl;
     if (!res || !ParseDialogTemplate(res->data, res->size, tmpl) || tmpl.roots.empty()) return 0;
-    HWND frame = CreateItem(tmpl.roots.front(), parent, owner, dlgProc, true);
+    const double scale = parent == HWND_DESKTOP || !parent ? DesktopScale() : Scale(parent);
+    HWND frame = CreateItem(tmpl.roots.front(), parent, owner, dlgProc, true, scale);
     if (!frame) return 0;
     HWND focus = 0;
     if (tmpl.focusItem != 0xFFFF) {

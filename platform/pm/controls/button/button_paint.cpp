@@ -1,10 +1,11 @@
 // Painting a push button: its face, a border (a heavier one for the
 // default button), the label centred, a dotted focus mark around the label
-// while it has the focus, and the face darker and the label a pixel lower
-// while pressed.
+// while it has the focus, and the face darker and the label a line lower
+// while pressed; lines and gaps at the window's scale.
 #include <algorithm>
 
 #include "platform/pm/controls/button/button_state.h"
+#include "platform/pm/core/look.h"
 
 namespace pm::button {
 
@@ -24,15 +25,17 @@ void Frame(gpi::PS& ps, const RECTL& r, int width, gpi::Colour c) {
     gpi::FillRect(ps, RECTL{r.xRight - width, r.yBottom, r.xRight, r.yTop}, c);
 }
 
-// Every other pixel of the rectangle's edge.
-void DottedFrame(gpi::PS& ps, const RECTL& r, gpi::Colour c) {
-    for (LONG x = r.xLeft; x < r.xRight; x += 2) {
-        gpi::FillRect(ps, RECTL{x, r.yBottom, x + 1, r.yBottom + 1}, c);
-        gpi::FillRect(ps, RECTL{x, r.yTop - 1, x + 1, r.yTop}, c);
+// Dots of dot x dot pixels a dot apart along the rectangle's edge.
+void DottedFrame(gpi::PS& ps, const RECTL& r, LONG dot, gpi::Colour c) {
+    for (LONG x = r.xLeft; x < r.xRight; x += 2 * dot) {
+        const LONG end = std::min(x + dot, r.xRight);  // the last dot stays inside
+        gpi::FillRect(ps, RECTL{x, r.yBottom, end, r.yBottom + dot}, c);
+        gpi::FillRect(ps, RECTL{x, r.yTop - dot, end, r.yTop}, c);
     }
-    for (LONG y = r.yBottom; y < r.yTop; y += 2) {
-        gpi::FillRect(ps, RECTL{r.xLeft, y, r.xLeft + 1, y + 1}, c);
-        gpi::FillRect(ps, RECTL{r.xRight - 1, y, r.xRight, y + 1}, c);
+    for (LONG y = r.yBottom; y < r.yTop; y += 2 * dot) {
+        const LONG end = std::min(y + dot, r.yTop);
+        gpi::FillRect(ps, RECTL{r.xLeft, y, r.xLeft + dot, end}, c);
+        gpi::FillRect(ps, RECTL{r.xRight - dot, y, r.xRight, end}, c);
     }
 }
 
@@ -55,29 +58,32 @@ void Paint(HWND hwnd, const ButtonState& s) {
     }
     const bool isDefault = w->style & BS_DEFAULT, disabled = w->style & WS_DISABLED;
     const RECTL all{0, 0, w->cx, w->cy};
+    // Lines in whole pixels at the window's scale; the default button's border is twice as heavy.
+    const LONG line = StrokeWidth(hwnd), gap = Scaled(hwnd, 3);
     gpi::FillRect(*ps, all, WindowColour(hwnd, PP_BACKGROUNDCOLOR, kDialogBackground));
-    gpi::FillRect(*ps, RECTL{1, 1, w->cx - 1, w->cy - 1}, s.hilited ? kPressedFace : kFace);
-    if (isDefault) Frame(*ps, all, 2, kDefaultBorder);
-    else Frame(*ps, all, 1, kBorder);
+    gpi::FillRect(*ps, RECTL{line, line, w->cx - line, w->cy - line}, s.hilited ? kPressedFace : kFace);
+    if (isDefault) Frame(*ps, all, int(2 * line), kDefaultBorder);
+    else Frame(*ps, all, int(line), kBorder);
 
     const gpi::Font* font = WindowFont(hwnd);
     const gpi::FontInfo& info = gpi::Info(font);
     const std::string label = Label(w->text);
     const int width = gpi::TextWidth(font, label);
     const int lineHeight = info.ascender + info.descender;
-    const int push = s.hilited ? 1 : 0;
+    const int push = s.hilited ? int(line) : 0;
     const int x = (w->cx - width) / 2 + push;
     const int bottom = (w->cy - lineHeight) / 2 - push;
     ps->font = font;
     const RECTL whole = ps->clip;
-    ps->clip = Intersect(ps->clip, RECTL{2, 2, w->cx - 2, w->cy - 2});
+    ps->clip = Intersect(ps->clip, RECTL{2 * line, 2 * line, w->cx - 2 * line, w->cy - 2 * line});
     gpi::DrawText(*ps, x, bottom + info.descender, label,
                   disabled ? kDisabledText : WindowColour(hwnd, PP_FOREGROUNDCOLOR, 0x000000));
     ps->clip = whole;
     if (s.focused) {
-        const RECTL mark{std::max<LONG>(3, x - 3), std::max<LONG>(3, bottom - 1),
-                         std::min<LONG>(w->cx - 3, x + width + 3), std::min<LONG>(w->cy - 3, bottom + lineHeight + 1)};
-        DottedFrame(*ps, mark, 0x000000);
+        const RECTL mark{std::max<LONG>(gap, x - gap), std::max<LONG>(gap, bottom - line),
+                         std::min<LONG>(w->cx - gap, x + width + gap),
+                         std::min<LONG>(w->cy - gap, bottom + lineHeight + line)};
+        DottedFrame(*ps, mark, line, 0x000000);
     }
     WinEndPaint(hps);
 }
