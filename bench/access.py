@@ -26,6 +26,7 @@ clock_stamp, key_probe, line_clock), built in the build tree."""
 import argparse
 import os
 import selectors
+import shutil
 import signal
 import statistics
 import subprocess
@@ -114,6 +115,8 @@ class Bench:
     def cleanup(self):
         for process in reversed(list(self.processes)):
             self.end(process)
+        # The flood file alone is --flood-mib MiB.
+        shutil.rmtree(self.work, ignore_errors=True)
 
     def start_xvfb(self):
         reader, writer = os.pipe()
@@ -268,6 +271,8 @@ def main():
     parser.add_argument("--tools", default=str(ROOT / "build" / "bench" / "tools"))
     parser.add_argument("--flood-mib", type=int, default=16)
     parser.add_argument("--keys", type=int, default=20, help="lines typed during the flood, per run")
+    # Ended from outside, it still ends what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     bench = Bench(parser.parse_args())
     try:
         bench.run()
