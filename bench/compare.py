@@ -41,6 +41,7 @@ import fcntl
 import os
 import selectors
 import signal
+import sqlite3
 import statistics
 import subprocess
 import sys
@@ -76,6 +77,7 @@ PROGRAM_PIPE_BYTES = 16384  # mervolat's output pipe buffers this much
 GOAL_PEAK_MIB = 16.0
 GOAL_STARTUP_OF_ST = 0.5
 GOAL_SHARE_OF_BASELINE = 0.95  # each flood, against the build before a change
+HISTF_KEEPMORE = 0x02  # the history entry's flag for "Keep more output" (settings/history_store.h)
 
 
 class Stopped(Exception):
@@ -406,7 +408,20 @@ class Bench:
 
     # -- starting and closing a terminal
 
+    def remember_keep_more(self, terminal, text):
+        """Writes "Keep more output" into the profile the program reads, for
+        this command text (as choosing it in a window would remember it)."""
+        env = {**self.env, **self.options.baseline_env} if terminal == "baseline" else self.env
+        with sqlite3.connect(env["USER_INI"]) as profile:
+            profile.execute("CREATE TABLE IF NOT EXISTS profile (app TEXT NOT NULL, key TEXT NOT NULL,"
+                            " value BLOB NOT NULL, PRIMARY KEY (app, key))")
+            profile.execute("INSERT OR REPLACE INTO profile (app, key, value) VALUES (?, ?, ?)",
+                            ("MERVOLAT_HISTORY", "COMMAND " + text, bytes((HISTF_KEEPMORE,))))
+        profile.close()
+
     def launch(self, terminal, text):
+        if self.options.keep_more and terminal in MERVOLATS:
+            self.remember_keep_more(terminal, text)
         probe = subprocess.Popen(
             [self.tool("map_probe"), "--timeout-ms", "30000", "--", *self.argv(terminal, text)],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=open(self.work / "programs.log", "a"),
@@ -1017,6 +1032,8 @@ def parse_options():
                         help="set for the baseline's runs only (repeatable), e.g. PM_X11_SHM=0")
     parser.add_argument("--data-dir", default="/tmp/mervolat-bench-data",
                         help="where the flood files are written once and reused")
+    parser.add_argument("--keep-more", action="store_true",
+                        help="mervolat (and the baseline) run with \"Keep more output\" on: 4 MiB kept")
     parser.add_argument("--user-ini", help="mervolat's settings file (default: a fresh one in the work folder)")
     parser.add_argument("--slowest", type=float, default=0.2,
                         help="MB/s below which a flood run is given up")

@@ -188,6 +188,12 @@ static MRESULT SaveChosen(HWND hwndDlg) {
         SayInDialog(hwndDlg, "That is a folder: give a file name in it.");
         return MRFROMLONG(0);
     }
+    // Moving the saved file onto a device, a pipe or a socket would put a
+    // plain file in its place, and so end it for every other user.
+    if (fExists && (fs.attrFile & FILE_SYSTEM)) {
+        SayInDialog(hwndDlg, "That is a device, not a file: give another name.");
+        return MRFROMLONG(0);
+    }
     if (fExists && strcmp(szReplacing, szFile) != 0) {
         strcpy(szReplacing, szFile);  // both CCH_PATH
         SayInDialog(hwndDlg, "A file of that name exists. Choose Replace to write over it.");

@@ -124,6 +124,7 @@ typedef HDIR* PHDIR;
 #define HDIR_CREATE (static_cast<HDIR>(-1))
 #define FILE_NORMAL 0x0000
 #define FILE_HIDDEN 0x0002
+#define FILE_SYSTEM 0x0004  // neither a file nor a directory: a device, a pipe or a socket
 #define FILE_DIRECTORY 0x0010
 #define FIL_STANDARD 1
 #define CCHMAXPATHCOMP 256  // a name and its zero
@@ -170,7 +171,7 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
 // A file's kind and size (ulInfoLevel FIL_STANDARD).
 struct FILESTATUS3 {
     ULONG cbFile;    // bytes
-    ULONG attrFile;  // FILE_DIRECTORY or FILE_NORMAL
+    ULONG attrFile;  // FILE_DIRECTORY, FILE_SYSTEM or FILE_NORMAL
 };
 typedef FILESTATUS3* PFILESTATUS3;
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);

@@ -60,7 +60,7 @@ APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULO
     auto* info = static_cast<FILESTATUS3*>(pInfoBuf);
     std::memset(info, 0, sizeof *info);
     info->cbFile = ULONG(st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : st.st_size);
-    info->attrFile = S_ISDIR(st.st_mode) ? FILE_DIRECTORY : FILE_NORMAL;
+    info->attrFile = S_ISDIR(st.st_mode) ? FILE_DIRECTORY : S_ISREG(st.st_mode) ? FILE_NORMAL : FILE_SYSTEM;
     return NO_ERROR;
 }
 

@@ -121,6 +121,12 @@ TEST_F(Save, WritesThePaneAsShownAndAskedTwiceReplacesAFileThatExists) {
     EXPECT_EQ(SaveAs(folder + "/missing/x.txt", 2), "Not saved: that folder does not exist.");
     EXPECT_EQ(SaveAs("", 1), "Give the file a name.");
     EXPECT_EQ(Entries(folder), 1);
+    // A pipe (as a device would be) is not replaced by a plain file, asked twice or not.
+    const std::string fifo = folder + "/a pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(SaveAs(fifo, 2), "That is a device, not a file: give another name.");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(Entries(folder), 2) << "the pipe, and no temporary file beside it";
     EXPECT_EQ(ReadInput(), "") << "the command got none of the keys";
 }
 
