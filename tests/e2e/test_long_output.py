@@ -1,8 +1,12 @@
 """The output of a long job: more of it kept on request, saved to a file,
 cleared, and scrolled from the input line, bare and under a window manager."""
 
+import os
 import re
+import stat
+import subprocess
 import unittest
+from pathlib import Path
 
 import test_access
 import x11
@@ -278,3 +282,82 @@ class FindCountTest(test_access.AccessibilityBus):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SaveFailureTest(test_access.AccessibilityBus):
+    """Save output's dialog where saving cannot be done: what it says, read as
+    a screen reader reads it, and that nothing is left half-written.  The
+    window runs in a mount namespace of its own with a full file system and a
+    read-only one (so a root user is refused too); both go with it."""
+
+    def labels(self, node):
+        found = [node.get("name") or ""] if node.get("role") == "label" else []
+        for child in node.get("children") or []:
+            found += self.labels(child)
+        return found
+
+    def texts(self, node):
+        found = [node.get("text") or ""]
+        for child in node.get("children") or []:
+            found += self.texts(child)
+        return found
+
+    def says(self, text):
+        self.tree_when(lambda tree: text in self.labels(tree), f"the dialog to say {text!r}")
+
+    def in_namespace(self, *argv):
+        """Runs argv in the window's mount namespace: what it sees of the file systems."""
+        return subprocess.run(["nsenter", "-t", str(self.program.pid), "-m", *argv], capture_output=True,
+                              timeout=x11.TIMEOUT, check=True).stdout.decode()
+
+    def test_the_dialog_says_why_and_nothing_is_left_half_written(self):
+        full, read_only = self.scratch / "full", self.scratch / "read-only"
+        full.mkdir()
+        read_only.mkdir()
+        # seq's last 16484 bytes of lines need five pages; the full file system has four.
+        mounts = (f"mount -t tmpfs -o size=16k tmpfs {full} && "
+                  f"mount -t tmpfs -o ro,size=16k tmpfs {read_only} && "
+                  f"exec {x11.program_path()} 'seq 1 20000; exec sleep 1000'")
+        probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"], capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("no mount namespace here: " + probe.stderr.decode().strip())
+        log = open(self.scratch / "mervolat.log", "wb")
+        self.addCleanup(log.close)
+        self.program = subprocess.Popen(["unshare", "--mount", "--propagation", "private", "sh", "-c", mounts],
+                                        env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        self.addCleanup(x11.end_process, self.program)
+        window = self.window_of(self.program)
+        self.focus(window)
+        self.tree_when(lambda tree: any("\n20000\n" in text for text in self.texts(tree)), "the output on the bus")
+
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height // 3)
+        self.key("ctrl+s")
+        x11.wait_for(lambda: len(self.run_tool("xdotool", "search", "--onlyvisible", "--pid",
+                                               str(self.program.pid), check=False).stdout.split()) >= 2,
+                     "the save dialog to show")
+        cases = [
+            (self.scratch, "That is a folder: give a file name in it."),
+            (full / "out.txt", "Not saved: the disk is full."),
+            (read_only / "out.txt", "Not saved: there is no permission to write there."),
+            (Path("/dev/full"), "That is a device, not a file: give another name."),
+        ]
+        for path, message in cases:
+            with self.subTest(path=str(path)):
+                self.key("ctrl+a", "BackSpace")
+                self.type(str(path))
+                self.key("Return")
+                self.says(message)
+        self.assertEqual(self.in_namespace("ls", "-A", str(full), str(read_only)),
+                         f"{full}:\n\n{read_only}:\n", "nothing left behind")
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode), "/dev/full is still a device")
+        # A name that can be written: the dialog goes and the file holds the pane.
+        self.key("ctrl+a", "BackSpace")
+        self.type(str(self.scratch / "saved.txt"))
+        self.key("Return")
+        saved = x11.wait_for(lambda: (self.scratch / "saved.txt").exists() and (self.scratch / "saved.txt").read_text(),
+                             "the file to be written", interval=0.1)
+        self.assertTrue(saved.endswith("\n19999\n20000\n"))
+        self.assertEqual(sorted(p.name for p in self.scratch.iterdir() if p.name.startswith(".")), [],
+                         "no temporary file beside it")
