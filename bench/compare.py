@@ -583,7 +583,8 @@ class Bench:
         tail of it.  The window may still be drawing what the pipe held, so
         the copy is retried for a while."""
         with open(path, "rb") as source:
-            source.seek(max(0, path.stat().st_size - 64 * 1024))
+            kept = 4 * MIB if self.options.keep_more else 0  # what "Keep more output" keeps
+            source.seek(max(0, path.stat().st_size - kept - 64 * 1024))
             file_tail = source.read().decode().rstrip("\n")
         last_line = file_tail.rsplit("\n", 1)[-1]
 
