@@ -1,4 +1,4 @@
-// Queues, posting and sending, and the order in which WinGetMsg serves
+// Queues, posting, and the order in which WinGetMsg serves
 // messages: input before posted messages, painting at least every frame
 // while posted messages keep coming, timers, then painting of what is left.
 #include <algorithm>
@@ -27,6 +27,17 @@ std::mutex queuesLock;  // guards queues
 // Never destroyed: another thread may still post while the process exits.
 std::vector<std::unique_ptr<Queue>>& queues = *new std::vector<std::unique_ptr<Queue>>;
 thread_local Queue* currentQueue = nullptr;
+// A thread that ends without destroying its queue leaves no sender waiting.
+struct QueueOfThread {
+    Queue* q = nullptr;
+    QueueOfThread() = default;
+    QueueOfThread(const QueueOfThread&) = delete;
+    QueueOfThread& operator=(const QueueOfThread&) = delete;
+    ~QueueOfThread() {
+        if (q) QueueGone(q);
+    }
+};
+thread_local QueueOfThread queueOfThread;
 HMQ nextHmq = 1;
 
 bool TakePosted(Queue* q, QMSG* msg, bool* foreign) {
@@ -125,6 +136,7 @@ HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
     std::lock_guard g(queuesLock);
     q->hmq = nextHmq++;
     currentQueue = q.get();
+    queueOfThread.q = currentQueue;
     queues.push_back(std::move(q));
     return currentQueue->hmq;
 }
@@ -135,11 +147,13 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     for (HWND h : TopLevelWindows())
         if (Window* w = Find(h); w && w->queue == q) WinDestroyWindow(h);
     // The queue record stays: another thread may still hold it for a post.
+    QueueGone(q);
     std::lock_guard g(q->lock);
     q->posted.clear();
     q->foreignPosted = 0;
     q->limit = 0;  // refuse further posts from other threads
     currentQueue = nullptr;
+    queueOfThread.q = nullptr;
     return TRUE;
 }
 
@@ -153,12 +167,6 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Queue* q = FindQueue(hmq);
     if (!q) return FALSE;
     return PostToQueue(q, QMSG{0, msg, mp1, mp2, Now(), {0, 0}, 0});
-}
-
-MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    Window* w = Find(hwnd);
-    if (!w || !w->proc) return MRESULT(nullptr);
-    return w->proc(hwnd, msg, mp1, mp2);
 }
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
@@ -259,7 +267,7 @@ static bool AwaitStream(Queue* q) {
     unsigned serial = 0;
     {
         std::lock_guard g(q->lock);
-        if (!q->posted.empty()) return true;
+        if (!q->posted.empty() || !q->sent.empty()) return true;
         const unsigned long long now = timing::ClockUs();
         if (q->foreignPostGap > timing::kStreamGapUs || now - q->lastForeignPost > timing::kStreamGapUs) return false;
         until = q->lastForeignPost + timing::kStreamGapUs;
@@ -281,12 +289,13 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
     // kInputLookUs; a look per message would cost more than the messages.
     if (!PostedWaiting(q)) PumpHostEvents(q, 0);
     for (;;) {
+        ServeSent(q);
         Taken taken;
         if (NextMessage(q, pqmsg, true, &taken)) return pqmsg->msg != WM_QUIT;
         if (AwaitStream(q)) continue;
         {
             std::lock_guard g(q->lock);
-            if (!q->posted.empty()) continue;
+            if (!q->posted.empty() || !q->sent.empty()) continue;
             q->waiting = true;
         }
         const ULONG now = Now();
@@ -317,6 +326,7 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG, ULONG remove) {
     Queue* q = CurrentQueue();
     if (!q || !pqmsg) return FALSE;
     PumpHostEvents(q, 0);
+    ServeSent(q);
     Taken taken;
     if (!NextMessage(q, pqmsg, false, &taken)) return FALSE;
     if (remove) return TRUE;

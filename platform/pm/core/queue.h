@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,8 @@ struct Posted {
     bool foreign = false;
 };
 
+struct Sent;  // a message another thread sent, waiting for the owner (send.cpp)
+
 struct Queue {
     HMQ hmq = 0;                       // its handle
     std::thread::id owner;             // the thread that made it
@@ -44,11 +47,26 @@ struct Queue {
     unsigned long long lastInputLook = 0;       // when a stream of posts last let host events in (clock, µs)
     unsigned long long lastForeignPost = 0;     // when another thread last posted (under lock; µs)
     unsigned long long foreignPostGap = ~0ull;  // the time between its last two posts (under lock; µs)
-    std::atomic<unsigned> postSerial{0};        // bumped by every post: looked at without the lock
+    std::atomic<unsigned> postSerial{0};        // bumped by every post and send: looked at without the lock
+    std::deque<Sent*> sent;                     // sent by other threads, oldest first (under lock)
+    std::condition_variable sendWake;           // the owner, itself waiting in a send, hears of one sent or answered
+    bool gone = false;                          // destroyed or its thread ended: sends get 0 at once (under lock)
 };
 
 // The calling thread's queue, nullptr when it has none.
 Queue* CurrentQueue();
+
+// Carries out, on the owner's thread, every message other threads sent to
+// the queue's windows and answers each sender (send.cpp).  WinGetMsg and
+// WinPeekMsg call it before anything else.
+void ServeSent(Queue* q);
+// Whether a send waits for the owner (any thread).
+bool SentWaiting(Queue* q);
+// Answers 0 to the sends waiting for a window being destroyed (owner thread).
+void AnswerSendsTo(Queue* q, HWND hwnd);
+// The queue is destroyed or its thread ended: every send waiting for it,
+// and every one to come, gets 0.
+void QueueGone(Queue* q);
 
 // A window that painted nothing for this long gives its framebuffer back
 // (a few hundred KiB for a console); the next paint makes it again, whole,

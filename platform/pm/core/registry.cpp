@@ -41,6 +41,15 @@ Queue* QueueOfWindow(HWND hwnd) {
     return it == R().windows.end() || it->second->destroying ? nullptr : it->second->queue;
 }
 
+Queue* QueueOfAnyWindow(HWND hwnd, Window** w, bool* destroying) {
+    std::lock_guard g(R().lock);
+    auto it = R().windows.find(hwnd);
+    if (it == R().windows.end()) return nullptr;
+    *w = it->second.get();
+    *destroying = it->second->destroying;
+    return it->second->queue;
+}
+
 const WindowClass* FindClass(PCSZ name) {
     std::lock_guard g(R().lock);
     for (auto& c : R().classes)
@@ -139,6 +148,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     Window* w = Find(hwnd);
     if (!w || w->destroying) return FALSE;
     w->destroying = true;
+    AnswerSendsTo(w->queue, hwnd);
     std::vector<HWND> kids = w->children;
     for (HWND k : kids) WinDestroyWindow(k);
     // A frame's pop-ups go first, as its children do.

@@ -9,7 +9,11 @@ namespace pm {
 
 struct Queue;
 
-Queue* QueueOfWindow(HWND hwnd);  // any thread
+Queue* QueueOfWindow(HWND hwnd);  // any thread; nullptr also while it is being destroyed
+// Any thread: the window's queue, even while it is being destroyed (then
+// *destroying is set), and the window, which only its queue's thread may
+// use; nullptr for no window.
+Queue* QueueOfAnyWindow(HWND hwnd, Window** w, bool* destroying);
 const WindowClass* FindClass(PCSZ name);
 std::vector<HWND> TopLevelWindows();
 
