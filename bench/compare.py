@@ -372,8 +372,10 @@ class Bench:
 
     def start_xvfb(self):
         read_end, write_end = os.pipe()
+        # A given display number (one of a range a shared machine gave out) or the first free one.
+        display = [":" + str(self.options.display)] if self.options.display is not None else []
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", *display, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=open(self.work / "xvfb.log", "w"), start_new_session=True)
         os.close(write_end)
@@ -1039,6 +1041,7 @@ def parse_options():
     parser.add_argument("--slowest", type=float, default=0.2,
                         help="MB/s below which a flood run is given up")
     parser.add_argument("--keep-work", action="store_true", help="keep the work folder (logs)")
+    parser.add_argument("--display", type=int, help="the Xvfb's display number (default: the first free one)")
     options = parser.parse_args()
     quick, full = options.quick, options.full
     options.runs = options.runs or (1 if quick else 5 if full else 3)
