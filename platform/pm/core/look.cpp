@@ -55,10 +55,11 @@ double ScaleFrom(const char* ownSetting, const host::Look& look, const char* too
     return 1.0;
 }
 
+// Every window carries its top-level window's scale (set at creation and
+// when it changes), so that this, asked many times an edit, is one lookup.
 double Scale(HWND hwnd) {
     Window* w = Find(hwnd);
-    Window* top = w ? TopLevel(w) : nullptr;
-    return top ? top->scale : desktopScale;
+    return w ? w->scale : desktopScale;
 }
 
 LONG Scaled(HWND hwnd, LONG pixels) { return LONG(std::lround(double(pixels) * Scale(hwnd))); }
@@ -120,6 +121,12 @@ void TakePortalLook() {
     if (portalSaid.exchange(false)) DesktopLookChanged();
 }
 
+static void ScaleTree(Window* w, double scale) {
+    w->scale = scale;
+    for (HWND child : w->children)
+        if (Window* c = Find(child)) ScaleTree(c, scale);
+}
+
 void RelayoutTree(HWND hwnd) {
     Window* w = Find(hwnd);
     if (!w) return;
@@ -137,7 +144,7 @@ void DesktopLookChanged() {
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
         if (!top) continue;
-        top->scale = desktopScale;
+        ScaleTree(top, desktopScale);
         RelayoutTree(h);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/calls/calls.h"
 #include "platform/host/host.h"
+#include "platform/pm/core/look.h"
 #include "platform/pm/core/queue.h"
 #include "platform/pm/core/registry.h"
 #include "platform/pm/core/window.h"
@@ -127,8 +128,10 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x
     w->text = text ? text : "";
     w->words.assign((cls->cbWindowData + sizeof(ULONG_PTR) - 1) / sizeof(ULONG_PTR) + 1, 0);
     w->queue = q;
+    w->scale = DesktopScale();
     if (parent == HWND_DESKTOP) AttachHostWindow(w);
     else if (Window* p = Find(parent)) {
+        w->scale = p->scale;
         auto& sib = p->children;
         if (insertBehind == HWND_BOTTOM) sib.insert(sib.begin(), w->hwnd);
         else sib.push_back(w->hwnd);

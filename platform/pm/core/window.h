@@ -83,6 +83,7 @@ struct Window {
     std::vector<ProgramMenuItem> menuItems;  // the program's items of its context menu, in order
     Queue* queue = nullptr;                  // the queue of the thread that made it
     bool destroying = false;                 // WM_DESTROY sent, handle about to go
+    double scale = 1.0;                      // what it is drawn at: its top-level window's (see look.h)
 
     // Top-level windows (children of the desktop) only.
     host::WindowId hostWindow = 0;   // the host's window, 0 for none
@@ -102,7 +103,6 @@ struct Window {
     bool dismissed = false;                                         // WinDismissDlg ended its modal loop
     ULONG dialogResult = DID_ERROR;                                 // what WinDismissDlg gave
     HWND popupOf = 0;      // a pop-up's frame: x and y are then in the frame's coordinates
-    double scale = 1.0;    // what its chrome is drawn at (see look.h)
     HWND pointerOver = 0;  // (frames) the window the last move went to: told WM_POINTERLEFT when it changes
 };
 
