@@ -6,12 +6,10 @@
 #include "window/console.h"
 
 #define CB_READ 16384
-// A full queue means the client is busy, painting most likely, and takes
-// the next chunk within a millisecond or so: a nap would leave it waiting
-// for us.  So the post is tried again at once, giving the processor away in
-// between, up to POST_SPINS times (about that millisecond); a client still
-// busy after that is asked every POST_RETRY_MS.
-#define POST_SPINS 1000
+// A full queue holds a mebibyte or so of output: the client, busy painting
+// a frame, takes it all in a few milliseconds once it is back, so the post
+// is tried again every POST_RETRY_MS (asking at once, over and over, won
+// nothing measurable and cost the processor it spun on).
 #define POST_RETRY_MS 1
 
 CHAR achOutBuffer[CB_READ + 1];
@@ -48,12 +46,12 @@ void OutputReaderThread(void* arg) {
             pchChunk = CopyChunk(achOutBuffer, cbRead);
         }
         // A full queue slows the command down through the pipe; nothing is dropped.
-        for (ULONG cTries = 0; !WinPostMsg(hwndClient, UM_OUTPUT, MPFROMP(pchChunk), MPVOID); cTries++) {
+        while (!WinPostMsg(hwndClient, UM_OUTPUT, MPFROMP(pchChunk), MPVOID)) {
             if (!WinIsWindow(0, hwndClient)) {
                 free(pchChunk);
                 return;
             }
-            DosSleep(cTries < POST_SPINS ? 0 : POST_RETRY_MS);
+            DosSleep(POST_RETRY_MS);
         }
     }
 }
