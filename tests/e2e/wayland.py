@@ -256,6 +256,10 @@ class WaylandTestCase(unittest.TestCase):
         subprocess.run(["wl-copy", *(["--primary"] if primary else []), "--", text], env=self.env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=TIMEOUT, check=True)
+        # wl-copy returns once its server is forked, not once the compositor
+        # offers the text: a key pressed before then pastes what was there.
+        wait_for(lambda: self.clipboard(primary) == text, "the compositor to offer the text",
+                 seen=lambda: f"the {'primary selection' if primary else 'clipboard'} holds {self.clipboard(primary)!r}")
 
     def screenshot(self, save_as):
         """The screen, at the output's own resolution (its scale applied)."""
