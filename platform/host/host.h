@@ -46,6 +46,7 @@ struct Event {
         Wake,          // WakeUp was called
         LookChanged,   // the desktop's look (Look()) changed: window 0
         PointerLeft,   // the pointer left the window (for another, or off it)
+        Preedit,       // text: what an input method composes, not typed yet (empty: nothing); x its caret, bytes
     };
     Kind kind = None;
     WindowId window = 0;
@@ -158,6 +159,10 @@ public:
     // Whether the desktop portal's settings on the session bus apply to this
     // host's windows too (not to a test's headless screen unless it asks).
     virtual bool FollowsDesktopPortal() { return true; }
+
+    // Keeps w (a dialog) above owner, another window of ours, as the
+    // desktop keeps a window's dialogs.
+    virtual void SetOwner(WindowId /*w*/, WindowId /*owner*/) {}
 
     // The desktop's own id of a window (an X window id), by which another
     // program can name it; 0 where the host has none to give.

@@ -252,6 +252,17 @@ TEST_F(Dialog, TheModalLoopEndsWithTheCommandAndGivesItBack) {
     EXPECT_TRUE(WinIsWindowVisible(dlg));
 }
 
+TEST_F(Dialog, ADialogOwnedByAWindowIsKeptAboveThatWindowsFrameByTheHost) {
+    EXPECT_EQ(host::headless::State(HostWindow()).owner, 0u);  // owned by the desktop: by nothing
+    // Owned by the frame itself, or by a control in it: the frame's host window.
+    for (HWND owner : {dlg, field}) {
+        HWND owned = WinLoadDlg(HWND_DESKTOP, owner, TestDlgProc, 0, ID_TESTDLG, nullptr);
+        ASSERT_NE(owned, 0u);
+        EXPECT_EQ(host::headless::State(pm::Find(owned)->hostWindow).owner, HostWindow());
+        WinDestroyWindow(owned);
+    }
+}
+
 TEST_F(Dialog, ButtonsDrawTheirLabelTheDefaultBorderThePressAndTheFocusMark) {
     constexpr std::uint32_t kDefaultBorder = 0x3465A4, kPressedFace = 0xC4C4C4;
     WinSetFocus(HWND_DESKTOP, field);

@@ -469,6 +469,53 @@ TEST_F(EntryField, WithoutShellKeysCtrlAndAltLettersEditNothing) {
     EXPECT_EQ(Text(), "echo hi");
 }
 
+TEST_F(EntryField, AnInputMethodsCompositionShowsUnderlinedAtTheCursorUntilCommitted) {
+    WinSetWindowText(field, "ad");
+    Key(VK_HOME);
+    Key(VK_RIGHT);
+    const auto host = [&](host::Event::Kind kind, const std::string& text, int caret) {
+        host::Event e;
+        e.kind = kind;
+        e.window = HostWindow();
+        e.text = text;
+        e.x = caret;
+        host::headless::Inject(e);
+    };
+    // Rows of the field whose pixels from x0 to x1 are all of the text's colour.
+    const auto ruled = [&](LONG x0, LONG x1) {
+        int rows = 0;
+        for (LONG y = 0; y < kFieldCy; ++y) {
+            bool all = true;
+            for (LONG x = x0; x < x1 && all; ++x) all = (PixelInField(x, y) & 0xFFFFFF) < 0x404040;
+            rows += all;
+        }
+        return rows;
+    };
+    const LONG composed = XOfChar(1), after = XOfChar(3);
+    Pump();
+    EXPECT_EQ(ruled(composed, after), 0);
+    host(host::Event::Preedit, "bc", 2);
+    ASSERT_TRUE(PumpUntil([&] { return ruled(composed, after) > 0; }));
+    Picture("-composing");
+    // Not in the text yet, which still moves over for it: "d" is drawn after the composition.
+    EXPECT_EQ(Text(), "ad");
+    int inked = 0;
+    for (LONG y = 0; y < kFieldCy; ++y)
+        for (LONG x = after; x < XOfChar(4); ++x) inked += (PixelInField(x, y) & 0xFFFFFF) < 0x808080;
+    EXPECT_GT(inked, 4);
+    // Committed: typed where it stood, and no longer underlined.
+    host(host::Event::TextInput, "bc", 0);
+    host(host::Event::Preedit, "", 0);
+    ASSERT_TRUE(PumpUntil([&] { return Text() == "abcd" && ruled(composed, after) == 0; })) << Text();
+    // A composition dropped with the focus.
+    host(host::Event::Preedit, "x", 1);
+    ASSERT_TRUE(PumpUntil([&] { return ruled(XOfChar(3), XOfChar(4)) > 0; }));
+    WinSetFocus(HWND_DESKTOP, owner);
+    Pump();
+    EXPECT_EQ(ruled(XOfChar(3), XOfChar(4)), 0);
+    EXPECT_EQ(Text(), "abcd");
+}
+
 TEST_F(EntryField, HostTextOfAnAltKeyIsNotTyped) {
     WinSendMsg(field, EM_SETSHELLKEYS, MPFROMLONG(TRUE), MPVOID);
     WinSetWindowText(field, "one two");

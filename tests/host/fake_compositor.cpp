@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 
+#include "text-input-unstable-v3-server.h"
 #include "xdg-shell-server.h"
 
 namespace host_test {
@@ -32,6 +33,7 @@ struct FakeCompositor::State {
     bool configured = false;  // its first configure went out
     wl_resource* keyboard = nullptr;
     wl_resource* dataDevice = nullptr;
+    wl_resource* textInput = nullptr;  // the client's text input, when it asked for one
     Committed committed;
     std::vector<int> heldFds;  // silent pastes' pipes, held open
 };
@@ -316,6 +318,31 @@ const struct wl_data_device_manager_interface kDataDeviceManager = {
 
 const struct wl_output_interface kOutput = {.release = DestroyResource};
 
+const struct zwp_text_input_v3_interface kTextInput = {
+    .destroy = DestroyResource,
+    .enable = [](auto...) {},
+    .disable = [](auto...) {},
+    .set_surrounding_text = [](auto...) {},
+    .set_text_change_cause = [](auto...) {},
+    .set_content_type = [](auto...) {},
+    .set_cursor_rectangle = [](auto...) {},
+    .commit = [](auto...) {},
+};
+
+const struct zwp_text_input_manager_v3_interface kTextInputManager = {
+    .destroy = DestroyResource,
+    .get_text_input =
+        [](wl_client* client, wl_resource* manager, std::uint32_t id, wl_resource*) {
+            auto* state = static_cast<State*>(wl_resource_get_user_data(manager));
+            wl_resource* input = wl_resource_create(client, &zwp_text_input_v3_interface, 1, id);
+            wl_resource_set_implementation(input, &kTextInput, state, [](wl_resource* gone) {
+                auto* state = static_cast<State*>(wl_resource_get_user_data(gone));
+                if (state->textInput == gone) state->textInput = nullptr;
+            });
+            state->textInput = input;
+        },
+};
+
 template <typename Implementation>
 void BindWith(wl_client* client, void* data, std::uint32_t version, std::uint32_t id, const wl_interface* interface,
               const Implementation* implementation) {
@@ -352,6 +379,11 @@ bool FakeCompositor::Start(const std::string& runtimeDir, const std::string& nam
         wl_global_create(display, &wl_data_device_manager_interface, 3, state,
                          [](wl_client* c, void* d, std::uint32_t v, std::uint32_t id) {
                              BindWith(c, d, v, id, &wl_data_device_manager_interface, &kDataDeviceManager);
+                         });
+    if (options.textInput)
+        wl_global_create(display, &zwp_text_input_manager_v3_interface, 1, state,
+                         [](wl_client* c, void* d, std::uint32_t v, std::uint32_t id) {
+                             BindWith(c, d, v, id, &zwp_text_input_manager_v3_interface, &kTextInputManager);
                          });
     if (options.output)
         wl_global_create(display, &wl_output_interface, 3, state,
@@ -436,6 +468,20 @@ void FakeCompositor::Key(std::uint32_t code) {
         wl_array_release(&keys);
         wl_keyboard_send_key(state->keyboard, state->serial++, 1, code, WL_KEYBOARD_KEY_STATE_PRESSED);
         wl_keyboard_send_key(state->keyboard, state->serial++, 2, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    });
+}
+
+void FakeCompositor::Compose(const std::string& preedit, int caret, const std::string& commit) {
+    Run([&] {
+        if (!state->keyboard || !state->surface || !state->textInput) return;
+        wl_array keys;
+        wl_array_init(&keys);
+        wl_keyboard_send_enter(state->keyboard, state->serial++, state->surface, &keys);
+        wl_array_release(&keys);
+        zwp_text_input_v3_send_enter(state->textInput, state->surface);
+        if (!commit.empty()) zwp_text_input_v3_send_commit_string(state->textInput, commit.c_str());
+        if (!preedit.empty()) zwp_text_input_v3_send_preedit_string(state->textInput, preedit.c_str(), caret, caret);
+        zwp_text_input_v3_send_done(state->textInput, state->serial++);
     });
 }
 

@@ -29,6 +29,7 @@ struct FakeOptions {
     bool seat = true;        // a seat with a keyboard
     bool dataDevice = true;  // the clipboard
     bool output = true;      // one output of 1280 x 800
+    bool textInput = true;   // an input method's text input
     std::string keymap;      // the keymap text sent (empty: none is sent)
     Paste paste = Paste::Text;
     std::string pasteText;  // for Paste::Text
@@ -53,6 +54,9 @@ public:
     void Configure(int width, int height);
     // Gives the newest surface the keyboard focus, then presses and releases evdev key code.
     void Key(std::uint32_t code);
+    // Gives the newest surface the keyboard and the input method, which
+    // commits commit and goes on composing preedit (its caret a byte offset).
+    void Compose(const std::string& preedit, int caret, const std::string& commit);
     // Offers the clipboard to the client (what it is follows options.paste).
     void OfferClipboard();
     Committed LastCommit();

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -182,6 +183,33 @@ TEST_F(WaylandHost, TheWaitKeepsThePlatformsClock) {
         resized = driver.Poll(event) && event.kind == host::Event::Resized && event.cx == 400;
     timing::RunClock();
     EXPECT_TRUE(resized);
+}
+
+TEST_F(WaylandHost, TheInputMethodsCompositionIsToldUntilItIsCommitted) {
+    StartWith(FakeOptions{});
+    ShowWindow(320, 200);
+    compositor.Compose("ni", 2, "");
+    std::optional<host::Event> preedit = Await(host::Event::Preedit);
+    ASSERT_TRUE(preedit.has_value());
+    EXPECT_EQ(preedit->text, "ni");
+    EXPECT_EQ(preedit->x, 2);
+    // Composing on, the caret moved back; the same again tells nothing new.
+    compositor.Compose("nih", 1, "");
+    compositor.Compose("nih", 1, "");
+    preedit = Await(host::Event::Preedit);
+    ASSERT_TRUE(preedit.has_value());
+    EXPECT_EQ(preedit->text, "nih");
+    EXPECT_EQ(preedit->x, 1);
+    // Committed: typed text, then no composition.
+    compositor.Compose("", 0, "\xE4\xBD\xA0");
+    const std::optional<host::Event> typed = Await(host::Event::TextInput);
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->text, "\xE4\xBD\xA0");
+    preedit = Await(host::Event::Preedit);
+    ASSERT_TRUE(preedit.has_value());
+    EXPECT_EQ(preedit->text, "");
+    EXPECT_TRUE(
+        std::none_of(seen.begin(), seen.end(), [](const host::Event& e) { return e.kind == host::Event::Preedit; }));
 }
 
 struct PasteCase {

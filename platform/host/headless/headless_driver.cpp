@@ -291,6 +291,11 @@ void HeadlessDriver::SetTransientFor(WindowId w, std::uint32_t owner) {
     if (HeadlessWindow* window = Find(w)) window->state.transientFor = owner;
 }
 
+void HeadlessDriver::SetOwner(WindowId w, WindowId owner) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (HeadlessWindow* window = Find(w)) window->state.owner = owner;
+}
+
 void HeadlessDriver::SetScreen(int cx, int cy, int dpi) {
     std::lock_guard<std::mutex> hold(lock);
     screenWidth = cx;

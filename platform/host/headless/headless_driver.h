@@ -60,6 +60,7 @@ public:
     bool FollowsDesktopPortal() override;
     std::uint32_t DesktopId(WindowId w) override;  // the window's own id
     void SetTransientFor(WindowId w, std::uint32_t owner) override;
+    void SetOwner(WindowId w, WindowId owner) override;
 
     // The extras of headless.h.
     void SetScreen(int cx, int cy, int dpi);

@@ -49,6 +49,7 @@ public:
     void SetMaximized(WindowId w) override;
     WindowId CreatePopup(WindowId parent, const Geometry& where) override;
     RECTL PopupArea(WindowId parent) override;
+    void SetOwner(WindowId w, WindowId owner) override;
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
     void SetTextInput(WindowId w, bool on) override;
 

@@ -53,6 +53,14 @@ WindowId SdlDriver::CreatePopup(WindowId parentId, const Geometry& where) {
     return id;
 }
 
+// SDL keeps a dialog above its owner where its video driver can (X11);
+// elsewhere the window stands on its own.
+void SdlDriver::SetOwner(WindowId w, WindowId ownerId) {
+    SdlWindow* window = Find(w);
+    SdlWindow* owner = Find(ownerId);
+    if (window && owner && window != owner) SDL_SetWindowModalFor(window->window, owner->window);
+}
+
 RECTL SdlDriver::PopupArea(WindowId parentId) {
     SdlWindow* parent = Find(parentId);
     if (!parent) return Driver::PopupArea(parentId);

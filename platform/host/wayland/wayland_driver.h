@@ -107,6 +107,7 @@ struct WaylandWindow {
     ShmBuffer titleBuffer;                          // its pixels
     bool closeHovered = false;                      // the pointer is over its close button
     std::uint32_t lastTitleClick = 0;               // the time of the last press on it, for double clicks
+    WindowId owner = 0;                             // the window it is a dialog of, kept below it (0: none)
     WindowId popupOf = 0;               // a pop-up's window, whose coordinates it is placed in (0: a toplevel)
     xdg_popup* popup = nullptr;         // a pop-up's role, while shown
     WindowId popupParent = 0;           // the surface its role hangs from: its window or an older pop-up
@@ -169,6 +170,7 @@ public:
     void SetMinimized(WindowId w) override;
     void SetMaximized(WindowId w) override;
     WindowId CreatePopup(WindowId parent, const Geometry& where) override;
+    void SetOwner(WindowId w, WindowId owner) override;
     void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
     void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
     void ReleasePresenting() override;
@@ -222,6 +224,7 @@ public:
     void OnTextInputEnter(wl_surface* surface);
     void OnTextInputLeave(wl_surface* surface);
     void OnTextInputCommit(const char* text);
+    void OnTextInputPreedit(const char* text, int caret);
     void OnTextInputDone();
     void OnDecorationMode(WaylandWindow& window, std::uint32_t mode);
     void OnPopupConfigure(WaylandWindow& window, int x, int y);
@@ -268,6 +271,8 @@ public:
 
 private:
     void SetMinSize(WaylandWindow& window);
+    // Names the owner's toplevel as the window's parent, or none while either has no role.
+    void SetParentToplevel(WaylandWindow& window);
     // Focus through activation (wayland_activation.cpp): with the token the
     // launcher gave us, or one made from the user's newest input.
     void ActivateAtStart(WaylandWindow& window);
@@ -340,6 +345,10 @@ private:
     wl_surface* textInputSurface = nullptr;        // the surface it entered
     bool textInputEnabled = false;                 // enabled for the focus
     std::string committedText;                     // what the input method committed, until its done
+    std::string preeditText;                       // what it composes, until its done
+    int preeditCaret = 0;                          // its caret in that, bytes
+    std::string shownPreedit;                      // the composition the window was last told of
+    int shownPreeditCaret = 0;                     // and its caret
     wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;

@@ -90,6 +90,9 @@ void WaylandDriver::MakeRole(WaylandWindow& window) {
     // The desktop entry's name, so a dock shows our icon and groups our windows.
     xdg_toplevel_set_app_id(window.toplevel, ProgramName());
     SetMinSize(window);
+    SetParentToplevel(window);
+    for (auto& entry : windows)
+        if (entry.second->owner == window.id) SetParentToplevel(*entry.second);
     if (decorationManager) {
         window.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager, window.toplevel);
         zxdg_toplevel_decoration_v1_add_listener(window.decoration, &kDecorationListener, &window);
@@ -112,6 +115,10 @@ void WaylandDriver::DropRole(WaylandWindow& window) {
     }
     if (!window.xdgSurface) return;
     DropPopupsOver(window);
+    // Its dialogs lose their parent with its role.
+    for (auto& entry : windows)
+        if (entry.second->owner == window.id && entry.second->toplevel)
+            xdg_toplevel_set_parent(entry.second->toplevel, nullptr);
     StopOwnDecorations(window);
     if (window.decoration) zxdg_toplevel_decoration_v1_destroy(window.decoration);
     xdg_toplevel_destroy(window.toplevel);
@@ -124,6 +131,20 @@ void WaylandDriver::DropRole(WaylandWindow& window) {
     window.drawing = -1;
     window.uncommitted.clear();
     for (ShmBuffer& buffer : window.buffers) buffer.allStale = true;
+}
+
+void WaylandDriver::SetOwner(WindowId w, WindowId owner) {
+    WaylandWindow* window = Find(w);
+    if (!window || owner == w) return;
+    window->owner = owner;
+    SetParentToplevel(*window);
+    Flush();
+}
+
+void WaylandDriver::SetParentToplevel(WaylandWindow& window) {
+    if (!window.toplevel) return;
+    WaylandWindow* owner = Find(window.owner);
+    xdg_toplevel_set_parent(window.toplevel, owner && owner->toplevel ? owner->toplevel : nullptr);
 }
 
 void WaylandDriver::SetMinSize(WaylandWindow& window) {

@@ -108,6 +108,14 @@ void OnButton(Queue* q, Window* top, const host::Event& e) {
     if (e.button == 2) QueueInput(q, target, WM_CONTEXTMENU, Point(p), mp2);
 }
 
+PreeditText preedit;  // the newest the host told of
+
+void OnPreedit(Queue* q, Window* top, const host::Event& e) {
+    preedit.text = e.text;
+    preedit.caret = std::min<std::size_t>(std::size_t(std::max(e.x, 0)), e.text.size());
+    QueueInput(q, top->hwnd, WM_PREEDIT, MPVOID, MPVOID);
+}
+
 void OnGeometry(Window* top) {
     // Its pop-ups stand in its coordinates: they go where it went.
     for (HWND h : TopLevelWindows())
@@ -135,6 +143,7 @@ void Translate(Queue* q, const host::Event& e) {
     switch (e.kind) {
     case host::Event::KeyEvent: OnKey(q, top, e.key); break;
     case host::Event::TextInput: OnText(q, top, e.text); break;
+    case host::Event::Preedit: OnPreedit(q, top, e); break;
     case host::Event::MouseButton: OnButton(q, top, e); break;
     case host::Event::MouseMove: {
         POINTL p;
@@ -174,6 +183,8 @@ void Translate(Queue* q, const host::Event& e) {
 }
 
 }  // namespace
+
+const PreeditText& Preedit() { return preedit; }
 
 // Keys are queued for their frame and go to the focus window of the moment
 // they are taken, so a key that moves the focus sends the keys after it,

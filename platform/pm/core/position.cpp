@@ -29,6 +29,10 @@ void AttachHostWindow(Window* w) {
         w->hostWindow = Host().CreateWindow(GeometryOf(w), w->text);
         w->surface.Resize(std::max<LONG>(w->cx, 1), std::max<LONG>(w->cy, 1));
         w->restoreX = w->x, w->restoreY = w->y, w->restoreCx = w->cx, w->restoreCy = w->cy;
+        // A dialog stands above the frame that owns it.
+        Window* owner = w->owner != HWND_DESKTOP ? FrameOfWindow(Find(w->owner)) : nullptr;
+        if (w->hostWindow && owner && owner != w && owner->hostWindow)
+            Host().SetOwner(w->hostWindow, owner->hostWindow);
     }
 }
 

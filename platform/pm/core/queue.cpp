@@ -218,7 +218,7 @@ static bool NextMessage(Queue* q, QMSG* msg, bool paceFrames, Taken* taken) {
         taken->from = Taken::Input;
         taken->input = *msg;
         q->input.pop_front();
-        if (msg->msg == WM_CHAR) msg->hwnd = KeyTarget(msg->hwnd, msg->mp1, msg->mp2);
+        if (msg->msg == WM_CHAR || msg->msg == WM_PREEDIT) msg->hwnd = KeyTarget(msg->hwnd, msg->mp1, msg->mp2);
         return true;
     }
     bool posted = PostedWaiting(q);

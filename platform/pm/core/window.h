@@ -199,6 +199,16 @@ constexpr ULONG WM_ACCESSOFFSETAT = 0x0F02;
 // technology came after the control did).
 constexpr ULONG WM_ACCESSREPORT = 0x0F03;
 
+// Queued to a frame and taken by its focus window, in order with the keys:
+// the input method's text being composed (not typed yet) is now Preedit()
+// (empty: none).  A control that takes text shows it at its cursor.
+constexpr ULONG WM_PREEDIT = 0x0F03;
+struct PreeditText {
+    std::string text;       // UTF-8
+    std::size_t caret = 0;  // byte offset of the input method's caret in it
+};
+const PreeditText& Preedit();
+
 // Context menu shared by the text controls: the platform's way to change
 // fonts and colours and to reach the clipboard.  Opens at (x, y) in the
 // window's coordinates; each choice reaches the window as WM_COMMAND with

@@ -62,6 +62,13 @@ void Focus(HWND hwnd, EntryFieldState& s, bool gained) {
     NotifyOwner(hwnd, gained ? EN_SETFOCUS : EN_KILLFOCUS, MPVOID);
 }
 
+void ClearPreedit(HWND hwnd, EntryFieldState& s) {
+    if (s.preedit.empty()) return;
+    s.preedit.clear();
+    s.preeditCaret = 0;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+}
+
 MRESULT OpenMenu(HWND hwnd, EntryFieldState& s, LONG x, LONG y, bool byKeyboard) {
     ULONG style = Find(hwnd)->style;
     bool selected = s.model.SelectionStart() != s.model.SelectionEnd();
@@ -74,6 +81,17 @@ MRESULT OpenMenu(HWND hwnd, EntryFieldState& s, LONG x, LONG y, bool byKeyboard)
 }
 
 }  // namespace
+
+void TakePreedit(HWND hwnd, EntryFieldState& s) {
+    // A hidden field shows no composition: it would show the secret.
+    if (StyleOf(hwnd) & ES_UNREADABLE) return ClearPreedit(hwnd, s);
+    const PreeditText& now = Preedit();
+    if (now.text == s.preedit && now.caret == s.preeditCaret) return;
+    s.preedit = now.text;
+    s.preeditCaret = now.caret;
+    CaretInput(hwnd, s);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+}
 
 MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CREATE) return Create(hwnd, static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2)));
@@ -96,7 +114,11 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         // A new font moves every character: scroll again and repaint all.
         Moved(hwnd, s);
         return MRFROMLONG(0);
-    case WM_SETFOCUS: Focus(hwnd, s, LONGFROMMP(mp2) != FALSE); return MRFROMLONG(0);
+    case WM_SETFOCUS:
+        if (!LONGFROMMP(mp2)) ClearPreedit(hwnd, s);  // the input method composes for the focus only
+        Focus(hwnd, s, LONGFROMMP(mp2) != FALSE);
+        return MRFROMLONG(0);
+    case WM_PREEDIT: TakePreedit(hwnd, s); return MRFROMLONG(TRUE);
     case WM_TIMER:
         if (LONGFROMMP(mp1) == kFlashTimer) {
             FlashTick(hwnd, s);

@@ -107,9 +107,15 @@ std::size_t CharUnder(const Layout& l, const EntryFieldState& s, LONG x) {
     return text::PreviousCluster(text, text.size());
 }
 
+int PreeditWidth(const Layout& l, const EntryFieldState& s) { return gpi::TextWidth(l.font, s.preedit); }
+
+int PreeditCaretX(const Layout& l, const EntryFieldState& s) {
+    return gpi::TextWidth(l.font, std::string_view(s.preedit).substr(0, s.preeditCaret));
+}
+
 RECTL CaretRect(const Layout& l, const EntryFieldState& s) {
     const std::size_t pos = s.model.Cursor();
-    const LONG x = l.area.xLeft + XOf(l, s, pos) - s.scrollX;
+    const LONG x = l.area.xLeft + XOf(l, s, pos) - s.scrollX + PreeditCaretX(l, s);
     return RECTL{x, l.lineBottom, x + CaretWidth(l, s, pos), l.lineTop};
 }
 

@@ -66,6 +66,21 @@ void DrawBorder(gpi::PS& ps, LONG cx, LONG cy, bool sidesOnly, LONG w, gpi::Colo
     gpi::FillRect(ps, RECTL{cx - w, 0, cx, cy}, colour);
 }
 
+// While an input method composes: its text stands at the cursor,
+// underlined, between the line's own text before and after it, and the
+// caret where the input method puts it.
+void DrawComposing(gpi::PS& ps, const Layout& l, const EntryFieldState& s, int x0, const Colours& colours) {
+    const std::string& text = s.model.Text();
+    const std::size_t at = s.model.Cursor();
+    const int xAt = x0 + XOf(l, s, at), width = PreeditWidth(l, s);
+    gpi::DrawText(ps, x0, l.baseline, Shown(l, text, 0, at), colours.text);
+    gpi::DrawText(ps, xAt, l.baseline, s.preedit, colours.text);
+    const int underline = l.baseline - std::max(1, l.stroke);
+    gpi::FillRect(ps, RECTL{xAt, underline - l.stroke, xAt + width, underline}, colours.text);
+    gpi::DrawText(ps, xAt + width, l.baseline, Shown(l, text, at, text.size()), colours.text);
+    if (s.focused && s.caretOn) gpi::FillRect(ps, CaretRect(l, s), colours.text);
+}
+
 }  // namespace
 
 void Paint(HWND hwnd, EntryFieldState& s) {
@@ -87,8 +102,14 @@ void Paint(HWND hwnd, EntryFieldState& s) {
     ps->clip = Intersect(ps->clip, l.area);
     ps->font = l.font;
     const std::string& text = s.model.Text();
-    const std::size_t selStart = s.model.SelectionStart(), selEnd = s.model.SelectionEnd();
     const int x0 = l.area.xLeft - s.scrollX;
+    if (!s.preedit.empty()) {
+        DrawComposing(*ps, l, s, x0, colours);
+        ps->clip = whole;
+        WinEndPaint(hps);
+        return;
+    }
+    const std::size_t selStart = s.model.SelectionStart(), selEnd = s.model.SelectionEnd();
     const int xSelStart = x0 + XOf(l, s, selStart), xSelEnd = x0 + XOf(l, s, selEnd);
     gpi::DrawText(*ps, x0, l.baseline, Shown(l, text, 0, selStart), colours.text);
     if (selEnd > selStart) {

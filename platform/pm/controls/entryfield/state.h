@@ -25,6 +25,8 @@ struct EntryFieldState {
     bool shellKeys = false;            // EM_SETSHELLKEYS: the line editing keys of shells as well
     std::string killBuffer;            // what the last kills took, for Ctrl+Y (never from ES_UNREADABLE)
     bool lastKeyKilled = false;        // the key before was a kill: the next one adds to the buffer
+    std::string preedit;               // what an input method composes at the cursor, not in the text yet
+    std::size_t preeditCaret = 0;      // the input method's caret in it, bytes
 };
 
 EntryFieldState* StateOf(HWND hwnd);
@@ -95,9 +97,16 @@ std::size_t HitTest(const Layout& l, const EntryFieldState& s, LONG x);
 // The start of the character drawn at window x (the last one past the end).
 std::size_t CharUnder(const Layout& l, const EntryFieldState& s, LONG x);
 RECTL CaretRect(const Layout& l, const EntryFieldState& s);
+// How far the input method's text being composed reaches right of the
+// cursor (all of it), and where its caret is in it, pixels.
+int PreeditWidth(const Layout& l, const EntryFieldState& s);
+int PreeditCaretX(const Layout& l, const EntryFieldState& s);
 // Scrolls (ES_AUTOSCROLL) so that the cursor can be seen and no more of the
 // area than needed stays empty behind the text's end.
 void ScrollToCursor(HWND hwnd, EntryFieldState& s);
+
+// entryfield.cpp: WM_PREEDIT, the input method's composition shown (not in a hidden field).
+void TakePreedit(HWND hwnd, EntryFieldState& s);
 
 // paint.cpp: WM_PAINT.
 void Paint(HWND hwnd, EntryFieldState& s);
