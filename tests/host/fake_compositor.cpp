@@ -33,7 +33,15 @@ struct FakeCompositor::State {
     bool configured = false;  // its first configure went out
     wl_resource* keyboard = nullptr;
     wl_resource* dataDevice = nullptr;
-    wl_resource* textInput = nullptr;  // the client's text input, when it asked for one
+    wl_resource* textInput = nullptr;        // the client's text input, when it asked for one
+    wl_resource* toplevelSurface = nullptr;  // the surface of the newest toplevel
+    struct Popup {
+        wl_resource* popup;       // its xdg_popup
+        wl_resource* xdgSurface;  // its xdg_surface
+        wl_resource* surface;     // and its wl_surface
+        wl_resource* parent;      // the xdg_surface it hangs from
+    };
+    std::vector<Popup> popups;  // oldest first
     Committed committed;
     std::vector<int> heldFds;  // silent pastes' pipes, held open
 };
@@ -162,6 +170,12 @@ const struct xdg_toplevel_interface kToplevel = {
     .set_minimized = [](auto...) {},
 };
 
+const struct xdg_popup_interface kPopup = {
+    .destroy = DestroyResource,
+    .grab = [](auto...) {},
+    .reposition = [](auto...) {},
+};
+
 const struct xdg_surface_interface kXdgSurface = {
     .destroy = DestroyResource,
     .get_toplevel =
@@ -174,9 +188,19 @@ const struct xdg_surface_interface kXdgSurface = {
             });
             state.toplevel = toplevel;
             state.xdgSurface = xdgSurface;
+            state.toplevelSurface = state.surface;
             state.configured = false;
         },
-    .get_popup = [](auto...) {},
+    .get_popup =
+        [](wl_client* client, wl_resource* xdgSurface, std::uint32_t id, wl_resource* parent, wl_resource*) {
+            State& state = *static_cast<State*>(wl_resource_get_user_data(xdgSurface));
+            wl_resource* popup = wl_resource_create(client, &xdg_popup_interface, 1, id);
+            wl_resource_set_implementation(popup, &kPopup, &state, [](wl_resource* gone) {
+                State& s = *static_cast<State*>(wl_resource_get_user_data(gone));
+                std::erase_if(s.popups, [gone](const State::Popup& p) { return p.popup == gone; });
+            });
+            state.popups.push_back(State::Popup{popup, xdgSurface, state.surface, parent});
+        },
     .set_window_geometry = [](auto...) {},
     .ack_configure = [](auto...) {},
 };
@@ -482,6 +506,45 @@ void FakeCompositor::Compose(const std::string& preedit, int caret, const std::s
         if (!commit.empty()) zwp_text_input_v3_send_commit_string(state->textInput, commit.c_str());
         if (!preedit.empty()) zwp_text_input_v3_send_preedit_string(state->textInput, preedit.c_str(), caret, caret);
         zwp_text_input_v3_send_done(state->textInput, state->serial++);
+    });
+}
+
+void FakeCompositor::PlacePopup(int x, int y, int width, int height) {
+    Run([&] {
+        if (state->popups.empty()) return;
+        const State::Popup& newest = state->popups.back();
+        xdg_popup_send_configure(newest.popup, x, y, width, height);
+        xdg_surface_send_configure(newest.xdgSurface, state->serial++);
+    });
+}
+
+std::vector<int> FakeCompositor::PopupParents() {
+    std::vector<int> parents;
+    Run([&] {
+        for (const State::Popup& popup : state->popups) {
+            int parent = -1;
+            for (std::size_t i = 0; i < state->popups.size(); ++i)
+                if (state->popups[i].xdgSurface == popup.parent) parent = int(i);
+            parents.push_back(parent);
+        }
+    });
+    return parents;
+}
+
+void FakeCompositor::GrabKeyboardForPopup() {
+    Run([&] {
+        if (!state->keyboard || state->popups.empty() || !state->toplevelSurface) return;
+        wl_keyboard_send_leave(state->keyboard, state->serial++, state->toplevelSurface);
+        wl_array keys;
+        wl_array_init(&keys);
+        wl_keyboard_send_enter(state->keyboard, state->serial++, state->popups.back().surface, &keys);
+        wl_array_release(&keys);
+    });
+}
+
+void FakeCompositor::DismissPopups() {
+    Run([&] {
+        for (auto it = state->popups.rbegin(); it != state->popups.rend(); ++it) xdg_popup_send_popup_done(it->popup);
     });
 }
 

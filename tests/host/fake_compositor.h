@@ -57,6 +57,14 @@ public:
     // Gives the newest surface the keyboard and the input method, which
     // commits commit and goes on composing preedit (its caret a byte offset).
     void Compose(const std::string& preedit, int caret, const std::string& commit);
+    // Pop-ups: places the newest (logical units, from its parent's top
+    // left); for each pop-up, oldest first, the index of the pop-up it
+    // hangs from (-1: the toplevel); moves the keyboard from the toplevel
+    // to the newest pop-up, as a grab does; takes every pop-up down.
+    void PlacePopup(int x, int y, int width, int height);
+    std::vector<int> PopupParents();
+    void GrabKeyboardForPopup();
+    void DismissPopups();
     // Offers the clipboard to the client (what it is follows options.paste).
     void OfferClipboard();
     Committed LastCommit();

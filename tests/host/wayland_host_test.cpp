@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,58 @@ TEST_F(WaylandHost, TheWaitKeepsThePlatformsClock) {
         resized = driver.Poll(event) && event.kind == host::Event::Resized && event.cx == 400;
     timing::RunClock();
     EXPECT_TRUE(resized);
+}
+
+TEST_F(WaylandHost, PopUpsArePlacedByTheCompositorAndTheirKeysAreTheirWindows) {
+    StartWith(FakeOptions{});
+    ShowWindow(320, 200);
+    const host::WindowId menu = driver.CreatePopup(window, host::Geometry{10, 100, 80, 60});
+    ASSERT_NE(menu, 0u);
+    driver.Show(menu, true, false);
+    // Until the compositor has made this many pop-ups.
+    const auto awaitPopups = [&](std::size_t count) {
+        const auto deadline = Clock::now() + kPatience;
+        host::Event event;
+        while (compositor.PopupParents().size() != count && Clock::now() < deadline)
+            if (driver.Wait(event, 10)) seen.push_back(event);
+        return compositor.PopupParents().size() == count;
+    };
+    ASSERT_TRUE(awaitPopups(1));
+    // The compositor put it elsewhere: the program hears where, in its window's coordinates.
+    compositor.PlacePopup(30, 40, 80, 60);
+    std::optional<host::Event> moved = Await(host::Event::Moved);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->window, menu);
+    EXPECT_EQ(moved->x, 30);
+    EXPECT_EQ(moved->y, 200 - (40 + 60));
+    EXPECT_EQ(driver.QueryGeometry(menu).x, 30);
+    // A submenu hangs from the menu, not from the window.
+    const host::WindowId submenu = driver.CreatePopup(window, host::Geometry{110, 120, 50, 30});
+    driver.Show(submenu, true, false);
+    ASSERT_TRUE(awaitPopups(2));
+    compositor.PlacePopup(80, 0, 50, 30);
+    moved = Await(host::Event::Moved);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->window, submenu);
+    EXPECT_EQ(moved->x, 30 + 80);
+    EXPECT_EQ(compositor.PopupParents(), (std::vector<int>{-1, 0}));
+    // The grab takes the keys to the pop-up: they stay the window's, which keeps the focus.
+    compositor.GrabKeyboardForPopup();
+    compositor.Key(30);
+    const std::optional<host::Event> key = Await(host::Event::KeyEvent);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->window, window);
+    EXPECT_TRUE(
+        std::none_of(seen.begin(), seen.end(), [](const host::Event& e) { return e.kind == host::Event::FocusLost; }));
+    // Taken down by the compositor: a close request for each, and their roles go.
+    compositor.DismissPopups();
+    std::vector<host::WindowId> closed;
+    for (int i = 0; i < 2; ++i)
+        if (std::optional<host::Event> close = Await(host::Event::CloseRequest)) closed.push_back(close->window);
+    EXPECT_EQ(closed, (std::vector<host::WindowId>{submenu, menu}));
+    driver.DestroyWindow(submenu);
+    driver.DestroyWindow(menu);
+    EXPECT_TRUE(awaitPopups(0));
 }
 
 TEST_F(WaylandHost, TheInputMethodsCompositionIsToldUntilItIsCommitted) {
