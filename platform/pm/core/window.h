@@ -202,7 +202,7 @@ constexpr ULONG WM_ACCESSREPORT = 0x0F03;
 // Queued to a frame and taken by its focus window, in order with the keys:
 // the input method's text being composed (not typed yet) is now Preedit()
 // (empty: none).  A control that takes text shows it at its cursor.
-constexpr ULONG WM_PREEDIT = 0x0F03;
+constexpr ULONG WM_PREEDIT = 0x0F22;
 struct PreeditText {
     std::string text;       // UTF-8
     std::size_t caret = 0;  // byte offset of the input method's caret in it
