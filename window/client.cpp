@@ -52,6 +52,8 @@ static MRESULT ControlNotice(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (SHORT1FROMMP(mp1) == ID_OUTPUT && SHORT2FROMMP(mp1) == MLN_BELL) return RingBell(hwnd);
     if (SHORT1FROMMP(mp1) == ID_OUTPUT && SHORT2FROMMP(mp1) == MLN_FINDCHANGED) return ShowFindCount(hwnd);
     if (SHORT1FROMMP(mp1) == ID_FINDTEXT && SHORT2FROMMP(mp1) == EN_CHANGE) return FindTextChanged(hwnd);
+    if (SHORT1FROMMP(mp1) == ID_INPUT && SHORT2FROMMP(mp1) == EN_MEMERROR) return PasteRefused(hwnd, EN_MEMERROR);
+    if (SHORT1FROMMP(mp1) == ID_INPUT && SHORT2FROMMP(mp1) == EN_PASTECUT) return PasteRefused(hwnd, EN_PASTECUT);
     return WinDefWindowProc(hwnd, WM_CONTROL, mp1, mp2);
 }
 

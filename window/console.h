@@ -67,6 +67,7 @@ MRESULT CompletionDone(HWND hwndInput, MPARAM mp1);
 void CompletionTimedOut(HWND hwndInput);
 void InstallInputSubclass(HWND hwndClient);
 MRESULT TypeIntoInput(HWND hwndClient, MPARAM mp1, MPARAM mp2);
+MRESULT PasteRefused(HWND hwndClient, USHORT usNotice);  // EN_MEMERROR or EN_PASTECUT from the input line
 
 // The input line's history, per command text (the window's title).
 void LoadHistory(HWND hwndClient);

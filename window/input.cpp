@@ -11,14 +11,19 @@
 
 #define CB_LINE 512
 #define CCH_LINE_QUERY 510
-#define CB_PENDING_MAX (1024 * 1024)
+#define CB_PENDING_FIRST (64 * 1024)        // what the queue of unwritten lines starts with
+#define CB_PENDING_MAX (65 * 1024 * 1024)   // and the most it grows to: the largest paste, with lines typed after it
 #define ID_INPUT_RETRY_TIMER 1
-#define INPUT_RETRY_MS 20
+#define INPUT_RETRY_MS 20  // how soon a pipe that took nothing is tried again
+#define INPUT_DRAIN_MS 1   // and one that took something: the command is reading
+#define CB_FLUSH_MAX (1024 * 1024)  // written at most per try, so that the window stays responsive
 
 static LONG lInputEmHeight = 0;
 
-static PCHAR pchPending = nullptr;  // bytes typed that the pipe has not taken yet
-static ULONG cbPending = 0;
+static PCHAR pchPending = nullptr;  // the queue: bytes typed that the pipe has not taken yet, at ibPending
+static ULONG cbPendingRoom = 0;    // its size
+static ULONG ibPending = 0;        // where the oldest byte not written yet is
+static ULONG cbPending = 0;        // how many bytes wait
 static BOOL fInputEnding = FALSE;  // the input ends once the pending bytes are written
 static BOOL fInputClosed = FALSE;  // hfInWrite is closed: the command has read its last line
 static BOOL fInputBroken = FALSE;  // nothing reads the input pipe any more: the command closed its input
@@ -37,21 +42,23 @@ static void InputBroken(HWND hwndClient) {
 }
 
 // Writes what the pipe takes without waiting; the rest stays pending.
+// While the command reads, the pipe takes more as it is written to.
 static void FlushPending(HWND hwnd) {
-    ULONG cbWritten = 0;
-    if (cbPending) {
-        APIRET rc = DosWrite(hfInWrite, pchPending, cbPending, &cbWritten);
+    ULONG cbFlushed = 0;
+    while (cbPending && cbFlushed < CB_FLUSH_MAX) {
+        ULONG cbWritten = 0;
+        APIRET rc = DosWrite(hfInWrite, pchPending + ibPending, cbPending, &cbWritten);
         if (rc == ERROR_BROKEN_PIPE) {  // nobody will ever read it
             cbWritten = cbPending;
             InputBroken(WinQueryWindow(hwnd, QW_OWNER));
         }
-        if (cbWritten) {
-            memmove(pchPending, pchPending + cbWritten, cbPending - cbWritten);
-            cbPending -= cbWritten;
-            WipeBytes(pchPending + cbPending, cbWritten);  // what moved down is not left behind
-        }
+        if (!cbWritten) break;
+        WipeBytes(pchPending + ibPending, cbWritten);  // what was written is not left behind
+        ibPending = cbPending == cbWritten ? 0 : ibPending + cbWritten;
+        cbPending -= cbWritten;
+        cbFlushed += cbWritten;
     }
-    if (cbPending) WinStartTimer(0, hwnd, ID_INPUT_RETRY_TIMER, INPUT_RETRY_MS);
+    if (cbPending) WinStartTimer(0, hwnd, ID_INPUT_RETRY_TIMER, cbFlushed ? INPUT_DRAIN_MS : INPUT_RETRY_MS);
     else WinStopTimer(0, hwnd, ID_INPUT_RETRY_TIMER);
     // The command reads the end of its input only after the last line.
     if (fInputEnding && !cbPending && !fInputClosed) {
@@ -60,11 +67,36 @@ static void FlushPending(HWND hwnd) {
     }
 }
 
+// Makes room for cbMore bytes behind those pending: the bytes written are
+// dropped from the front, and the queue doubles while that leaves less than
+// half of it free, so that a paste of many lines into a command that reads
+// slowly moves each byte a few times at most.
+static BOOL MakeRoom(ULONG cbMore) {
+    if (ibPending + cbPending + cbMore <= cbPendingRoom) return TRUE;
+    if (ibPending) {
+        memmove(pchPending, pchPending + ibPending, cbPending);
+        WipeBytes(pchPending + cbPending, ibPending);
+        ibPending = 0;
+    }
+    ULONG cbRoom = cbPendingRoom ? cbPendingRoom : CB_PENDING_FIRST;
+    while (cbRoom < CB_PENDING_MAX && cbPending + cbMore > cbRoom / 2) cbRoom *= 2;
+    if (cbRoom == cbPendingRoom) return TRUE;
+    // A new block, and the old one wiped: no copy of a hidden line stays in freed memory.
+    PCHAR pchRoom = static_cast<PCHAR>(malloc(cbRoom));
+    if (!pchRoom) return cbPending + cbMore <= cbPendingRoom;
+    if (pchPending) {
+        memcpy(pchRoom, pchPending, cbPending);
+        WipeBytes(pchPending, cbPendingRoom);
+        free(pchPending);
+    }
+    pchPending = pchRoom;
+    cbPendingRoom = cbRoom;
+    return TRUE;
+}
+
 static BOOL QueueLine(PCSZ pszLine, ULONG cbLine) {
-    if (cbPending + cbLine > CB_PENDING_MAX) return FALSE;
-    if (!pchPending) pchPending = static_cast<PCHAR>(malloc(CB_PENDING_MAX));
-    if (!pchPending) return FALSE;
-    memcpy(pchPending + cbPending, pszLine, cbLine);
+    if (cbPending + cbLine > CB_PENDING_MAX || !MakeRoom(cbLine)) return FALSE;
+    memcpy(pchPending + ibPending + cbPending, pszLine, cbLine);
     cbPending += cbLine;
     return TRUE;
 }
@@ -222,6 +254,13 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_CHECKFONT: return CheckFont(hwnd, mp1, mp2);
     default: return PassOn(hwnd, msg, mp1, mp2);
     }
+}
+
+// The input line refused a paste whole, and beeped: the pane says why.
+MRESULT PasteRefused(HWND hwndClient, USHORT usNotice) {
+    AppendNote(hwndClient, usNotice == EN_MEMERROR ? "[not pasted: the text is larger than 64 MiB]"
+                                                   : "[not pasted: the program that holds the text stopped sending it]");
+    return MRFROMLONG(0);
 }
 
 // After the command's end, while what it left may still read the input.

@@ -333,7 +333,9 @@ typedef MLEOVERFLOW* PMLEOVERFLOW;
 #define EN_SETFOCUS 0x0001
 #define EN_KILLFOCUS 0x0002
 #define EN_CHANGE 0x0004
+#define EN_MEMERROR 0x0010  // a paste was refused whole: more than a paste brings in (64 MiB); the field beeped
 #define EN_OVERFLOW 0x0020
+#define EN_PASTECUT 0x0100  // ours: a paste brought nothing, its owner stopped before the end; the field beeped
 
 // ---------------------------------------------------------------------------
 // Records

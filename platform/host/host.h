@@ -6,6 +6,7 @@
 // of the screen; the drivers flip to their own and back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,22 @@ struct Key {
     bool up = false;                                // a release
     bool repeat = false;                            // auto-repeat of a press
     bool shift = false, ctrl = false, alt = false;  // modifier state
+};
+
+// The most text a paste brings in: a larger one is refused whole, on
+// every host alike.
+constexpr std::size_t kLargestPaste = std::size_t(64) << 20;
+
+// What a read of the clipboard brought: the text, or why it brought none
+// where there was some to bring.
+struct Paste {
+    enum Fault {
+        None,      // the text is all there was (perhaps nothing)
+        TooLarge,  // more than kLargestPaste
+        CutShort,  // the owner stopped sending before the end
+    };
+    std::string text;
+    Fault fault = None;
 };
 
 struct Event {
@@ -141,8 +158,10 @@ public:
     virtual void WakeUp() = 0;
 
     // Clipboard (primary false) and the X primary selection (primary true).
+    // A read of another program's text brings it in whole or not at all.
     virtual void SetClipboardText(const std::string& text, bool primary) = 0;
-    virtual std::string ClipboardText(bool primary) = 0;
+    virtual Paste ReadClipboard(bool primary) = 0;
+    std::string ClipboardText(bool primary) { return ReadClipboard(primary).text; }
 
     // Whether the desktop's accessibility bus is named on the display (so
     // assistive technology runs, or may start at any time).

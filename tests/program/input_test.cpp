@@ -232,6 +232,56 @@ TEST_F(Input, HistoryPasteLimitAndTypingInThePane) {
     }
 }
 
+// A paste arrives whole and in order however large, even while the
+// command reads nothing, or not at all: then the field beeps, the pane
+// says why, and nothing of it is sent.
+TEST_F(Input, APasteArrivesWholeAndInOrderOrNotAtAll) {
+    std::string block;
+    for (int i = 1; i <= 100000; ++i) block += "line " + std::to_string(1000000 + i).substr(1) + " of the paste\n";
+    struct Case {
+        const char* name;
+        std::function<void(Input&)> paste;
+        std::string sent;
+        std::string note;  // the pane's last line after it
+    };
+    const Case cases[] = {
+        {"megabytes, held while the command does not read",
+         [&](Input& t) { t.Paste(block); }, "typed" + block, ""},
+        {"over 64 MiB: refused whole",
+         [](Input& t) { t.Paste(std::string((64u << 20) + 1, 'x') + "\n"); }, "",
+         "[not pasted: the text is larger than 64 MiB]"},
+        {"its owner stopped sending: nothing of it",
+         [](Input& t) {
+             host::headless::CutNextPasteShort();
+             t.Paste("half\n");
+         },
+         "", "[not pasted: the program that holds the text stopped sending it]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int beeps = host::headless::Beeps();
+        Type("typed");
+        c.paste(*this);
+        PumpPending();
+        std::string got;
+        PumpUntil([&] {
+            got += ReadInput();
+            return got.size() >= c.sent.size();
+        });
+        PumpPending();
+        got += ReadInput();
+        EXPECT_EQ(got.size(), c.sent.size());
+        EXPECT_TRUE(got == c.sent) << "the lines differ or came out of order";
+        EXPECT_EQ(FieldText(), c.sent.empty() ? "typed" : "");
+        EXPECT_EQ(host::headless::Beeps() > beeps, !c.note.empty());
+        const std::string pane = test::PaneText(hwndOutput);
+        EXPECT_EQ(pane, c.note.empty() ? "" : c.note + "\n");
+        CloseConsole();
+        PrfWriteProfileData(HINI_USERPROFILE, HISTORY_APP, nullptr, nullptr, 0);
+        Open();
+    }
+}
+
 TEST_F(Input, TheProfileKeepsEachLineOnceAndTheNewestLines) {
     Send("x");
     Send("x");
@@ -574,17 +624,23 @@ TEST_F(Input, ACommandThatDoesNotReadLeavesTheWindowAnswering) {
 }
 
 TEST_F(Input, PastWhatIsKeptALineIsRefusedAndStaysInTheField) {
-    // The pipe holds 16 KB and the window keeps 1 MiB more; the line after that is refused.
+    // The pipe holds 16 KB and the window keeps 65 MiB more: the largest
+    // paste, and lines typed after it.  The line after that is refused.
     std::string line(500, 'k');
-    std::size_t sent = 0;
-    for (; sent < 3000; ++sent) {
+    std::string block;
+    for (std::size_t i = 0; i < (std::size_t(64) << 20) / (line.size() + 1); ++i) block += line + "\n";
+    Paste(block);
+    PumpPending();
+    ASSERT_EQ(FieldText(), "");
+    std::size_t sent = block.size() / (line.size() + 1);
+    for (std::size_t typed = 0; typed < 3000; ++typed, ++sent) {
         Type(line);
         Enter();
         PumpPending();
         if (!FieldText().empty()) break;
     }
-    ASSERT_LT(sent, 3000u) << "nothing was ever refused";
-    EXPECT_GT(sent * (line.size() + 1), std::size_t(1024 * 1024));
+    ASSERT_FALSE(FieldText().empty()) << "nothing was ever refused";
+    EXPECT_GT(sent * (line.size() + 1), std::size_t(65) << 20);
     EXPECT_EQ(FieldText(), line);
     // Once the command reads, every accepted line arrives and the refused one can go.
     std::string got;

@@ -10,7 +10,8 @@ void SetScreen(int cx, int cy, int dpi) { Instance().SetScreen(cx, cy, dpi); }
 void Inject(const Event& event) { Instance().Inject(event); }
 WindowState State(WindowId w) { return Instance().State(w); }
 std::vector<WindowId> Windows() { return Instance().Windows(); }
-std::string Clipboard(bool primary) { return Instance().ClipboardText(primary); }
+std::string Clipboard(bool primary) { return Instance().StoredClipboard(primary); }
+void CutNextPasteShort() { Instance().CutNextPasteShort(); }
 int Beeps() { return Instance().Beeps(); }
 void SetLook(const Look& look) {
     Instance().SetLook(look);

@@ -34,6 +34,9 @@ WindowState State(WindowId w);
 std::vector<WindowId> Windows();  // existing windows, in creation order
 // Clipboard contents as last set (by the program or by Inject... see SetClipboardText).
 std::string Clipboard(bool primary);
+// The next paste comes back cut short, as from an owner that stopped
+// sending.  (A text set larger than kLargestPaste is refused as too large.)
+void CutNextPasteShort();
 int Beeps();
 // The desktop's look the host reports from now on; a LookChanged event follows.
 void SetLook(const Look& look);

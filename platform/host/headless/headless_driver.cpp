@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "platform/host/clock.h"
 #include "platform/host/termination_signals.h"
@@ -266,9 +267,24 @@ void HeadlessDriver::SetClipboardText(const std::string& text, bool primary) {
     (primary ? primarySelection : clipboard) = text;
 }
 
-std::string HeadlessDriver::ClipboardText(bool primary) {
+Paste HeadlessDriver::ReadClipboard(bool primary) {
+    std::lock_guard<std::mutex> hold(lock);
+    Paste paste;
+    const std::string& stored = primary ? primarySelection : clipboard;
+    if (std::exchange(cutNextPaste, false)) paste.fault = Paste::CutShort;
+    else if (stored.size() > kLargestPaste) paste.fault = Paste::TooLarge;
+    else paste.text = stored;
+    return paste;
+}
+
+std::string HeadlessDriver::StoredClipboard(bool primary) {
     std::lock_guard<std::mutex> hold(lock);
     return primary ? primarySelection : clipboard;
+}
+
+void HeadlessDriver::CutNextPasteShort() {
+    std::lock_guard<std::mutex> hold(lock);
+    cutNextPaste = true;
 }
 
 void HeadlessDriver::Beep() {

@@ -53,7 +53,7 @@ public:
     void WakeUp() override;
 
     void SetClipboardText(const std::string& text, bool primary) override;
-    std::string ClipboardText(bool primary) override;
+    Paste ReadClipboard(bool primary) override;
     void Beep() override;
     void SetUrgent(WindowId w, bool urgent) override;
     Look DesktopLook() override;
@@ -70,6 +70,8 @@ public:
     WindowState State(WindowId w);
     std::vector<WindowId> Windows();
     int Beeps();
+    std::string StoredClipboard(bool primary);
+    void CutNextPasteShort();
     void OnNextWait(std::function<void()> then);
 
 private:
@@ -81,6 +83,7 @@ private:
     std::map<WindowId, HeadlessWindow> windows;  // existing windows; ids grow, so map order is creation order
     WindowId nextId = 1;                         // the id the next window gets
     std::string clipboard, primarySelection;     // texts as last set
+    bool cutNextPaste = false;                   // the next read comes back cut short
     int beeps = 0;                               // Beep calls so far
     std::function<void()> onNextWait;            // run by the next Wait that may sleep, then forgotten
     Look look;                                   // what DesktopLook reports

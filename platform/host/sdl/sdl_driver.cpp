@@ -2,6 +2,7 @@
 #include "platform/host/sdl/sdl_driver.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/host/termination_signals.h"
@@ -93,12 +94,17 @@ void SdlDriver::SetClipboardText(const std::string& text, bool primary) {
     SDL_PumpEvents();
 }
 
-std::string SdlDriver::ClipboardText(bool primary) {
+// SDL reads the whole text before we see its size: a larger one is
+// refused all the same, as on the other hosts.
+Paste SdlDriver::ReadClipboard(bool primary) {
+    Paste paste;
     char* text = primary ? SDL_GetPrimarySelectionText() : SDL_GetClipboardText();
-    if (!text) return {};
-    std::string copy(text);
+    if (!text) return paste;
+    const std::size_t length = std::strlen(text);
+    if (length > kLargestPaste) paste.fault = Paste::TooLarge;
+    else paste.text.assign(text, length);
     SDL_free(text);
-    return copy;
+    return paste;
 }
 
 void SdlDriver::Beep() {

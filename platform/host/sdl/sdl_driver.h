@@ -58,7 +58,7 @@ public:
     void WakeUp() override;
 
     void SetClipboardText(const std::string& text, bool primary) override;
-    std::string ClipboardText(bool primary) override;
+    Paste ReadClipboard(bool primary) override;
     void Beep() override;
     void SetUrgent(WindowId w, bool urgent) override;
 

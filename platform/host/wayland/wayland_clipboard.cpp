@@ -20,7 +20,6 @@ namespace host::wayland {
 namespace {
 constexpr std::size_t kMostTypes = 32;            // types of an offer looked at
 constexpr std::size_t kLongestType = 255;         // a MIME type longer is not one
-constexpr std::size_t kLargestPaste = 16u << 20;  // text beyond this is refused whole
 constexpr int kIdleMs = 1000;                     // how long an owner may go without writing
 constexpr int kPasteMs = 5000;                    // and how long it may take in all
 constexpr unsigned long kTransferMs = 30000;      // how long a paste of ours may take a reader
@@ -185,21 +184,21 @@ void WaylandDriver::OnSourceCancelled(void* source, bool primary) {
     else wl_data_source_destroy(static_cast<wl_data_source*>(source));
 }
 
-std::string WaylandDriver::ClipboardText(bool primary) {
+Paste WaylandDriver::ReadClipboard(bool primary) {
     if (!display) return {};
     const OwnSelection& selection = own[primary];
     // Ours, or kept by ourselves where the compositor has no such selection.
     if (selection.source || !(primary ? static_cast<void*>(primaryDevice) : static_cast<void*>(dataDevice)))
-        return selection.text;
+        return Paste{selection.text};
     // The compositor tells us of the selection while we have the focus: what
     // came last is what it is.
     if (wl_display_dispatch_pending(display) < 0) LostConnection();
-    if (own[primary].source) return own[primary].text;
+    if (own[primary].source) return Paste{own[primary].text};
     if (!selections[primary].offer) return {};
     return Receive(selections[primary], primary);
 }
 
-std::string WaylandDriver::Receive(const Offer& offer, bool primary) {
+Paste WaylandDriver::Receive(const Offer& offer, bool primary) {
     const char* type = nullptr;
     for (const char* wanted : kTextTypes) {
         for (const std::string& offered : offer.types)
@@ -215,7 +214,8 @@ std::string WaylandDriver::Receive(const Offer& offer, bool primary) {
     else wl_data_offer_receive(static_cast<wl_data_offer*>(offer.offer), type, ends[1]);
     close(ends[1]);
     Flush();
-    std::string text;
+    Paste paste;
+    std::string& text = paste.text;
     bool whole = false;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPasteMs);
     for (;;) {
@@ -233,13 +233,22 @@ std::string WaylandDriver::Receive(const Offer& offer, bool primary) {
             whole = got == 0;
             break;
         }
-        if (text.size() + std::size_t(got) > kLargestPaste) break;
+        // Closing our end tells the owner, whose writes then fail.
+        if (text.size() + std::size_t(got) > kLargestPaste) {
+            paste.fault = Paste::TooLarge;
+            break;
+        }
         text.append(chunk, std::size_t(got));
     }
     close(ends[0]);
     // Text cut short is not what was copied: nothing is pasted then.
-    if (!whole) return {};
-    return std::string_view(type) == "STRING" ? Utf8FromLatin1(text) : text;
+    if (!whole) {
+        text.clear();
+        if (paste.fault == Paste::None) paste.fault = Paste::CutShort;
+        return paste;
+    }
+    if (std::string_view(type) == "STRING") text = Utf8FromLatin1(text);
+    return paste;
 }
 
 }  // namespace host::wayland

@@ -181,7 +181,7 @@ public:
     void WakeUp() override { wake.Notify(); }
 
     void SetClipboardText(const std::string& text, bool primary) override;
-    std::string ClipboardText(bool primary) override;
+    Paste ReadClipboard(bool primary) override;
     void Beep() override;
     void SetUrgent(WindowId w, bool urgent) override;
 
@@ -329,7 +329,7 @@ private:
 
     // Selections (wayland_clipboard.cpp, wayland_transfer.cpp).
     void StartDataDevice();
-    std::string Receive(const Offer& offer, bool primary);
+    Paste Receive(const Offer& offer, bool primary);
     void ServeTransfers(const std::vector<short>& revents);
     void DropTransfer(std::size_t index);
     void ForgetOffer(Offer& offer, bool primary);

@@ -168,6 +168,8 @@ void X11Driver::Close() {
     selectionWindow = 0;
     clipboard = OfferedSelection{};
     primarySelection = OfferedSelection{};
+    served.clear();
+    drained.clear();
     if (arrow) XFreeCursor(display, arrow);
     arrow = 0;
     if (gc) XFreeGC(display, gc);

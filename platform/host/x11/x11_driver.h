@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,25 @@ struct LastClick {
 
 // Text this program offers to others through a selection.
 struct OfferedSelection {
-    bool owned = false;  // we own the selection now
-    std::string text;    // what we hand out, UTF-8
+    bool owned = false;                      // we own the selection now
+    std::shared_ptr<const std::string> text;  // what we hand out, UTF-8; null before the first copy
+};
+
+// A text of ours another program takes piece by piece (x11_selection.cpp).
+struct ServedText {
+    Window requestor = 0;                      // the other program's window
+    Atom property = 0;                         // where it takes each piece from
+    Atom type = 0;                             // the pieces' type: the target it asked for
+    std::shared_ptr<const std::string> bytes;  // the whole text, as it was when asked for
+    std::size_t sent = 0;                      // bytes put in pieces so far
+    std::chrono::steady_clock::time_point lastHeard;  // when it last took a piece
+};
+
+// A paste we gave up on, whose owner may still be sending: each piece is
+// deleted unread until the owner ends it (x11_selection.cpp).
+struct DrainedPaste {
+    Window requestor = 0;                             // our window the paste came to, destroyed at the end
+    std::chrono::steady_clock::time_point lastHeard;  // when the owner last sent
 };
 
 class X11Driver final : public Driver {
@@ -114,7 +132,7 @@ public:
     void WakeUp() override { wake.Notify(); }
 
     void SetClipboardText(const std::string& text, bool primary) override;
-    std::string ClipboardText(bool primary) override;
+    Paste ReadClipboard(bool primary) override;
     void Beep() override;
     bool AccessibilityBusAdvertised() override;
     void SetUrgent(WindowId w, bool urgent) override;
@@ -256,11 +274,27 @@ private:
     static void InputMethodDestroyed(XIM method, XPointer self, XPointer unused);
     void UpdateInputFocus(X11Window& window, bool focused);
 
-    // A hidden window that owns our selections and receives the ones we ask for.
+    // A hidden window that owns our selections.
     Window SelectionWindow();
-    // Waits (serving nothing else) for an event of type on the selection window; false after a while.
-    bool AwaitSelectionEvent(int type, XEvent& event);
-    std::string ReadSelection(Atom selection, Atom target, bool& ok);
+    // The most bytes one piece of a selection takes.
+    std::size_t LargestPiece() const;
+    // Serving a text of ours piece by piece: false when too many are under way.
+    bool StartServing(Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> bytes);
+    // The requestor deleted a piece: the next goes.  False when the event is not about one of ours.
+    bool ServeNextPiece(const XPropertyEvent& raw);
+    void StopServing(std::size_t index);
+    void ForgetQuietRequestors();
+    bool ForgetRequestor(Window gone);  // its window was destroyed; false when it was not one
+    // Waits (serving nothing else) for an event of type on window, a
+    // second at most and never past giveUp; false when none came.
+    bool AwaitSelectionEvent(Window window, int type, XEvent& event, std::chrono::steady_clock::time_point giveUp);
+    // answered is false when the owner did not answer with the target.
+    Paste ReadSelection(Atom selection, Atom target, bool& answered);
+    Paste ReadPieces(Window requestor, std::chrono::steady_clock::time_point giveUp);
+    void DrainInBackground(Window requestor);
+    // An event about a paste drained in the background; false when it is not one.
+    bool DrainPiece(const XEvent& raw);
+    void ForgetQuietOwners();
 
     Display* display = nullptr;                    // the connection, between Open and Close
     std::string error;                             // why Open failed
@@ -284,6 +318,8 @@ private:
     int xkbEventBase = -1;                         // the keyboard extension's event type, -1 without it
     Window selectionWindow = 0;                    // see SelectionWindow(), 0 until needed
     OfferedSelection clipboard, primarySelection;  // what we offer through CLIPBOARD and PRIMARY
+    std::vector<ServedText> served;                // our texts other programs take piece by piece
+    std::vector<DrainedPaste> drained;             // pastes given up, drained until their owners end them
     int wmRunning = -1;                            // a window manager was found: 1, none: 0, not asked yet: -1
     WakeChannel wake;                              // WakeUp and Terminate wake the wait through this
     std::atomic<bool> terminateWanted{false};      // a termination signal came, its event not handed out yet

@@ -102,6 +102,15 @@ void X11Driver::Modifiers(unsigned state, Event& event) {
 void X11Driver::Translate(XEvent& raw) {
     switch (raw.type) {
     case SelectionRequest: AnswerSelectionRequest(raw.xselectionrequest); return;
+    case SelectionNotify:
+        if (DrainPiece(raw)) return;
+        break;
+    case PropertyNotify:
+        if (DrainPiece(raw) || ServeNextPiece(raw.xproperty)) return;
+        break;
+    case DestroyNotify:
+        if (ForgetRequestor(raw.xdestroywindow.window)) return;
+        break;
     case SelectionClear:
         if (raw.xselectionclear.selection == XA_PRIMARY) primarySelection = OfferedSelection{};
         else if (raw.xselectionclear.selection == atoms[CLIPBOARD_]) clipboard = OfferedSelection{};

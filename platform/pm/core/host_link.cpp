@@ -1,5 +1,6 @@
 // The window manager's link to the host driver opened by WinInitialize.
 #include <string>
+#include <utility>
 
 #include "platform/host/host.h"
 #include "platform/pm/core/registry.h"
@@ -24,6 +25,16 @@ void SetHostTextInput(host::WindowId window, bool on) { Host().SetTextInput(wind
 
 void SetClipboardText(const std::string& text, bool primary) { Host().SetClipboardText(text, primary); }
 std::string ClipboardText(bool primary) { return Host().ClipboardText(primary); }
+
+std::string ClipboardText(bool primary, PasteFault* fault) {
+    host::Paste paste = Host().ReadClipboard(primary);
+    switch (paste.fault) {
+    case host::Paste::TooLarge: *fault = PasteFault::TooLarge; break;
+    case host::Paste::CutShort: *fault = PasteFault::CutShort; break;
+    case host::Paste::None: *fault = PasteFault::None; break;
+    }
+    return std::move(paste.text);
+}
 
 }  // namespace pm
 

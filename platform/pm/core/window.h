@@ -157,8 +157,16 @@ gpi::Colour WindowColour(HWND hwnd, ULONG ppId, gpi::Colour def);
 MRESULT NotifyOwner(HWND hwnd, USHORT code, MPARAM data);
 
 // The clipboard (primary false) and the X primary selection (primary true).
+// A paste comes in whole or not at all; fault says why nothing came where
+// another program offered text.
+enum class PasteFault {
+    None,      // the text is all there was (perhaps nothing)
+    TooLarge,  // more than the host brings in (64 MiB)
+    CutShort,  // the owner stopped sending before the end
+};
 void SetClipboardText(const std::string& text, bool primary);
 std::string ClipboardText(bool primary);
+std::string ClipboardText(bool primary, PasteFault* fault);
 
 // Milliseconds since start-up, monotonic.
 ULONG Now();

@@ -30,9 +30,17 @@ void Cut(HWND hwnd, EntryFieldState& s) {
 // The field holds one line: a multi-line paste comes in whole, each line
 // break made a blank (see JoinLines), unless the field types its breaks as
 // Enter (EM_SETPASTELINES): then each line goes in and Enter follows it.
+// A paste that could not come in whole does not come in at all: the field
+// beeps and tells its owner why.
 void Paste(HWND hwnd, EntryFieldState& s, bool primary) {
     if (ReadOnly(hwnd)) return;
-    const std::string pasted = ClipboardText(primary);
+    PasteFault fault = PasteFault::None;
+    const std::string pasted = ClipboardText(primary, &fault);
+    if (fault != PasteFault::None) {
+        WinAlarm(HWND_DESKTOP, WA_ERROR);
+        NotifyOwner(hwnd, fault == PasteFault::TooLarge ? EN_MEMERROR : EN_PASTECUT, MPVOID);
+        return;
+    }
     if (!s.pasteLines) {
         const std::string text = JoinLines(pasted);
         if (!text.empty()) Edited(hwnd, s, s.model.Insert(text));

@@ -20,7 +20,9 @@ void CutSelection(MleState& s) {
 
 void Paste(MleState& s) {
     if (s.readOnly) return;
-    std::string pasted = ClipboardText(false);
+    PasteFault fault = PasteFault::None;
+    std::string pasted = ClipboardText(false, &fault);
+    if (fault != PasteFault::None) WinAlarm(HWND_DESKTOP, WA_ERROR);  // it comes in whole or not at all
     if (pasted.empty()) return;
     InsertText(s, pasted);
     ShowCursor(s);
