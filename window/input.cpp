@@ -11,22 +11,22 @@
 
 #define CB_LINE 512
 #define CCH_LINE_QUERY 510
-#define CB_PENDING_FIRST (64 * 1024)        // what the queue of unwritten lines starts with
-#define CB_PENDING_MAX (65 * 1024 * 1024)   // and the most it grows to: the largest paste, with lines typed after it
+#define CB_PENDING_FIRST (64 * 1024)       // what the queue of unwritten lines starts with
+#define CB_PENDING_MAX (65 * 1024 * 1024)  // and the most it grows to: the largest paste, with lines typed after it
 #define ID_INPUT_RETRY_TIMER 1
-#define INPUT_RETRY_MS 20  // how soon a pipe that took nothing is tried again
-#define INPUT_DRAIN_MS 1   // and one that took something: the command is reading
+#define INPUT_RETRY_MS 20           // how soon a pipe that took nothing is tried again
+#define INPUT_DRAIN_MS 1            // and one that took something: the command is reading
 #define CB_FLUSH_MAX (1024 * 1024)  // written at most per try, so that the window stays responsive
 
 static LONG lInputEmHeight = 0;
 
 static PCHAR pchPending = nullptr;  // the queue: bytes typed that the pipe has not taken yet, at ibPending
-static ULONG cbPendingRoom = 0;    // its size
-static ULONG ibPending = 0;        // where the oldest byte not written yet is
-static ULONG cbPending = 0;        // how many bytes wait
-static BOOL fInputEnding = FALSE;  // the input ends once the pending bytes are written
-static BOOL fInputClosed = FALSE;  // hfInWrite is closed: the command has read its last line
-static BOOL fInputBroken = FALSE;  // nothing reads the input pipe any more: the command closed its input
+static ULONG cbPendingRoom = 0;     // its size
+static ULONG ibPending = 0;         // where the oldest byte not written yet is
+static ULONG cbPending = 0;         // how many bytes wait
+static BOOL fInputEnding = FALSE;   // the input ends once the pending bytes are written
+static BOOL fInputClosed = FALSE;   // hfInWrite is closed: the command has read its last line
+static BOOL fInputBroken = FALSE;   // nothing reads the input pipe any more: the command closed its input
 
 static MRESULT PassOn(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PFNWP pfnOldInputProc = reinterpret_cast<PFNWP>(WinQueryWindowULong(hwnd, QWL_USER));
@@ -258,8 +258,9 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 // The input line refused a paste whole, and beeped: the pane says why.
 MRESULT PasteRefused(HWND hwndClient, USHORT usNotice) {
-    AppendNote(hwndClient, usNotice == EN_MEMERROR ? "[not pasted: the text is larger than 64 MiB]"
-                                                   : "[not pasted: the program that holds the text stopped sending it]");
+    AppendNote(hwndClient, usNotice == EN_MEMERROR
+                               ? "[not pasted: the text is larger than 64 MiB]"
+                               : "[not pasted: the program that holds the text stopped sending it]");
     return MRFROMLONG(0);
 }
 

@@ -1,7 +1,10 @@
 """Lines typed into the input line reach the command's standard input."""
 
+import os
+import select
 import signal
 import subprocess
+import time
 import unittest
 
 import x11
@@ -73,6 +76,87 @@ class InputTest(x11.X11TestCase):
                                     "the rest of the block sent")
         self.assertEqual(shown, "got:[one]\ngot:[two]\ngot:[three!]\n")
 
+
+    # --- large pastes, which X sends piece by piece -------------------------
+
+    def offer_through_xclip(self, data):
+        """xclip takes the clipboard with data and stays behind to serve it."""
+        subprocess.run(["xclip", "-selection", "clipboard"], input=data, env=self.env,
+                       timeout=x11.TIMEOUT, check=True)
+
+    def line_from(self, process, what):
+        """The next line process writes, waited for under a deadline."""
+        deadline = time.monotonic() + x11.TIMEOUT
+        line = b""
+        while not line.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"no line from {what} in {x11.TIMEOUT:.0f} s: {line!r}")
+            if select.select([process.stdout], [], [], left)[0]:
+                byte = os.read(process.stdout.fileno(), 1)
+                if not byte:
+                    raise AssertionError(f"{what} ended: {line!r}")
+                line += byte
+        return line
+
+    def owner_answers(self):
+        """True when the clipboard's owner answers a request: xclip answers
+        nothing else while a transfer of its own is unfinished (and drops
+        what it is asked meanwhile)."""
+        try:
+            result = self.run_tool("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", timeout=3, check=False)
+        except subprocess.TimeoutExpired:
+            return False
+        return result.returncode == 0 and b"UTF8_STRING" in result.stdout
+
+    def test_a_paste_of_a_megabyte_arrives_whole_and_in_order(self):
+        out = self.scratch / "out"
+        block = "".join(f"line {n:06d} of the paste\n" for n in range(1, 41961)).encode()
+        self.assertEqual(len(block), 1049000)
+        window = self.window_of(self.start(f"cat >{out}"))
+        self.offer_through_xclip(block)
+        self.focus(window)
+        self.key("ctrl+v")
+        x11.wait_for(lambda: out.exists() and out.stat().st_size >= len(block), "the whole paste in the file",
+                     seen=lambda: f"{out.stat().st_size if out.exists() else 0} bytes written")
+        self.assertTrue(out.read_bytes() == block, "the file differs from the paste")
+        self.assertTrue(self.owner_answers(), "the owner is left in the middle of the transfer")
+
+    def test_a_paste_over_64_mib_is_refused_whole_with_a_note(self):
+        out = self.scratch / "out"
+        window = self.window_of(self.start(f"cat >{out}"))
+        self.offer_through_xclip(b"x" * (64 * 1024 * 1024) + b"\n")
+        self.focus(window)
+        self.type("kept")
+        self.key("ctrl+v")
+        x11.wait_for(self.owner_answers, "the owner to be free again")
+        shown = self.pane_text_when(window, lambda text: "not pasted" in text, "the note in the pane")
+        self.assertEqual(shown, "[not pasted: the text is larger than 64 MiB]\n")
+        # The field kept what was typed; Enter sends it alone.
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height - 8)
+        self.key("Return")
+        x11.wait_for(lambda: out.exists() and out.read_bytes() == b"kept\n", "the typed line alone in the file",
+                     seen=lambda: f"{out.stat().st_size if out.exists() else 0} bytes written")
+
+    def test_an_owner_that_stops_in_the_middle_does_not_hang_the_window(self):
+        out = self.scratch / "out"
+        window = self.window_of(self.start(f"cat >{out}"))
+        peer = subprocess.Popen([os.environ.get("SELECTION_PEER", "selection_peer"), "stalled-owner", "1000000"],
+                                env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                start_new_session=True)
+        self.addCleanup(x11.end_process, peer)
+        self.assertEqual(self.line_from(peer, "the owner"), b"owning\n")
+        self.focus(window)
+        self.key("ctrl+v")
+        self.assertEqual(self.line_from(peer, "the owner"), b"stalled\n")
+        # The window takes keys again: the line typed after reaches the command, alone.
+        self.type("after")
+        self.key("Return")
+        x11.wait_for(lambda: out.exists() and out.read_bytes() == b"after\n", "the line typed after the paste",
+                     seen=lambda: f"{out.read_bytes()[:80] if out.exists() else b''!r} in the file")
+        shown = self.pane_text_when(window, lambda text: "not pasted" in text, "the note in the pane")
+        self.assertEqual(shown, "[not pasted: the program that holds the text stopped sending it]\n")
 
     def test_with_show_sent_lines_on_the_pane_reads_as_a_transcript(self):
         window = self.window_of(self.start("while read -r line; do echo \"answer to $line\"; done"))

@@ -2,6 +2,7 @@
 // show, and what the keyboard, the mouse, the window manager's requests and
 // the clipboard bring in.  Every X fact is read with the X tools, as another
 // program on the desktop would see it.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -498,6 +499,131 @@ INSTANTIATE_TEST_SUITE_P(Table, DesktopSelections,
                          [](const ::testing::TestParamInfo<SelectionCase>& info) {
                              return std::string(info.param.xclipName);
                          });
+
+// The lines of seq -f "line %06g of the paste" 1 n.
+std::string PastedLines(int n) {
+    std::string text;
+    char line[64];
+    for (int i = 1; i <= n; ++i)
+        text.append(line, std::size_t(std::snprintf(line, sizeof line, "line %06d of the paste\n", i)));
+    return text;
+}
+
+// Larger texts go piece by piece (INCR), both ways, on the X11 host: xclip
+// sends pieces of a megabyte and reads ours as they come.  A paste comes in
+// whole, or is refused whole over 64 MiB; either way the owner is free
+// again afterwards (xclip answers nothing else while a transfer of its own
+// is unfinished).
+TEST_F(DesktopHost, LargePastesComeInWholeOrNotAtAllAndTheirOwnerIsNotLeftWaiting) {
+#ifndef DESKTOP_HOST_X11
+    GTEST_SKIP() << "the incremental transfer is the X11 host's";
+#endif
+    ShownWindow("large paste", host::Geometry{0, 0, 200, 100});
+    struct Case {
+        const char* name;
+        std::string text;
+        host::Paste::Fault fault;
+    };
+    const Case cases[] = {
+        {"a megabyte of lines, just over xclip's piece", PastedLines(41960), host::Paste::None},
+        {"64 MiB, the most a paste brings", std::string(host::kLargestPaste, 'a'), host::Paste::None},
+        {"a byte more", std::string(host::kLargestPaste + 1, 'b'), host::Paste::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_test::ChildProcess owner = Spawn({"xclip", "-i", "-quiet", "-selection", "clipboard"}, c.text);
+        ASSERT_GT(owner.pid, 0);
+        host::Paste paste;
+        EXPECT_TRUE(Eventually([&] {
+            paste = driver.ReadClipboard(false);
+            return paste.fault != host::Paste::None || paste.text.size() == c.text.size();
+        }));
+        EXPECT_EQ(paste.fault, c.fault);
+        EXPECT_TRUE(paste.text == (c.fault == host::Paste::None ? c.text : std::string())) << "the text differs";
+        const std::string targets = Run({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"});
+        EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << "the owner is still busy with our paste";
+        host_test::Stop(owner);
+    }
+}
+
+// Ours larger than a request goes piece by piece to whoever asks, up to
+// sizes past the big-requests extension's limit, which one property cannot hold.
+TEST_F(DesktopHost, OtherProgramsPasteOurLargeTextsPieceByPiece) {
+#ifndef DESKTOP_HOST_X11
+    GTEST_SKIP() << "the incremental transfer is the X11 host's";
+#endif
+    ShownWindow("large copy", host::Geometry{0, 0, 200, 100});
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* target;
+        std::string pasted;
+    };
+    std::string latin1Pasted(300000, '\xF6');
+    const Case cases[] = {
+        {"just over one piece", PastedLines(12000), "UTF8_STRING", PastedLines(12000)},
+        {"a pane that keeps more output", PastedLines(175000), "UTF8_STRING", PastedLines(175000)},
+        {"past one request of the big-requests extension", PastedLines(900000), "UTF8_STRING", PastedLines(900000)},
+        {"as Latin-1",
+         [] {
+             std::string o;
+             for (int i = 0; i < 300000; ++i) o += "\xC3\xB6";
+             return o;
+         }(),
+         "STRING", latin1Pasted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.SetClipboardText(c.text, false);
+        const std::string pasted = Run({"xclip", "-o", "-selection", "clipboard", "-t", c.target});
+        EXPECT_EQ(pasted.size(), c.pasted.size());
+        EXPECT_TRUE(pasted == c.pasted) << "the text differs";
+    }
+}
+
+// A program that reads a line of the peer's output, serving our events meanwhile.
+std::string ReadLineServing(host_test::ChildProcess& peer, const std::function<void()>& pump) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd entry{peer.output, POLLIN, 0};
+        if (poll(&entry, 1, 10) > 0) {
+            char c;
+            if (read(peer.output, &c, 1) != 1) break;
+            line += c;
+        }
+        pump();
+    }
+    return line;
+}
+
+// Another program that stops in the middle of a transfer holds up nothing
+// of ours: a paste from it ends in a while, cut short, and one that stops
+// taking our pieces leaves us serving everybody else.
+TEST_F(DesktopHost, AProgramThatStopsInTheMiddleOfATransferHoldsNothingUp) {
+#ifndef DESKTOP_HOST_X11
+    GTEST_SKIP() << "the incremental transfer is the X11 host's";
+#endif
+    ShownWindow("stalled", host::Geometry{0, 0, 200, 100});
+    host_test::ChildProcess owner = Spawn({SELECTION_PEER, "stalled-owner", "1000000"});
+    ASSERT_GT(owner.pid, 0);
+    ASSERT_EQ(ReadLineServing(owner, [this] { Pump(); }), "owning\n");
+    const auto asked = std::chrono::steady_clock::now();
+    const host::Paste paste = driver.ReadClipboard(false);
+    EXPECT_EQ(paste.fault, host::Paste::CutShort);
+    EXPECT_EQ(paste.text, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15)) << "the paste waited without end";
+    host_test::Stop(owner);
+
+    const std::string ours = PastedLines(50000);
+    driver.SetClipboardText(ours, false);
+    host_test::ChildProcess requestor = Spawn({SELECTION_PEER, "stalled-requestor"});
+    ASSERT_GT(requestor.pid, 0);
+    EXPECT_EQ(ReadLineServing(requestor, [this] { Pump(); }), "stalled " + std::to_string(ours.size()) + "\n");
+    const std::string pasted = Run({"xclip", "-o", "-selection", "clipboard"});
+    EXPECT_TRUE(pasted == ours) << "another paste, " << pasted.size() << " bytes, was held up";
+    host_test::Stop(requestor);
+}
 
 TEST_F(DesktopHost, WakeUpFromAnotherThreadEndsABlockedWait) {
     ShownWindow("wake", host::Geometry{0, 0, 200, 100});

@@ -268,7 +268,8 @@ TEST_F(WaylandHost, TheInputMethodsCompositionIsToldUntilItIsCommitted) {
 struct PasteCase {
     const char* name;
     Paste paste;
-    std::string expected;  // what the paste brings
+    std::string expected;      // what the paste brings
+    host::Paste::Fault fault;  // and why it brings nothing
 };
 
 class WaylandPaste : public WaylandHost, public ::testing::WithParamInterface<PasteCase> {};
@@ -284,7 +285,9 @@ TEST_P(WaylandPaste, AnOfferIsReadWithinBoundsAndTheWindowGoesOn) {
     compositor.Configure(400, 300);
     ASSERT_TRUE(Await(host::Event::Resized).has_value());
     const auto started = Clock::now();
-    EXPECT_EQ(driver.ClipboardText(false), GetParam().expected);
+    const host::Paste pasted = driver.ReadClipboard(false);
+    EXPECT_EQ(pasted.text, GetParam().expected);
+    EXPECT_EQ(pasted.fault, GetParam().fault);
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(8));
     // The window is still served.
     compositor.Configure(500, 350);
@@ -294,11 +297,11 @@ TEST_P(WaylandPaste, AnOfferIsReadWithinBoundsAndTheWindowGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, WaylandPaste,
-                         ::testing::Values(PasteCase{"Text", Paste::Text, "pasted text"},
-                                           // Beyond what a paste may be: refused whole.
-                                           PasteCase{"Endless", Paste::Endless, ""},
+                         ::testing::Values(PasteCase{"Text", Paste::Text, "pasted text", host::Paste::None},
+                                           // Beyond what a paste may be (64 MiB): refused whole.
+                                           PasteCase{"Endless", Paste::Endless, "", host::Paste::TooLarge},
                                            // An owner that never writes: given up.
-                                           PasteCase{"Silent", Paste::Silent, ""}),
+                                           PasteCase{"Silent", Paste::Silent, "", host::Paste::CutShort}),
                          [](const ::testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
 
 }  // namespace

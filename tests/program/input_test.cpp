@@ -245,10 +245,8 @@ TEST_F(Input, APasteArrivesWholeAndInOrderOrNotAtAll) {
         std::string note;  // the pane's last line after it
     };
     const Case cases[] = {
-        {"megabytes, held while the command does not read",
-         [&](Input& t) { t.Paste(block); }, "typed" + block, ""},
-        {"over 64 MiB: refused whole",
-         [](Input& t) { t.Paste(std::string((64u << 20) + 1, 'x') + "\n"); }, "",
+        {"megabytes, held while the command does not read", [&](Input& t) { t.Paste(block); }, "typed" + block, ""},
+        {"over 64 MiB: refused whole", [](Input& t) { t.Paste(std::string((64u << 20) + 1, 'x') + "\n"); }, "",
          "[not pasted: the text is larger than 64 MiB]"},
         {"its owner stopped sending: nothing of it",
          [](Input& t) {

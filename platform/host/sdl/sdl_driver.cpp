@@ -2,8 +2,8 @@
 #include "platform/host/sdl/sdl_driver.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host/termination_signals.h"
 

@@ -18,12 +18,12 @@
 namespace host::wayland {
 
 namespace {
-constexpr std::size_t kMostTypes = 32;            // types of an offer looked at
-constexpr std::size_t kLongestType = 255;         // a MIME type longer is not one
-constexpr int kIdleMs = 1000;                     // how long an owner may go without writing
-constexpr int kPasteMs = 5000;                    // and how long it may take in all
-constexpr unsigned long kTransferMs = 30000;      // how long a paste of ours may take a reader
-constexpr std::size_t kMostTransfers = 16;        // pastes of ours written at once
+constexpr std::size_t kMostTypes = 32;        // types of an offer looked at
+constexpr std::size_t kLongestType = 255;     // a MIME type longer is not one
+constexpr int kIdleMs = 1000;                 // how long an owner may go without writing
+constexpr int kPasteMs = 5000;                // and how long it may take in all
+constexpr unsigned long kTransferMs = 30000;  // how long a paste of ours may take a reader
+constexpr std::size_t kMostTransfers = 16;    // pastes of ours written at once
 
 // Our types, in the order we prefer them when pasting.
 const char* const kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING"};

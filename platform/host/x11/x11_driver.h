@@ -76,17 +76,17 @@ struct LastClick {
 
 // Text this program offers to others through a selection.
 struct OfferedSelection {
-    bool owned = false;                      // we own the selection now
+    bool owned = false;                       // we own the selection now
     std::shared_ptr<const std::string> text;  // what we hand out, UTF-8; null before the first copy
 };
 
 // A text of ours another program takes piece by piece (x11_selection.cpp).
 struct ServedText {
-    Window requestor = 0;                      // the other program's window
-    Atom property = 0;                         // where it takes each piece from
-    Atom type = 0;                             // the pieces' type: the target it asked for
-    std::shared_ptr<const std::string> bytes;  // the whole text, as it was when asked for
-    std::size_t sent = 0;                      // bytes put in pieces so far
+    Window requestor = 0;                             // the other program's window
+    Atom property = 0;                                // where it takes each piece from
+    Atom type = 0;                                    // the pieces' type: the target it asked for
+    std::shared_ptr<const std::string> bytes;         // the whole text, as it was when asked for
+    std::size_t sent = 0;                             // bytes put in pieces so far
     std::chrono::steady_clock::time_point lastHeard;  // when it last took a piece
 };
 

@@ -39,8 +39,8 @@ std::string TakeProperty(Display* display, Window window, Atom property, Atom& t
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* value = nullptr;
-        if (XGetWindowProperty(display, window, property, offset, 65536, False, AnyPropertyType, &type, &format,
-                               &count, &after, &value) != Success)
+        if (XGetWindowProperty(display, window, property, offset, 65536, False, AnyPropertyType, &type, &format, &count,
+                               &after, &value) != Success)
             break;
         const std::size_t unit = format == 32 ? sizeof(long) : std::size_t(format / 8);
         if (value) bytes.append(reinterpret_cast<const char*>(value), count * unit);
@@ -167,7 +167,8 @@ bool X11Driver::ServeNextPiece(const XPropertyEvent& raw) {
 void X11Driver::StopServing(std::size_t index) {
     const Window requestor = served[index].requestor;
     served.erase(served.begin() + std::ptrdiff_t(index));
-    const bool more = std::any_of(served.begin(), served.end(), [&](const ServedText& s) { return s.requestor == requestor; });
+    const bool more =
+        std::any_of(served.begin(), served.end(), [&](const ServedText& s) { return s.requestor == requestor; });
     if (!more) XSelectInput(display, requestor, NoEventMask);  // an error if it is gone, which is ignored
 }
 
