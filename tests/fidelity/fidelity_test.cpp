@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -33,6 +34,12 @@ struct ProgramRun {
         for (const Call& c : calls)
             if (c.name == name) found.push_back(c);
         return found;
+    }
+    // Where the first call named name that matches is in the record; calls.size() when none is.
+    std::size_t IndexOf(const std::string& name, const std::function<bool(const Call&)>& matches = nullptr) const {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].name == name && (!matches || matches(calls[i]))) return i;
+        return calls.size();
     }
     // The program's settings, not other entries it may keep in the profile.
     std::vector<Call> Settings(const std::string& name) const {
@@ -59,9 +66,13 @@ HWND hwndClient = 0;
 bool Hook(const Call& call) {
     bool fail = false;
     bool loaded = false;
+    // Which control a call is about, by its id: the text of the record.
+    Call kept = call;
+    if (call.name == "WinSetPresParam" || call.name == "WinSubclassWindow")
+        kept.text = std::to_string(WinQueryWindowULong(HWND(call.args[0]), QWS_ID));
     {
         std::lock_guard lock(recordLock);
-        record.push_back(call);
+        record.push_back(kept);
         if (call.name == failure.name && (failure.text.empty() || call.text == failure.text))
             fail = ++failureSeen == failure.occurrence;
         if (call.name == "_beginthread" && call.args.size() > 1) hwndClient = HWND(call.args[1]);
@@ -85,10 +96,19 @@ bool SawRead() {
     return false;
 }
 
-[[noreturn]] void RunChild(int fdReport, const std::string& profile) {
+// An entry of the program's settings stored before it starts.
+struct Stored {
+    std::string key;
+    std::string bytes;
+};
+
+[[noreturn]] void RunChild(int fdReport, const std::string& profile, const std::vector<Stored>& stored) {
     setenv("PM_HOST", "headless", 1);
     setenv("USER_INI", profile.c_str(), 1);
     setenv("COMSPEC", "/bin/true", 1);  // the command processor ends at once
+    for (const Stored& entry : stored)
+        PrfWriteProfileData(HINI_USERPROFILE, "MERVOLAT", entry.key.c_str(), entry.bytes.data(),
+                            ULONG(entry.bytes.size()));
     calls::SetHook(Hook);
     char name[] = "mervolat";
     char* argv[] = {name, nullptr};
@@ -112,7 +132,7 @@ bool SawRead() {
     _exit(rc);
 }
 
-ProgramRun RunProgram(const Failure& fail = {"", "", 0}) {
+ProgramRun RunProgram(const Failure& fail = {"", "", 0}, const std::vector<Stored>& stored = {}) {
     char dir[] = "/tmp/mervolat-fidelity-XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
     int ends[2];
@@ -121,7 +141,7 @@ ProgramRun RunProgram(const Failure& fail = {"", "", 0}) {
     if (pid == 0) {
         close(ends[0]);
         failure = fail;
-        RunChild(ends[1], std::string(dir) + "/user.ini");
+        RunChild(ends[1], std::string(dir) + "/user.ini", stored);
     }
     close(ends[1]);
     std::string text;
@@ -220,6 +240,15 @@ TEST(Fidelity, AWholeRunAsksThePlatformForWhatItIsGiven) {
     EXPECT_TRUE(frameMoves[0].args[6] & SWP_ACTIVATE);
 
     EXPECT_EQ(run.Named("test:WM_CALCVALIDRECTS").at(0).args[0], 0x12);
+    // WM_CREATE starts the reader, then posts UM_LOADSETTINGS to the client.
+    const std::size_t readerStarted = run.IndexOf("_beginthread");
+    const std::size_t loadPosted =
+        run.IndexOf("WinPostMsg", [](const Call& c) { return c.args[1] == UM_LOADSETTINGS; });
+    ASSERT_NE(loadPosted, run.calls.size()) << "UM_LOADSETTINGS was never posted";
+    EXPECT_EQ(run.calls[loadPosted].args,
+              (std::vector<long long>{run.Named("_beginthread")[0].args[1], UM_LOADSETTINGS, 0, 0}))
+        << "posted to the client, with mp1 and mp2 0";
+    EXPECT_LT(readerStarted, loadPosted) << "the reader starts before UM_LOADSETTINGS is posted";
     bool loadedSettings = false;
     for (const Call& c : run.Named("WinDispatchMsg"))
         if (c.args[1] == UM_LOADSETTINGS) {
@@ -261,6 +290,59 @@ TEST(Fidelity, AWholeRunAsksThePlatformForWhatItIsGiven) {
                                  bg = {PP_BACKGROUNDCOLOR, 0, 3, 0};
     EXPECT_EQ(asked, (std::vector<std::vector<long long>>{font, fg, bg, font, fg, bg}))
         << "one attribute, no second id, the size of its buffer, options 0";
+}
+
+// With settings stored: the place is used but not the stored state, and
+// the fonts, then the colours, are applied in their order, all before the
+// input line's subclass is installed.
+TEST(Fidelity, StoredSettingsAreAppliedInTheirOrderBeforeTheInputLineIsSubclassed) {
+    SWP place{};
+    place.fl = SWP_MINIMIZE | SWP_MAXIMIZE;  // closed minimised or maximised: the next start is neither
+    place.x = 100, place.y = 120, place.cx = 640, place.cy = 400;
+    const std::string rgb("\x10\x20\x30", 3);
+    const std::vector<Stored> stored = {{"POSITION", std::string(reinterpret_cast<const char*>(&place), sizeof place)},
+                                        {"MLE_FONT", std::string("10.Courier", 11)},
+                                        {"EF_FONT", std::string("12.Helvetica", 13)},
+                                        {"MLE_FOREGROUNDCOLOR", rgb},
+                                        {"MLE_BACKGROUNDCOLOR", rgb},
+                                        {"EF_FOREGROUNDCOLOR", rgb},
+                                        {"EF_BACKGROUNDCOLOR", rgb}};
+    ProgramRun run = RunProgram({"", "", 0}, stored);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const long long hwndFrame = run.Named("test:frame").at(0).args[0];
+    std::vector<Call> frameMoves;
+    for (const Call& c : run.Named("WinSetWindowPos"))
+        if (c.args[0] == hwndFrame) frameMoves.push_back(c);
+    ASSERT_EQ(frameMoves.size(), 1u);
+    EXPECT_EQ(frameMoves[0].args, (std::vector<long long>{hwndFrame, (long long)HWND_TOP, 100, 120, 640, 400, 0x8F}))
+        << "the stored place with flags 0x8F: the stored SWP_MINIMIZE and SWP_MAXIMIZE are not honoured";
+
+    // Each control's own presentation parameters as UM_LOADSETTINGS applies them.
+    struct Applied {
+        std::string control;
+        long long id, cb;
+        bool operator==(const Applied&) const = default;
+    };
+    std::vector<Applied> applied;
+    std::size_t lastApplied = 0;
+    for (std::size_t i = 0; i < run.calls.size(); ++i) {
+        const Call& c = run.calls[i];
+        if (c.name == "WinSetPresParam" && (c.text == "101" || c.text == "102")) {
+            applied.push_back({c.text, c.args[1], c.args[2]});
+            lastApplied = i;
+        }
+    }
+    EXPECT_TRUE(applied == (std::vector<Applied>{{"101", PP_FONTNAMESIZE, 11},
+                                                 {"102", PP_FONTNAMESIZE, 13},
+                                                 {"101", PP_FOREGROUNDCOLOR, 3},
+                                                 {"101", PP_BACKGROUNDCOLOR, 3},
+                                                 {"102", PP_FOREGROUNDCOLOR, 3},
+                                                 {"102", PP_BACKGROUNDCOLOR, 3}}))
+        << "the pane's font, the input line's, then the pane's two colours and the input line's";
+    const std::size_t subclassed = run.IndexOf("WinSubclassWindow", [](const Call& c) { return c.text == "102"; });
+    ASSERT_NE(subclassed, run.calls.size()) << "the input line was never subclassed";
+    EXPECT_LT(lastApplied, subclassed) << "the stored settings are applied before the input line's subclass";
 }
 
 struct StartupStep {

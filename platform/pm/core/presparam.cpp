@@ -46,6 +46,7 @@ static void Changed(HWND hwnd, ULONG id) {
 using namespace pm;
 
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, PVOID value) {
+    if (calls::Record("WinSetPresParam", {hwnd, id, cb})) return FALSE;
     Window* w = Find(hwnd);
     if (!w || (!value && cb)) return FALSE;
     const BYTE* p = static_cast<const BYTE*>(value);

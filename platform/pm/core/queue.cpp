@@ -158,6 +158,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (calls::Record("WinPostMsg", {hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)})) return FALSE;
     Queue* q = hwnd ? QueueOfWindow(hwnd) : CurrentQueue();
     if (!q) return FALSE;
     return PostToQueue(q, QMSG{hwnd, msg, mp1, mp2, Now(), {0, 0}, 0});

@@ -201,6 +201,7 @@ HWND WinQueryWindow(HWND hwnd, LONG relation) {
 BOOL WinIsWindow(HAB, HWND hwnd) { return Find(hwnd) != nullptr; }
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
+    calls::Record("WinSubclassWindow", {hwnd});  // cannot fail for want of resources: the result is not asked
     Window* w = Find(hwnd);
     if (!w || !proc) return nullptr;
     PFNWP old = w->proc;
