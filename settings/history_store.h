@@ -12,6 +12,7 @@
 #define HISTF_KEEPMORE 0x02      // the output pane keeps OUTPUT_TEXT_LIMIT_MORE bytes
 #define HISTF_WRAP 0x04          // the output pane wraps long lines
 #define HISTF_NONOTIFY 0x08      // no desktop notification when the command ends (on unless this is set)
+#define HISTF_SHOWCONTROLS 0x10  // the output pane shows control characters as written, not acted on
 
 // An entry is a flag byte and then the lines, oldest first, each ended by a
 // line feed.  The query returns a heap block the caller frees, with a zero

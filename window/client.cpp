@@ -67,9 +67,8 @@ static MRESULT LoadClientSettings(HWND hwnd) {
     LoadHistory(hwnd);
     SetOutputLimit(hwnd, OUTPUT_TEXT_LIMIT);
     ApplyPaneChoices(hwnd);
-    HWND hwndOutput = WinWindowFromID(hwnd, ID_OUTPUT);
-    // Output shows as a terminal shows it: progress meters, colours.
-    WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(TRUE), MPVOID);
+    // Output shows as a terminal shows it (progress meters, colours), or as written.
+    StartOutputMode(hwnd);
     InstallInputSubclass(hwnd);
     InstallOutputSubclass(hwnd);
     return MRFROMLONG(0);
@@ -127,6 +126,7 @@ static MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case ID_FINDCLOSE: return CloseFindBar(hwnd);
     case IDM_KEEPMORE: return ToggleKeepMore(hwnd);
     case IDM_WRAP: return ToggleWrap(hwnd);
+    case IDM_SHOWCONTROLS: return ToggleShowControls(hwnd);
     default: return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
     }
 }

@@ -110,9 +110,7 @@ MRESULT ShowCommandEnd(HWND hwndClient, MPARAM mp1, MPARAM mp2) {
     FormatEnd(szLine, sizeof szLine, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
     // The command's output is over: a sequence or a colour it left unfinished
     // does not take the line.
-    HWND hwndOutput = WinWindowFromID(hwndClient, ID_OUTPUT);
-    WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(FALSE), MPVOID);
-    WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(TRUE), MPVOID);
+    StartOutputMode(hwndClient);
     AppendNote(hwndClient, szLine);
     fCommandEnded = TRUE;
     pidCommand = 0;

@@ -34,6 +34,8 @@ void InstallOutputSubclass(HWND hwndClient);
 void AddPaneMenuItems(HWND hwndClient);
 void ApplyPaneChoices(HWND hwndClient);  // the command's remembered choices, once its history is loaded
 MRESULT ToggleKeepMore(HWND hwndClient);
+MRESULT ToggleShowControls(HWND hwndClient);
+void StartOutputMode(HWND hwndClient);  // terminal mode for the output, unless control characters show as written
 MRESULT ToggleWrap(HWND hwndClient);
 MRESULT ClearOutput(HWND hwndClient);
 void ScrollPane(HWND hwndClient, USHORT usCommand);  // an SB_ command

@@ -27,11 +27,12 @@
 #define IDM_NOTIFYDONE 133     // check item: a desktop notification when a long command ends
 
 // The output pane's own context-menu items ("Find…" is the input line's too).
-#define IDM_FIND 140         // open the find bar
-#define IDM_SAVEOUTPUT 141   // save the pane's text to a file
-#define IDM_CLEAROUTPUT 142  // empty the pane
-#define IDM_KEEPMORE 143     // check item: the pane keeps OUTPUT_TEXT_LIMIT_MORE bytes
-#define IDM_WRAP 144         // check item: long lines wrap at the pane's width
+#define IDM_FIND 140          // open the find bar
+#define IDM_SAVEOUTPUT 141    // save the pane's text to a file
+#define IDM_CLEAROUTPUT 142   // empty the pane
+#define IDM_KEEPMORE 143      // check item: the pane keeps OUTPUT_TEXT_LIMIT_MORE bytes
+#define IDM_WRAP 144          // check item: long lines wrap at the pane's width
+#define IDM_SHOWCONTROLS 145  // check item: control characters are shown as written, not acted on
 
 // The find bar's controls, children of the client; the buttons' ids are
 // also the commands they post.

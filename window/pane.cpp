@@ -1,6 +1,7 @@
 // The output pane's own choices: how much output it keeps, whether long lines
-// wrap, emptying it, and moving through it while the focus stays in the input
-// line.  What the user chose is remembered with the command's history.
+// wrap, whether control characters act or show as written, emptying it, and
+// moving through it while the focus stays in the input line.  What the user
+// chose is remembered with the command's history.
 #include "settings/history_store.h"
 #include "window/console.h"
 
@@ -15,6 +16,8 @@ static void ShowPaneMenuState(HWND hwndClient) {
                               QueryCommandFlag(HISTF_KEEPMORE) ? MIA_CHECKED : 0);
     WinSetContextMenuItemAttr(OutputOf(hwndClient), IDM_WRAP, MIA_CHECKED,
                               QueryCommandFlag(HISTF_WRAP) ? MIA_CHECKED : 0);
+    WinSetContextMenuItemAttr(OutputOf(hwndClient), IDM_SHOWCONTROLS, MIA_CHECKED,
+                              QueryCommandFlag(HISTF_SHOWCONTROLS) ? MIA_CHECKED : 0);
 }
 
 void AddPaneMenuItems(HWND hwndClient) {
@@ -24,6 +27,7 @@ void AddPaneMenuItems(HWND hwndClient) {
     WinAddContextMenuItem(hwndOutput, IDM_CLEAROUTPUT, "Clear output");
     WinAddContextMenuItem(hwndOutput, IDM_KEEPMORE, "Keep more output");
     WinAddContextMenuItem(hwndOutput, IDM_WRAP, "Wrap long lines");
+    WinAddContextMenuItem(hwndOutput, IDM_SHOWCONTROLS, "Show control characters");
     WinAddContextMenuItem(WinWindowFromID(hwndClient, ID_INPUT), IDM_FIND, "Find\xE2\x80\xA6");
 }
 
@@ -55,6 +59,23 @@ MRESULT ToggleKeepMore(HWND hwndClient) {
 MRESULT ToggleWrap(HWND hwndClient) {
     SetCommandFlag(HISTF_WRAP, !QueryCommandFlag(HISTF_WRAP));
     WinSendMsg(OutputOf(hwndClient), MLM_SETWRAP, MPFROMLONG(QueryCommandFlag(HISTF_WRAP)), MPVOID);
+    ShowPaneMenuState(hwndClient);
+    return MRFROMLONG(0);
+}
+
+// Output is interpreted as a terminal shows it (carriage returns, backspaces,
+// colours), unless the user asked to see the control characters as the
+// command wrote them.  Either way the interpreter starts afresh: what a
+// sequence left unfinished does not reach into what comes next.
+void StartOutputMode(HWND hwndClient) {
+    HWND hwndOutput = OutputOf(hwndClient);
+    WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(FALSE), MPVOID);
+    if (!QueryCommandFlag(HISTF_SHOWCONTROLS)) WinSendMsg(hwndOutput, MLM_SETTERMINALMODE, MPFROMLONG(TRUE), MPVOID);
+}
+
+MRESULT ToggleShowControls(HWND hwndClient) {
+    SetCommandFlag(HISTF_SHOWCONTROLS, !QueryCommandFlag(HISTF_SHOWCONTROLS));
+    StartOutputMode(hwndClient);
     ShowPaneMenuState(hwndClient);
     return MRFROMLONG(0);
 }

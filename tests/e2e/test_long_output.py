@@ -61,8 +61,8 @@ class LongOutputTest(x11.X11TestCase):
                          'printf "%06d: compiling source file %06d of a long and noisy build\\n", i, i }\n')
         self.program, window = self.start_ready(
             f"while [ ! -e {go} ]; do sleep 0.05; done; awk -f {flood}; exec sleep 1000")
-        # Keep more output: the fifth item from the end.
-        self.pane_menu(window, "Up", "Up", "Up", "Up")
+        # Keep more output: the sixth item from the end.
+        self.pane_menu(window, "Up", "Up", "Up", "Up", "Up")
         # A copy made after the menu's keys is served after the choice was made.
         self.pane_text_when(window, lambda text: text == "ready\n", "the pane to copy after the choice")
         go.touch()
@@ -131,8 +131,8 @@ class LongOutputTest(x11.X11TestCase):
         self.key("Return")
         self.assertEqual(self.pane_text_when(window, lambda text: "after" in text, "the line sent after Ctrl+L"),
                          "after\n")
-        # Clear output from the pane's menu: the sixth item from the end.
-        self.pane_menu(window, "Up", "Up", "Up", "Up", "Up")
+        # Clear output from the pane's menu: the seventh item from the end.
+        self.pane_menu(window, "Up", "Up", "Up", "Up", "Up", "Up")
         self.click(x + width // 2, y + height - 8)
         self.type("again")
         self.key("Return")
@@ -178,9 +178,9 @@ class LongOutputTest(x11.X11TestCase):
         self.pane_text_when(window, lambda copied: copied == text, "the long line in the pane")
         unwrapped, _, _ = self.pane_look(window)
 
-        # Wrap long lines: the fourth item from the end.  The long line takes
+        # Wrap long lines: the fifth item from the end.  The long line takes
         # rows of its own; copied, it is the line as written.
-        self.pane_menu(window, "Up", "Up", "Up")
+        self.pane_menu(window, "Up", "Up", "Up", "Up")
         x11.wait_for(lambda: self.pane_look(window)[0] >= unwrapped * 2, "the long line to wrap into rows")
         self.assertEqual(self.pane_text_when(window, lambda copied: copied is not None, "a copy"), text)
         wrapped, _, _ = self.pane_look(window)
@@ -205,7 +205,7 @@ class LongOutputTest(x11.X11TestCase):
         self.pane_text_when(window, lambda copied: copied == text, "the long line in the new window")
         self.assertGreaterEqual(self.pane_look(window)[0], unwrapped * 2)
         # Turned off, one row a line again.
-        self.pane_menu(window, "Up", "Up", "Up")
+        self.pane_menu(window, "Up", "Up", "Up", "Up")
         x11.wait_for(lambda: self.pane_look(window)[0] <= wrapped // 2, "the long line in one row again")
 
     def test_wrap_long_lines_bare(self):

@@ -42,6 +42,23 @@ class OutputTest(x11.X11TestCase):
         self.assertFalse(x11.process_gone(command), "the output came only at the command's end")
 
 
+    def test_show_control_characters_shows_the_bytes_as_written(self):
+        go = self.scratch / "go"
+        script = self.scratch / "writes.sh"
+        script.write_text(f"echo ready\nwhile [ ! -e {go} ]; do sleep 0.05; done\n"
+                          "printf '50%%\\r100%%\\n\\033[31mred\\033[0m\\n'\nexec sleep 1000\n")
+        window = self.window_of(self.start("sh", str(script)))
+        self.pane_text_when(window, lambda text: text == "ready\n", "the pane to show ready")
+        # Show control characters, from the pane's menu: the fourth item from the end.
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height // 3)
+        self.key("shift+F10", "End", "Up", "Up", "Up", "Return")
+        # A copy made after the menu's keys is served after the choice was made.
+        self.pane_text_when(window, lambda text: text == "ready\n", "the pane to copy after the choice")
+        go.touch()
+        shown = self.pane_text_when(window, lambda text: text.endswith("[0m\n"), "the output in the pane")
+        self.assertEqual(shown, "ready\n50%\r100%\n\x1b[31mred\x1b[0m\n")
+
     def test_a_selection_stays_while_output_arrives_and_ctrl_c_copies_it(self):
         def select_with_the_mouse(x, y):
             # From the first line's start down two lines: a click, then a Shift+click.

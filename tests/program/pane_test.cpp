@@ -157,6 +157,44 @@ TEST_F(Pane, WrapLongLinesIsOffUntilChosenAndRememberedPerCommandWithKeepMore) {
     EXPECT_EQ(Limit(), LONG(kMore)) << "keeping more is its own choice";
 }
 
+// Off, the pane shows output as a terminal does; on, the bytes as the
+// command wrote them, control characters and all, for this command text
+// from then on, past the command's end too.
+TEST_F(Pane, ShowControlCharactersShowsTheBytesAsWrittenOnceChosenAndIsRememberedPerCommand) {
+    const std::string written =
+        "50%\r100%\nab\bc\n\x1b[31mred\x1b[0m\a\n\x1b]0;title\a"
+        "after\n";
+    const std::string interpreted = "100%\nac\nred\nafter\n";
+    auto shows = [&](const std::string& chunk) {
+        Choose(hwndOutput, "Clear output");
+        Chunk(chunk);
+        return PaneText(hwndOutput);
+    };
+    EXPECT_FALSE(Checked(hwndOutput, "Show control characters"));
+    EXPECT_EQ(shows(written), interpreted);
+    Choose(hwndOutput, "Show control characters");
+    EXPECT_TRUE(Checked(hwndOutput, "Show control characters"));
+    EXPECT_EQ(shows(written), written);
+    // A sequence left open by the output before does not swallow what follows.
+    Chunk("\x1b[3");
+    EXPECT_EQ(shows("1mx\r\n"), "1mx\r\n");
+
+    WinSendMsg(hwndClient, UM_COMMANDENDED, MPFROMLONG(4321), MPFROM2SHORT(TC_EXIT, 0));
+    EXPECT_EQ(shows("y\rz\n"), "y\rz\n") << "after the command's end";
+    Reopen();
+    EXPECT_TRUE(Checked(hwndOutput, "Show control characters"));
+    EXPECT_EQ(shows(written), written);
+    Reopen("another command");
+    EXPECT_FALSE(Checked(hwndOutput, "Show control characters"));
+    EXPECT_EQ(shows(written), interpreted);
+    Reopen();
+    Choose(hwndOutput, "Show control characters");
+    EXPECT_FALSE(Checked(hwndOutput, "Show control characters"));
+    EXPECT_EQ(shows(written), interpreted);
+    Reopen();
+    EXPECT_FALSE(Checked(hwndOutput, "Show control characters"));
+}
+
 TEST_F(Pane, ClearOutputEmptiesThePaneAndLeavesTheInputLineAndTheCommand) {
     Chunk(LogLines(1, 50));
     Choose(hwndOutput, "Clear output");
