@@ -301,8 +301,8 @@ TEST(Fidelity, StoredSettingsAreAppliedInTheirOrderBeforeTheInputLineIsSubclasse
     place.x = 100, place.y = 120, place.cx = 640, place.cy = 400;
     const std::string rgb("\x10\x20\x30", 3);
     const std::vector<Stored> stored = {{"POSITION", std::string(reinterpret_cast<const char*>(&place), sizeof place)},
-                                        {"MLE_FONT", std::string("10.Courier", 11)},
-                                        {"EF_FONT", std::string("12.Helvetica", 13)},
+                                        {"MLE_FONT", std::string("10.Courier\0", 11)},
+                                        {"EF_FONT", std::string("12.Helvetica\0", 13)},
                                         {"MLE_FOREGROUNDCOLOR", rgb},
                                         {"MLE_BACKGROUNDCOLOR", rgb},
                                         {"EF_FOREGROUNDCOLOR", rgb},
