@@ -59,7 +59,7 @@ void CheckDrawing(std::string_view text) {
     gpi::PS ps;
     ps.surface = &surface;
     ps.font = font;
-    ps.clip = RECTL{0, 0, surface.width, surface.height};
+    ps.clip = RECTL{0, 0, surface.Width(), surface.Height()};
     int end = gpi::DrawText(ps, 8, gpi::Info(font).descender + 2, text, 0x000000);
     FUZZ_CHECK(end - 8 == gpi::TextWidth(font, text));
 }

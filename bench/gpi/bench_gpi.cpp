@@ -43,9 +43,9 @@ void BM_DrawPane(benchmark::State& state) {
     for (auto _ : state) {
         gpi::FillRect(pane.ps, pane.ps.clip, 0xFFFFFF);
         for (int row = 0; row < paneRows; ++row)
-            gpi::DrawText(pane.ps, 0, pane.surface.height - (row + 1) * info.lineHeight + info.descender, lines[row],
+            gpi::DrawText(pane.ps, 0, pane.surface.Height() - (row + 1) * info.lineHeight + info.descender, lines[row],
                           0x000000);
-        benchmark::DoNotOptimize(pane.surface.pixels.data());
+        benchmark::DoNotOptimize(pane.surface.Row(0));
     }
     state.SetItemsProcessed(state.iterations() * paneColumns * paneRows);
 }
@@ -119,10 +119,10 @@ void BM_DrawShapedPane(benchmark::State& state) {
         gpi::FillRect(pane.ps, pane.ps.clip, 0xFFFFFF);
         for (int row = 0; row < paneRows; ++row) {
             long n = state.range(0) ? drawn++ : row;
-            gpi::DrawText(pane.ps, 0, pane.surface.height - (row + 1) * info.lineHeight + info.descender, line(n),
+            gpi::DrawText(pane.ps, 0, pane.surface.Height() - (row + 1) * info.lineHeight + info.descender, line(n),
                           0x000000);
         }
-        benchmark::DoNotOptimize(pane.surface.pixels.data());
+        benchmark::DoNotOptimize(pane.surface.Row(0));
     }
 }
 BENCHMARK(BM_DrawShapedPane)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -25,9 +25,10 @@ inline Box SurfaceBox(const PS& ps, const RECTL& rect) {
     if (!ps.surface) return Box{};
     auto cut = [](std::int64_t value, int limit) { return int(std::clamp<std::int64_t>(value, 0, limit)); };
     const Surface& s = *ps.surface;
-    return Box{
-        cut(std::int64_t(rect.xLeft) + ps.origin.x, s.width), cut(std::int64_t(rect.yBottom) + ps.origin.y, s.height),
-        cut(std::int64_t(rect.xRight) + ps.origin.x, s.width), cut(std::int64_t(rect.yTop) + ps.origin.y, s.height)};
+    return Box{cut(std::int64_t(rect.xLeft) + ps.origin.x, s.Width()),
+               cut(std::int64_t(rect.yBottom) + ps.origin.y, s.Height()),
+               cut(std::int64_t(rect.xRight) + ps.origin.x, s.Width()),
+               cut(std::int64_t(rect.yTop) + ps.origin.y, s.Height())};
 }
 
 // Where drawing may land: the clip, in surface pixels, cut to the surface.

@@ -20,28 +20,51 @@ typedef std::uint32_t Colour;
 inline Colour ColourFromRGB(const RGB& rgb) { return (Colour(rgb.bRed) << 16) | (Colour(rgb.bGreen) << 8) | rgb.bBlue; }
 inline RGB RGBFromColour(Colour c) { return RGB{BYTE(c & 0xFF), BYTE((c >> 8) & 0xFF), BYTE((c >> 16) & 0xFF)}; }
 
-// The pixels of one top-level window.  Rows are reached through Row: a
-// scroll may move whole rows by reordering them instead of copying pixels.
-struct Surface {
-    int width = 0;                      // pixels
-    int height = 0;                     // pixels
-    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row 0 at the bottom, in order while rows is empty
-    std::vector<std::uint32_t*> rows;   // where each row starts in pixels once reordered; else empty
-    std::vector<std::uint32_t> kept;    // what a reordering puts back, kept for the next (fresh pages cost)
-
+// The pixels of one top-level window.  They are reached a row at a time
+// through Row and nothing else: a scroll may move whole rows by reordering
+// them instead of copying pixels (ReorderRows), so the rows lie in memory in
+// no order a reader could rely on.
+class Surface {
+public:
     Surface() = default;
+    Surface(int cx, int cy, std::uint32_t fill = 0);
     Surface(const Surface& other);  // a copy has its rows in order
     Surface& operator=(const Surface& other);
     Surface(Surface&&) noexcept = default;
     Surface& operator=(Surface&&) noexcept = default;
     ~Surface() = default;
 
+    int Width() const { return width; }
+    int Height() const { return height; }
     void Resize(int cx, int cy);  // contents undefined afterwards, rows in order
     void Release();               // gives the pixels back: 0 x 0
+    // Bytes held for pixels: 0 once released.
+    std::size_t HeldBytes() const { return (pixels.capacity() + kept.capacity()) * sizeof(std::uint32_t); }
+
+    // Row y (0 at the bottom): Width() pixels, 0x00RRGGBB.
     std::uint32_t* Row(int y) { return rows.empty() ? pixels.data() + std::size_t(y) * std::size_t(width) : rows[y]; }
     const std::uint32_t* Row(int y) const {
         return rows.empty() ? pixels.data() + std::size_t(y) * std::size_t(width) : rows[y];
     }
+    std::uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
+    void Fill(std::uint32_t colour);
+    // A copy of every pixel in order: row 0 first, each row from its left.
+    std::vector<std::uint32_t> Pixels() const;
+    // The same size and the same pixels, however each keeps its rows.
+    bool operator==(const Surface& other) const;
+    // Moves rows [bottom, top) of the columns [left, right) by dy, reordering
+    // whole rows: the pixels beside the columns, and those the move leaves
+    // behind unless keepLeftBehind is false, are put back as they were, so
+    // the outcome is that of copying.  Worth it where the columns are nearly
+    // the surface's width (a pane scrolled by a line).
+    void ReorderRows(int left, int bottom, int right, int top, int dy, bool keepLeftBehind);
+
+private:
+    int width = 0;                      // pixels
+    int height = 0;                     // pixels
+    std::vector<std::uint32_t> pixels;  // the rows, in the order rows says once reordered
+    std::vector<std::uint32_t*> rows;   // where each row starts in pixels once reordered; else empty
+    std::vector<std::uint32_t> kept;    // what a reordering puts back, kept for the next (fresh pages cost)
 };
 
 // Dots per inch used to turn points into pixels (the host sets it).

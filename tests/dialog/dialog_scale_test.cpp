@@ -30,7 +30,7 @@ void SetScale(double scale) {
 int RunRight(const gpi::Surface& s, int x, int y) {
     const std::uint32_t c = s.Row(y)[x];
     int n = 0;
-    while (x + n < s.width && s.Row(y)[x + n] == c) ++n;
+    while (x + n < s.Width() && s.Row(y)[x + n] == c) ++n;
     return n;
 }
 

@@ -117,8 +117,7 @@ protected:
         const gpi::Surface screen = Screen();
         std::vector<std::uint32_t> out;
         for (LONG y = swp.y; y < swp.y + swp.cy; ++y)
-            for (LONG x = swp.x; x < swp.x + swp.cx; ++x)
-                out.push_back(screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)]);
+            for (LONG x = swp.x; x < swp.x + swp.cx; ++x) out.push_back(screen.Pixel(x, y));
         return out;
     }
     static int CountColour(const std::vector<std::uint32_t>& pixels, std::uint32_t colour) {
@@ -352,8 +351,7 @@ TEST_F(Dialog, AMaskedFieldShowsBulletsAndALockAndGivesNothingAway) {
     Pump();
     const gpi::Surface screen = Screen();
     auto row = [&](LONG y, LONG x0, LONG x1) {
-        return std::vector<std::uint32_t>(screen.pixels.begin() + y * screen.width + x0,
-                                          screen.pixels.begin() + y * screen.width + x1);
+        return std::vector<std::uint32_t>(screen.Row(int(y)) + x0, screen.Row(int(y)) + x1);
     };
     const LONG textLeft = swp.x, textRight = swp.x + swp.cx / 2;
     int dark = 0;

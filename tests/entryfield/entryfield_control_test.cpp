@@ -111,14 +111,13 @@ protected:
     std::vector<std::uint32_t> FieldPixels() const {
         gpi::Surface screen = Screen();
         std::vector<std::uint32_t> out;
-        for (LONG y = kFieldY; y < kFieldY + kFieldCy && y < screen.height; ++y)
-            for (LONG x = kFieldX; x < kFieldX + kFieldCx && x < screen.width; ++x)
-                out.push_back(screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)]);
+        for (LONG y = kFieldY; y < kFieldY + kFieldCy && y < screen.Height(); ++y)
+            for (LONG x = kFieldX; x < kFieldX + kFieldCx && x < screen.Width(); ++x) out.push_back(screen.Pixel(x, y));
         return out;
     }
     std::uint32_t PixelInField(LONG x, LONG y) const {
         gpi::Surface screen = Screen();
-        return screen.pixels[std::size_t(kFieldY + y) * std::size_t(screen.width) + std::size_t(kFieldX + x)];
+        return screen.Pixel(kFieldX + x, kFieldY + y);
     }
     // Set ENTRYFIELD_PICTURE to a file name to look at what the field drew.
     void Picture(const char* suffix) const {
@@ -370,8 +369,8 @@ TEST_F(EntryField, ABlinkAfterTheFramebufferWasGivenBackPaintsOnlyTheCaret) {
         for (int i = 0; i < 20 && caretDrawn() == drawn; ++i) nextMessage();
         ASSERT_NE(caretDrawn(), drawn) << "blink " << blinks;
         EXPECT_TRUE(top->surfaceReleased) << "blink " << blinks;
-        EXPECT_EQ(top->surface.pixels.capacity(), 0u);
-        EXPECT_EQ(top->patch.pixels.capacity(), 0u) << "the patch goes once presented";
+        EXPECT_EQ(top->surface.HeldBytes(), 0u);
+        EXPECT_EQ(top->patch.HeldBytes(), 0u) << "the patch goes once presented";
         EXPECT_LT(host::headless::State(HostWindow()).presentedPixels - before.presentedPixels, kFieldCy * 8)
             << "blink " << blinks;
     }
@@ -380,7 +379,7 @@ TEST_F(EntryField, ABlinkAfterTheFramebufferWasGivenBackPaintsOnlyTheCaret) {
     const gpi::Surface shown = Screen();
     WinInvalidateRect(frame, nullptr, TRUE);
     Pump();
-    EXPECT_EQ(shown.pixels, Screen().pixels);
+    EXPECT_EQ(shown.Pixels(), Screen().Pixels());
 
     for (int i = 0; i < 20 && !top->surfaceReleased; ++i) nextMessage();
     ASSERT_TRUE(top->surfaceReleased);

@@ -25,7 +25,7 @@ protected:
         ps.font = gpi::OpenFont("12.DejaVu Sans Mono");
         ASSERT_NE(ps.font, nullptr);
     }
-    void Paint(gpi::Colour colour) { surface.pixels.assign(surface.pixels.size(), colour); }
+    void Paint(gpi::Colour colour) { surface.Fill(colour); }
     // Is the surface pixel (x, y) inside the window rectangle r?
     bool Inside(const RECTL& r, int x, int y) const {
         int wx = x - ps.origin.x, wy = y - ps.origin.y;
@@ -35,14 +35,14 @@ protected:
     // Pixels that are not white, outside the window rectangle r.
     int InkOutside(const RECTL& r) {
         int ink = 0;
-        for (int y = 0; y < surface.height; ++y)
-            for (int x = 0; x < surface.width; ++x) ink += At(x, y) != white && !Inside(r, x, y);
+        for (int y = 0; y < surface.Height(); ++y)
+            for (int x = 0; x < surface.Width(); ++x) ink += At(x, y) != white && !Inside(r, x, y);
         return ink;
     }
     int InkInside(const RECTL& r) {
         int ink = 0;
-        for (int y = 0; y < surface.height; ++y)
-            for (int x = 0; x < surface.width; ++x) ink += At(x, y) != white && Inside(r, x, y);
+        for (int y = 0; y < surface.Height(); ++y)
+            for (int x = 0; x < surface.Width(); ++x) ink += At(x, y) != white && Inside(r, x, y);
         return ink;
     }
 
@@ -86,7 +86,7 @@ TEST_F(DrawTest, CoverageBlendsTextColourWithWhatIsBelow) {
     Paint(0xFF0000);
     gpi::DrawText(ps, 40, 30, "@Wg", 0x0000FF);
     int edges = 0;
-    for (std::uint32_t pixel : surface.pixels) {
+    for (std::uint32_t pixel : surface.Pixels()) {
         std::uint32_t red = pixel >> 16, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
         ASSERT_EQ(green, 0u);
         ASSERT_NEAR(int(red + blue), 255, 1) << std::hex << pixel;
@@ -153,7 +153,7 @@ TEST_F(DrawTest, ColourEmojiKeepTheirColoursInsideTheLine) {
             EXPECT_GT(InkInside(line), info.emHeight * info.emHeight / 4);
             EXPECT_EQ(InkOutside(line), 0);
             int coloured = 0;
-            for (std::uint32_t pixel : surface.pixels) {
+            for (std::uint32_t pixel : surface.Pixels()) {
                 int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
                 coloured += std::max({r, g, b}) - std::min({r, g, b}) > 80;
             }
@@ -176,17 +176,17 @@ TEST_F(DrawTest, ACombiningMarkStandsOverItsBase) {
             ASSERT_EQ(gpi::TextWidth(ps.font, marked), gpi::TextWidth(ps.font, base));
             Paint(white);
             gpi::DrawText(ps, x, baseline, base, black);
-            std::vector<std::uint32_t> plain = surface.pixels;
+            std::vector<std::uint32_t> plain = surface.Pixels();
             Paint(white);
             gpi::DrawText(ps, x, baseline, marked, black);
             // Window rows and columns of the base's ink, and of the ink only the accent adds.
             int baseTop = -1, markBottom = 1 << 20, markLeft = 1 << 20, markRight = -1, markInk = 0;
-            for (int y = 0; y < surface.height; ++y)
-                for (int px = 0; px < surface.width; ++px) {
-                    std::size_t i = std::size_t(y) * surface.width + px;
+            for (int y = 0; y < surface.Height(); ++y)
+                for (int px = 0; px < surface.Width(); ++px) {
+                    std::size_t i = std::size_t(y) * surface.Width() + px;
                     int wx = px - ps.origin.x, wy = y - ps.origin.y;
                     if (plain[i] != white) baseTop = std::max(baseTop, wy);
-                    if (plain[i] == white && surface.pixels[i] != white) {
+                    if (plain[i] == white && surface.Pixels()[i] != white) {
                         ++markInk;
                         markBottom = std::min(markBottom, wy);
                         markLeft = std::min(markLeft, wx);
@@ -210,12 +210,12 @@ TEST_F(DrawTest, LettersOfAJoiningScriptAreShapedTogether) {
     const std::string word = "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85";  // four letters, two bytes each
     Paint(white);
     gpi::DrawText(ps, 20, 30, word, black);
-    std::vector<std::uint32_t> shaped = surface.pixels;
+    std::vector<std::uint32_t> shaped = surface.Pixels();
     EXPECT_GT(InkInside(ps.clip), 10);
     Paint(white);
     int pen = 20;
     for (std::size_t at = word.size(); at > 0; at -= 2) pen = gpi::DrawText(ps, pen, 30, word.substr(at - 2, 2), black);
-    EXPECT_FALSE(surface.pixels == shaped);
+    EXPECT_FALSE(surface.Pixels() == shaped);
 }
 
 struct RectCase {
@@ -237,19 +237,19 @@ class RectTest : public DrawTest, public testing::WithParamInterface<RectCase> {
 
 TEST_P(RectTest, FillAndInvertTouchOnlyRectInsideClip) {
     const RECTL& rect = GetParam().rect;
-    for (int y = 0; y < surface.height; ++y)
-        for (int x = 0; x < surface.width; ++x) surface.Row(y)[x] = std::uint32_t(y * 1000 + x);
-    std::vector<std::uint32_t> before = surface.pixels;
+    for (int y = 0; y < surface.Height(); ++y)
+        for (int x = 0; x < surface.Width(); ++x) surface.Row(y)[x] = std::uint32_t(y * 1000 + x);
+    std::vector<std::uint32_t> before = surface.Pixels();
     auto affected = [&](int x, int y) { return Inside(rect, x, y) && Inside(ps.clip, x, y); };
 
     gpi::InvertRect(ps, rect);
-    for (int y = 0; y < surface.height; ++y)
-        for (int x = 0; x < surface.width; ++x)
-            ASSERT_EQ(At(x, y), before[y * surface.width + x] ^ (affected(x, y) ? 0xFFFFFF : 0)) << x << "," << y;
+    for (int y = 0; y < surface.Height(); ++y)
+        for (int x = 0; x < surface.Width(); ++x)
+            ASSERT_EQ(At(x, y), before[y * surface.Width() + x] ^ (affected(x, y) ? 0xFFFFFF : 0)) << x << "," << y;
     gpi::FillRect(ps, rect, 0x123456);
-    for (int y = 0; y < surface.height; ++y)
-        for (int x = 0; x < surface.width; ++x)
-            ASSERT_EQ(At(x, y), affected(x, y) ? 0x123456 : before[y * surface.width + x]) << x << "," << y;
+    for (int y = 0; y < surface.Height(); ++y)
+        for (int x = 0; x < surface.Width(); ++x)
+            ASSERT_EQ(At(x, y), affected(x, y) ? 0x123456 : before[y * surface.Width() + x]) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RectTest, testing::ValuesIn(rectCases), test::NamedByWhat());
@@ -267,26 +267,26 @@ class ScrollTest : public DrawTest, public testing::WithParamInterface<ScrollCas
 
 TEST_P(ScrollTest, MovesPixelsWithinRectAndClip) {
     const ScrollCase& c = GetParam();
-    for (int y = 0; y < surface.height; ++y)
-        for (int x = 0; x < surface.width; ++x) surface.Row(y)[x] = std::uint32_t(y * 1000 + x);
+    for (int y = 0; y < surface.Height(); ++y)
+        for (int x = 0; x < surface.Width(); ++x) surface.Row(y)[x] = std::uint32_t(y * 1000 + x);
     ps.clip = c.clip;
-    std::vector<std::uint32_t> expected = surface.pixels;
+    std::vector<std::uint32_t> expected = surface.Pixels();
     auto inArea = [&](int x, int y) { return Inside(c.rect, x, y) && Inside(ps.clip, x, y); };
 
     for (int time = 0; time < c.times; ++time) {
         gpi::ScrollRect(ps, c.rect, c.dx, c.dy, c.keepLeftBehind);
         const std::vector<std::uint32_t> before = expected;
-        for (int y = 0; y < surface.height; ++y)
-            for (int x = 0; x < surface.width; ++x)
+        for (int y = 0; y < surface.Height(); ++y)
+            for (int x = 0; x < surface.Width(); ++x)
                 if (inArea(x, y) && inArea(x - c.dx, y - c.dy))
-                    expected[y * surface.width + x] = before[(y - c.dy) * surface.width + (x - c.dx)];
+                    expected[y * surface.Width() + x] = before[(y - c.dy) * surface.Width() + (x - c.dx)];
     }
     const int totalDy = c.dy * c.times;
     auto leftBehind = [&](int x, int y) { return inArea(x, y) && !inArea(x, y - totalDy); };
-    for (int y = 0; y < surface.height; ++y)
-        for (int x = 0; x < surface.width; ++x) {
+    for (int y = 0; y < surface.Height(); ++y)
+        for (int x = 0; x < surface.Width(); ++x) {
             if (c.keepLeftBehind || !leftBehind(x, y)) {
-                ASSERT_EQ(At(x, y), expected[y * surface.width + x]) << x << "," << y;
+                ASSERT_EQ(At(x, y), expected[y * surface.Width() + x]) << x << "," << y;
             }
         }
 }
@@ -346,7 +346,7 @@ TEST_F(DrawTest, LongLineDrawsOnlyItsVisiblePart) {
             EXPECT_GE(end, std::min(ps.clip.xRight, ps.clip.xLeft - scroll + total));
             EXPECT_EQ(InkOutside(ps.clip), 0);
             EXPECT_GT(InkInside(ps.clip), 0);
-            std::vector<std::uint32_t> whole = surface.pixels;
+            std::vector<std::uint32_t> whole = surface.Pixels();
 
             // The same pixels from a piece that starts a little left of the clip.
             std::size_t from = 0;
@@ -360,7 +360,7 @@ TEST_F(DrawTest, LongLineDrawsOnlyItsVisiblePart) {
             }
             Paint(white);
             gpi::DrawText(ps, pen, baseline, std::string_view(line).substr(from, 200), black);
-            EXPECT_TRUE(surface.pixels == whole);
+            EXPECT_TRUE(surface.Pixels() == whole);
         }
     }
 }
@@ -371,8 +371,46 @@ TEST(Surface, AWindowMuchSmallerThanBeforeGivesItsFramebufferBack) {
     gpi::Surface surface;
     surface.Resize(4000, 4000);
     surface.Resize(3800, 3900);
-    EXPECT_GE(surface.pixels.capacity(), 4000u * 4000u) << "a little smaller keeps the allocation";
+    EXPECT_GE(surface.HeldBytes(), 4u * 4000u * 4000u) << "a little smaller keeps the allocation";
     surface.Resize(600, 400);
-    EXPECT_EQ(surface.pixels.size(), 600u * 400u);
-    EXPECT_LT(surface.pixels.capacity(), 2u * 600u * 400u);
+    EXPECT_EQ(surface.Pixels().size(), 600u * 400u);
+    EXPECT_LT(surface.HeldBytes(), 2u * 4u * 600u * 400u);
+}
+
+// A pane scrolled by a line moves its rows by reordering them: every way of
+// reading the surface back sees them in order, as a copy of the pixels would
+// have left them.
+TEST(Surface, ReorderedRowsReadBackInOrder) {
+    constexpr int kWidth = 200, kHeight = 60;
+    auto pattern = [](int x, int y) { return std::uint32_t(y * 1000 + x); };
+    gpi::Surface surface(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) surface.Row(y)[x] = pattern(x, y);
+    gpi::PS ps;
+    ps.surface = &surface;
+    ps.clip = RECTL{0, 0, kWidth, kHeight};
+    // Nearly the surface's width, a few rows at a time: the reordering's case.
+    const RECTL pane{2, 5, kWidth - 3, kHeight - 4};
+    for (int dy : {3, 3, -7, 1}) gpi::ScrollRect(ps, pane, 0, dy);
+
+    gpi::Surface copied(kWidth, kHeight);  // the same moves by copying each pixel
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) copied.Row(y)[x] = pattern(x, y);
+    for (int dy : {3, 3, -7, 1}) {
+        const gpi::Surface before = copied;
+        for (int y = int(pane.yBottom); y < pane.yTop; ++y)
+            for (int x = int(pane.xLeft); x < pane.xRight; ++x)
+                if (y - dy >= pane.yBottom && y - dy < pane.yTop) copied.Row(y)[x] = before.Pixel(x, y - dy);
+    }
+
+    EXPECT_TRUE(surface == copied);
+    EXPECT_EQ(surface.Pixels(), copied.Pixels());
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) ASSERT_EQ(surface.Pixel(x, y), copied.Pixel(x, y)) << x << "," << y;
+    const gpi::Surface copy = surface;  // a copy keeps its rows in order
+    EXPECT_TRUE(copy == copied);
+    // Pixels() is row 0 first: the first row of the copy's pixels is row 0.
+    const std::vector<std::uint32_t> all = surface.Pixels();
+    EXPECT_TRUE(std::equal(all.begin() + std::ptrdiff_t(kWidth) * 10, all.begin() + std::ptrdiff_t(kWidth) * 11,
+                           copied.Row(10)));
 }

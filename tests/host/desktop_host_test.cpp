@@ -34,12 +34,7 @@ using host_test::Spawn;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
-gpi::Surface Filled(int width, int height, std::uint32_t colour) {
-    gpi::Surface surface;
-    surface.width = width, surface.height = height;
-    surface.pixels.assign(std::size_t(width) * std::size_t(height), colour);
-    return surface;
-}
+gpi::Surface Filled(int width, int height, std::uint32_t colour) { return gpi::Surface(width, height, colour); }
 
 class DesktopHost : public ::testing::Test {
 protected:
@@ -191,18 +186,16 @@ TEST_F(DesktopHost, PlacesWindowsFromTheBottomLeftOfTheScreen) {
 TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     const host::WindowId w = ShownWindow("pixels", host::Geometry{0, 0, 400, 300});
     gpi::Surface surface;
-    surface.width = 400, surface.height = 300;
-    surface.pixels.resize(400 * 300);
+    surface.Resize(400, 300);
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x)
-            surface.pixels[std::size_t(y) * 400 + std::size_t(x)] = y < 150 ? 0xFF0000 : 0x0000FF;
+        for (int x = 0; x < 400; ++x) surface.Row(y)[x] = y < 150 ? 0xFF0000 : 0x0000FF;
     driver.Present(w, surface, RECTL{0, 0, 400, 300});
     // Row 0 of the surface is the window's bottom row, on the screen's last line.
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 1) == 0xFF0000; }));
     EXPECT_EQ(ScreenPixel(10, kScreenHeight - 300), 0x0000FFu);
 
     // Only rect: the green square goes up, the green elsewhere does not.
-    std::fill(surface.pixels.begin(), surface.pixels.end(), 0x00FF00);
+    surface.Fill(0x00FF00);
     driver.Present(w, surface, RECTL{50, 20, 60, 30});
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(55, kScreenHeight - 1 - 25) == 0x00FF00; }));
     EXPECT_EQ(ScreenPixel(45, kScreenHeight - 1 - 25), 0xFF0000u);
@@ -225,10 +218,8 @@ TEST_F(DesktopHost, PresentsOnlyThePatchsRectsAtItsPlace) {
 
     // 40 x 30 at (50, 20): green in its lower half, cyan in its upper half.
     gpi::Surface patch;
-    patch.width = 40, patch.height = 30;
-    patch.pixels.resize(40 * 30);
-    for (int y = 0; y < 30; ++y)
-        std::fill_n(patch.pixels.begin() + std::ptrdiff_t(y) * 40, 40, y < 15 ? 0x00FF00u : 0x00FFFFu);
+    patch.Resize(40, 30);
+    for (int y = 0; y < 30; ++y) std::fill_n(patch.Row(y), 40, y < 15 ? 0x00FF00u : 0x00FFFFu);
     driver.PresentPatch(w, patch, 50, 20, 300, {RECTL{50, 20, 60, 50}, RECTL{80, 20, 90, 30}});
     auto shown = [&](int x, int windowRow) { return ScreenPixel(x, kScreenHeight - 1 - windowRow); };
     EXPECT_TRUE(Eventually([&] { return shown(55, 49) == 0x00FFFF; }));
@@ -252,8 +243,7 @@ TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
         return ((std::uint32_t(x) * 7919u + std::uint32_t(y) * 104729u + salt) * 2654435761u) >> 8;
     };
     gpi::Surface surface;
-    surface.width = cx, surface.height = cy;
-    surface.pixels.resize(std::size_t(cx) * cy);
+    surface.Resize(cx, cy);
     std::string expected;  // the screen's bytes, RGB, top row first
     for (int row = 0; row < cy; ++row)
         for (int x = 0; x < cx; ++x) {
@@ -272,16 +262,14 @@ TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
         backlog.clear();
         const host::WindowId w = ShownWindow(std::string("same pixels ") + shm, host::Geometry{0, 0, cx, cy});
         for (int y = 0; y < cy; ++y)
-            for (int x = 0; x < cx; ++x) surface.pixels[(std::size_t(y) * cx) + std::size_t(x)] = pattern(x, y, 0);
+            for (int x = 0; x < cx; ++x) surface.Row(y)[x] = pattern(x, y, 0);
         driver.Present(w, surface, RECTL{0, 0, cx, cy});
         for (int y = kPatch.yBottom; y < kPatch.yTop; ++y)
-            for (int x = kPatch.xLeft; x < kPatch.xRight; ++x)
-                surface.pixels[(std::size_t(y) * cx) + std::size_t(x)] = pattern(x, y, 1);
+            for (int x = kPatch.xLeft; x < kPatch.xRight; ++x) surface.Row(y)[x] = pattern(x, y, 1);
         driver.Present(w, surface, kPatch);
         for (const RECTL& r : kStrips)
             for (int y = r.yBottom; y < r.yTop; ++y)
-                for (int x = r.xLeft; x < r.xRight; ++x)
-                    surface.pixels[(std::size_t(y) * cx) + std::size_t(x)] = pattern(x, y, 2);
+                for (int x = r.xLeft; x < r.xRight; ++x) surface.Row(y)[x] = pattern(x, y, 2);
         driver.PresentRects(w, surface, kStrips);
         const RECTL& lastStrip = kStrips.back();
         const std::uint32_t last = pattern(lastStrip.xRight - 1, lastStrip.yBottom, 2) & 0xFFFFFF;
@@ -318,7 +306,7 @@ TEST_F(DesktopHost, ReleasingWhatPresentingKeepsUnmapsItsMemory) {
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 50) == 0xFF0000; }));
     driver.ReleasePresenting();
     EXPECT_EQ(sharedSegments(), 0);
-    std::fill(surface.pixels.begin(), surface.pixels.end(), 0x00FF00);
+    surface.Fill(0x00FF00);
     driver.Present(w, surface, RECTL{0, 0, 200, 100});
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 50) == 0x00FF00; }));
 }
@@ -326,11 +314,9 @@ TEST_F(DesktopHost, ReleasingWhatPresentingKeepsUnmapsItsMemory) {
 TEST_F(DesktopHost, CopyAreaMovesWhatIsShownWithinTheRect) {
     const host::WindowId w = ShownWindow("copy", host::Geometry{0, 0, 400, 300});
     gpi::Surface surface;
-    surface.width = 400, surface.height = 300;
-    surface.pixels.resize(400 * 300);
+    surface.Resize(400, 300);
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x)
-            surface.pixels[std::size_t(y) * 400 + std::size_t(x)] = y < 150 ? 0xFF0000 : 0x0000FF;
+        for (int x = 0; x < 400; ++x) surface.Row(y)[x] = y < 150 ? 0xFF0000 : 0x0000FF;
     driver.Present(w, surface, RECTL{0, 0, 400, 300});
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 300) == 0x0000FF; }));
     // Up by 100 within the left half: the red reaches surface row 249 there, the right half stays.

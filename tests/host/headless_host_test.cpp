@@ -192,22 +192,22 @@ TEST_F(HeadlessHost, GeometryFollowsTheProgramAndTheUser) {
 TEST_F(HeadlessHost, KeepsPresentedPixelsOfTheRectOnly) {
     const host::WindowId w = driver.CreateWindow(host::Geometry{0, 0, 4, 3}, "pixels");
     gpi::Surface surface;
-    surface.width = 4, surface.height = 3;
-    surface.pixels.assign(12, 0x111111);
+    surface.Resize(4, 3);
+    surface.Fill(0x111111);
     driver.Present(w, surface, RECTL{0, 0, 4, 3});
-    for (int i = 0; i < 12; ++i) surface.pixels[std::size_t(i)] = 0x100000u + std::uint32_t(i);
+    for (int i = 0; i < 12; ++i) surface.Row(i / 4)[i % 4] = 0x100000u + std::uint32_t(i);
     // Columns 1..2 of rows 1..2 (row 0 is the bottom one), the rest reaching outside.
     driver.Present(w, surface, RECTL{1, 1, 3, 5});
 
     const host::headless::WindowState state = host::headless::State(w);
     EXPECT_EQ(state.presents, 2);
-    ASSERT_EQ(state.screen.width, 4);
-    ASSERT_EQ(state.screen.height, 3);
+    ASSERT_EQ(state.screen.Width(), 4);
+    ASSERT_EQ(state.screen.Height(), 3);
     const std::uint32_t o = 0x111111;
     const std::vector<std::uint32_t> expected = {o, o,        o,        o,  // row 0
                                                  o, 0x100005, 0x100006, o,  // row 1
                                                  o, 0x100009, 0x10000A, o};
-    EXPECT_EQ(state.screen.pixels, expected);
+    EXPECT_EQ(state.screen.Pixels(), expected);
 }
 
 TEST_F(HeadlessHost, KeepsBothSelectionsAndCountsBeeps) {

@@ -29,12 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPatience = std::chrono::seconds(20);  // for what must come, on a busy machine
 
-gpi::Surface Filled(int width, int height, std::uint32_t colour) {
-    gpi::Surface surface;
-    surface.width = width, surface.height = height;
-    surface.pixels.assign(std::size_t(width) * std::size_t(height), colour);
-    return surface;
-}
+gpi::Surface Filled(int width, int height, std::uint32_t colour) { return gpi::Surface(width, height, colour); }
 
 // The Wayland driver, chosen before anything asks for the driver in use.
 host::Driver& WaylandDriver() {

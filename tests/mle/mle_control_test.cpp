@@ -168,7 +168,7 @@ protected:
         int top = kHeight - 1 - row * lineHeight;
         for (int y = top - lineHeight; y < top; ++y)
             for (int x = 1; x < kWidth - 1 - pm::mle::kScrollBarSize; ++x) {
-                std::uint32_t p = screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)];
+                std::uint32_t p = screen.Pixel(x, y);
                 if (exact ? p == colour : p != 0xFFFFFF) ++ink;
             }
         return ink;
@@ -377,7 +377,7 @@ TEST_F(Mle, AtTheEndTheLastLineIsNeverUnderTheHorizontalBar) {
             RECTL text = pm::mle::TextArea(st);
             for (LONG y = rowTop - st.lineHeight; y < rowTop; ++y)
                 for (LONG x = text.xLeft; x < text.xRight; ++x)
-                    if (screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)] != 0xFFFFFF) ++ink;
+                    if (screen.Pixel(x, y) != 0xFFFFFF) ++ink;
             EXPECT_GT(ink, 0) << "the last line's row shows text";
         }
     }
@@ -564,7 +564,7 @@ TEST_F(Mle, ScrollsMoveTheShownRowsAndPaintOnlyTheNewOnes) {
         step();
         Pump();
         const gpi::Surface shown = Screen();
-        EXPECT_EQ(shown.pixels, repaintedScreen().pixels) << what;
+        EXPECT_EQ(shown.Pixels(), repaintedScreen().Pixels()) << what;
     }
 
     Key(VK_END, 0, true);
@@ -576,7 +576,7 @@ TEST_F(Mle, ScrollsMoveTheShownRowsAndPaintOnlyTheNewOnes) {
     EXPECT_GT(after.copies, before.copies) << "the rows shown were moved, not sent again";
     EXPECT_LT(after.presentedPixels - before.presentedPixels, kWidth * kHeight / 3)
         << "the new row, the one above it and the scroll bars; not the pane";
-    EXPECT_EQ(Screen().pixels, repaintedScreen().pixels);
+    EXPECT_EQ(Screen().Pixels(), repaintedScreen().Pixels());
 }
 
 // A window that painted nothing for a while gives its framebuffer back, and
@@ -601,7 +601,7 @@ TEST_F(Mle, AnIdleWindowGivesItsFramebufferBackAndPaintsItWholeAgain) {
     waker.join();
     Pump();
     ASSERT_TRUE(top->surfaceReleased);
-    EXPECT_EQ(top->surface.pixels.capacity(), 0u);
+    EXPECT_EQ(top->surface.HeldBytes(), 0u);
 
     Append(Lines(100, 101));
     Pump();
@@ -609,7 +609,7 @@ TEST_F(Mle, AnIdleWindowGivesItsFramebufferBackAndPaintsItWholeAgain) {
     const gpi::Surface shown = Screen();
     WinInvalidateRect(frame, nullptr, TRUE);
     Pump();
-    EXPECT_EQ(shown.pixels, Screen().pixels);
+    EXPECT_EQ(shown.Pixels(), Screen().Pixels());
 }
 
 TEST_F(Mle, InsertsOnlyInvalidateAndOnePumpPaintsThemAll) {
@@ -639,7 +639,7 @@ TEST_F(Mle, TheSelectionIsHighlightedAndACharacterSplitAcrossInsertsHeals) {
     Send(mle, MLM_SETSEL, MPFROMLONG(ULONG(-1)), MPFROMLONG(ULONG(-1)));  // the caret where it was
     Pump();
     gpi::Surface whole = Screen();
-    EXPECT_EQ(split.pixels, whole.pixels);
+    EXPECT_EQ(split.Pixels(), whole.Pixels());
     EXPECT_GT(InkInRow(whole, 0), 0);
     EXPECT_EQ(InkInRow(whole, 2), 0);
 
@@ -681,7 +681,7 @@ TEST_F(Mle, InTerminalModeSgrRunsDrawInTheirColours) {
         int top = kHeight - 1;
         for (int y = top - lineHeight; y < top; ++y)
             for (int x = ColumnX(from) - charWidth / 4; x < ColumnX(to) - charWidth / 4; ++x)
-                if (is(screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)])) ++n;
+                if (is(screen.Pixel(x, y))) ++n;
         return n;
     };
     auto red = [](std::uint32_t p) { return (p >> 16) > 0x90 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60; };
@@ -861,8 +861,7 @@ protected:
         int top = kHeight - 1 - row * lineHeight, right = -1;
         for (int y = top - lineHeight; y < top; ++y)
             for (int x = 1; x < width - 1 - pm::mle::kScrollBarSize; ++x)
-                if (screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)] != 0xFFFFFF)
-                    right = std::max(right, x);
+                if (screen.Pixel(x, y) != 0xFFFFFF) right = std::max(right, x);
         return right;
     }
     // What painting the whole control afresh shows.
@@ -910,7 +909,7 @@ TEST_F(Wrapped, LongLinesBreakAtWordsAndCopyAsWritten) {
     EXPECT_GT(InkInRow(screen, 0, 0x3874D8, true), 0);
     EXPECT_GT(InkInRow(screen, 1, 0x3874D8, true), 0);
     EXPECT_EQ(InkInRow(screen, 2, 0x3874D8, true), 0);
-    EXPECT_EQ(Repainted().pixels, screen.pixels) << "the selection's rows were all invalidated";
+    EXPECT_EQ(Repainted().Pixels(), screen.Pixels()) << "the selection's rows were all invalidated";
 }
 
 TEST_F(Wrapped, TheCaretAndTheKeysGoByRows) {
@@ -937,7 +936,7 @@ TEST_F(Wrapped, TheCaretAndTheKeysGoByRows) {
     const int caretX = 1 + pm::mle::kMargin - 1;
     auto caretIn = [&](int row) {
         int y = kHeight - 1 - row * lineHeight - lineHeight / 2;
-        return screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(caretX)] != 0xFFFFFF;
+        return screen.Pixel(caretX, y) != 0xFFFFFF;
     };
     EXPECT_TRUE(caretIn(2));
     EXPECT_FALSE(caretIn(1));
@@ -967,7 +966,7 @@ TEST_F(Wrapped, AResizeBreaksTheRowsAgainAndKeepsTheTopLine) {
         gpi::Surface screen = Screen();
         EXPECT_LT(RightmostInk(screen, 0, width), 1 + pm::mle::kMargin + pm::mle::WrapWidth(State()));
         EXPECT_GT(RightmostInk(screen, 0, width), pm::mle::WrapWidth(State()) - 5 * charWidth) << "rows are filled";
-        EXPECT_EQ(Repainted().pixels, screen.pixels);
+        EXPECT_EQ(Repainted().Pixels(), screen.Pixels());
     }
     EXPECT_EQ(Rows(), rows);
     // A view at the end stays at the end.
@@ -1002,7 +1001,7 @@ TEST_F(Wrapped, StreamedOutputTrimmedAtTheTopFollowsTheEndInRows) {
     EXPECT_TRUE(pm::mle::ShowsEnd(State()));
     EXPECT_EQ(pm::mle::TopRow(State()), pm::mle::MaxTopRow(State()));
     gpi::Surface streamed = Screen();
-    EXPECT_EQ(Repainted().pixels, streamed.pixels) << "streaming painted what a fresh paint does";
+    EXPECT_EQ(Repainted().Pixels(), streamed.Pixels()) << "streaming painted what a fresh paint does";
     ULONG current = 0;
     const LONG matches = Send(mle, MLM_QUERYFINDMATCHES, MPFROMP(&current));
     EXPECT_EQ(std::size_t(matches), [&] {
@@ -1090,7 +1089,7 @@ protected:
     // Every pixel of the framebuffer wrong, then all of it painted again.
     gpi::Surface PaintedAfresh() {
         pm::Window* top = pm::Find(frame);
-        std::fill(top->surface.pixels.begin(), top->surface.pixels.end(), 0xFF00FFu);
+        top->surface.Fill(0xFF00FFu);
         WinInvalidateRect(frame, nullptr, TRUE);
         Pump();
         return Screen();
@@ -1135,8 +1134,8 @@ TEST_F(PendingScrolls, ScrollsBetweenTwoFramesShowWhatPaintingAfreshShows) {
         frame();
         const auto [shown, exposed] = ShownAndExposed();
         const gpi::Surface afresh = PaintedAfresh();
-        EXPECT_EQ(shown.pixels, afresh.pixels) << what;
-        EXPECT_EQ(exposed.pixels, afresh.pixels) << what << ": the framebuffer";
+        EXPECT_EQ(shown.Pixels(), afresh.Pixels()) << what;
+        EXPECT_EQ(exposed.Pixels(), afresh.Pixels()) << what << ": the framebuffer";
         EXPECT_GT(host::headless::State(HostWindow()).copies, copiesBefore) << what << ": scrolled, not repainted";
     }
 }
@@ -1155,10 +1154,9 @@ TEST_F(PendingScrolls, DrawingThroughASpaceAfterAScrollDrawsOnTheScrolledPixels)
         int drawn = 0, wrong = 0;
         for (LONG y = 0; y < kHeight; ++y)
             for (LONG x = 0; x < kWidth; ++x) {
-                const std::size_t at = std::size_t(y) * std::size_t(kWidth) + std::size_t(x);
                 const bool inSpot = x >= spot.xLeft && x < spot.xRight && y >= spot.yBottom && y < spot.yTop;
-                if (inSpot) drawn += screen->pixels[at] == 0x00C000u;
-                else wrong += screen->pixels[at] != afresh.pixels[at];
+                if (inSpot) drawn += screen->Pixel(int(x), int(y)) == 0x00C000u;
+                else wrong += screen->Pixel(int(x), int(y)) != afresh.Pixel(int(x), int(y));
             }
         const char* which = screen == &shown ? "after the frame" : "the framebuffer";
         EXPECT_EQ(drawn, (spot.xRight - spot.xLeft) * (spot.yTop - spot.yBottom)) << which << ": where it was drawn";
@@ -1174,8 +1172,8 @@ TEST_F(PendingScrolls, ScrollsOfTwoPanesInOneFrameMoveEachPane) {
     Append(other, Lines(543, 544));
     const auto [shown, exposed] = ShownAndExposed();
     const gpi::Surface afresh = PaintedAfresh();
-    EXPECT_EQ(shown.pixels, afresh.pixels);
-    EXPECT_EQ(exposed.pixels, afresh.pixels) << "the framebuffer";
+    EXPECT_EQ(shown.Pixels(), afresh.Pixels());
+    EXPECT_EQ(exposed.Pixels(), afresh.Pixels()) << "the framebuffer";
 }
 
 }  // namespace

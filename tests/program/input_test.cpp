@@ -549,17 +549,17 @@ TEST_F(Input, DescendersShowWholeInTheOneEmLineAtEveryOfferedSize) {
         // The same text with room all round, where the field starts it.
         gpi::Surface free;
         free.Resize(swp.cx, 3 * info.emHeight);
-        std::fill(free.pixels.begin(), free.pixels.end(), 0xFFFFFFu);
+        free.Fill(0xFFFFFFu);
         gpi::PS ps;
         ps.surface = &free;
-        ps.clip = RECTL{0, 0, free.width, free.height};
+        ps.clip = RECTL{0, 0, free.Width(), free.Height()};
         ps.font = pm::WindowFont(hwndInput);
         gpi::DrawText(ps, 3, info.emHeight, text, 0x000000);
         int lowest = 0;
         auto blank = [](std::uint32_t pixel) { return pixel == 0xFFFFFFu; };
-        while (std::all_of(free.Row(lowest), free.Row(lowest) + free.width, blank)) ++lowest;
+        while (std::all_of(free.Row(lowest), free.Row(lowest) + free.Width(), blank)) ++lowest;
         for (LONG row = 0; row < swp.cy; ++row) {
-            const std::uint32_t* in = shown.pixels.data() + std::size_t(at.y + row) * std::size_t(shown.width) + at.x;
+            const std::uint32_t* in = shown.Row(int(at.y + row)) + at.x;
             const std::uint32_t* want = free.Row(lowest + int(row));
             EXPECT_TRUE(std::equal(in + 1, in + swp.cx - 1, want + 1)) << "row " << row << " of " << swp.cy;
         }
@@ -589,8 +589,8 @@ TEST_F(Input, CtrlPlusEnlargesTheFontWithoutTypingAndTheSeparatorIsRedrawn) {
     EXPECT_EQ(FieldText(), "");
     // The row between the pane and the line shows the window's background.
     auto screen = host::headless::State(pm::Find(hwndFrame)->hostWindow).screen;
-    ASSERT_GT(screen.height, after.cy);
-    EXPECT_EQ(screen.Row(after.cy)[screen.width / 2] & 0xFFFFFF, 0xD6D6D6u);
+    ASSERT_GT(screen.Height(), after.cy);
+    EXPECT_EQ(screen.Row(after.cy)[screen.Width() / 2] & 0xFFFFFF, 0xD6D6D6u);
     // Once the key is up, text is text again (an input method may send it without a key).
     Type("after");
     PumpPending();

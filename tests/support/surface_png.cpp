@@ -9,8 +9,8 @@ namespace test {
 bool WritePng(const std::string& path, const gpi::Surface& surface, int scale) {
     if (scale < 1) scale = 1;
     Icon image;
-    image.cx = surface.width * scale;
-    image.cy = surface.height * scale;
+    image.cx = surface.Width() * scale;
+    image.cy = surface.Height() * scale;
     image.argb.reserve(std::size_t(image.cx) * std::size_t(image.cy));
     // The surface's row 0 is its bottom; an image's is its top.
     for (int y = image.cy - 1; y >= 0; --y) {

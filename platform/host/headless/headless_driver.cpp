@@ -171,13 +171,13 @@ void HeadlessDriver::SetMaximized(WindowId w) {
 // Copies rect of the surface to what the window shows; the lock is held.
 static void PutPixels(HeadlessWindow& window, const gpi::Surface& surface, const RECTL& rect) {
     gpi::Surface& screen = window.state.screen;
-    if (screen.width != surface.width || screen.height != surface.height) {
+    if (screen.Width() != surface.Width() || screen.Height() != surface.Height()) {
         // A new size loses what was shown, as an X window does by default.
-        screen.Resize(surface.width, surface.height);
-        std::fill(screen.pixels.begin(), screen.pixels.end(), 0);
+        screen.Resize(surface.Width(), surface.Height());
+        screen.Fill(0);
     }
-    const int left = std::max<int>(rect.xLeft, 0), right = std::min<int>(rect.xRight, surface.width);
-    const int bottom = std::max<int>(rect.yBottom, 0), top = std::min<int>(rect.yTop, surface.height);
+    const int left = std::max<int>(rect.xLeft, 0), right = std::min<int>(rect.xRight, surface.Width());
+    const int bottom = std::max<int>(rect.yBottom, 0), top = std::min<int>(rect.yTop, surface.Height());
     for (int y = bottom; y < top && left < right; ++y)
         std::copy(surface.Row(y) + left, surface.Row(y) + right, screen.Row(y) + left);
     if (left < right && bottom < top) window.state.presentedPixels += (long long)(right - left) * (top - bottom);
@@ -208,11 +208,11 @@ void HeadlessDriver::PresentPatch(WindowId w, const gpi::Surface& patch, int x, 
     if (!window) return;
     gpi::Surface& screen = window->state.screen;
     ++window->state.presents;
-    if (screen.height != cy) return;
+    if (screen.Height() != cy) return;
     for (const RECTL& r : rects) {
         const int left = std::max({int(r.xLeft), x, 0}),
-                  right = std::min({int(r.xRight), x + patch.width, screen.width});
-        const int bottom = std::max({int(r.yBottom), y, 0}), top = std::min({int(r.yTop), y + patch.height, cy});
+                  right = std::min({int(r.xRight), x + patch.Width(), screen.Width()});
+        const int bottom = std::max({int(r.yBottom), y, 0}), top = std::min({int(r.yTop), y + patch.Height(), cy});
         if (left >= right || bottom >= top) continue;
         for (int row = bottom; row < top; ++row)
             std::copy(patch.Row(row - y) + (left - x), patch.Row(row - y) + (right - x), screen.Row(row) + left);
@@ -227,7 +227,7 @@ bool HeadlessDriver::CopyArea(WindowId w, const gpi::Surface& surface, const REC
     HeadlessWindow* window = Find(w);
     if (!window) return false;
     gpi::Surface& screen = window->state.screen;
-    if (screen.width != surface.width || screen.height != surface.height) return false;
+    if (screen.Width() != surface.Width() || screen.Height() != surface.Height()) return false;
     gpi::PS ps;
     ps.surface = &screen;
     ps.clip = rect;

@@ -108,10 +108,7 @@ void WaylandDriver::DrawTitleBar(WaylandWindow& window) {
         DropShmBuffer(buffer);
         if (!MakeShmBuffer(shm, buffer, width, height)) return;
     }
-    gpi::Surface bar;
-    bar.width = width, bar.height = height;
-    bar.pixels.assign(std::size_t(width) * std::size_t(height),
-                      window.activated || window.focused ? kActiveBar : kInactiveBar);
+    gpi::Surface bar(width, height, window.activated || window.focused ? kActiveBar : kInactiveBar);
     gpi::PS ps;
     ps.surface = &bar;
     ps.clip = RECTL{0, 0, width - 3 * height, height};

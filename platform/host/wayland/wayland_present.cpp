@@ -21,10 +21,11 @@ const wl_callback_listener kFrameListener = {
 // rect (surface coordinates, bottom-left origin) as an area of a buffer
 // whose top row is the surface's top row, clipped to the buffer.
 Area AreaOf(const RECTL& rect, const gpi::Surface& surface, const ShmBuffer& buffer) {
-    Area area{int(rect.xLeft), surface.height - int(rect.yTop), int(rect.xRight), surface.height - int(rect.yBottom)};
+    Area area{int(rect.xLeft), surface.Height() - int(rect.yTop), int(rect.xRight),
+              surface.Height() - int(rect.yBottom)};
     area.left = std::max(area.left, 0), area.top = std::max(area.top, 0);
-    area.right = std::min({area.right, buffer.width, surface.width});
-    area.bottom = std::min({area.bottom, buffer.height, surface.height});
+    area.right = std::min({area.right, buffer.width, surface.Width()});
+    area.bottom = std::min({area.bottom, buffer.height, surface.Height()});
     return area;
 }
 
@@ -58,8 +59,8 @@ int WaylandDriver::FreeBuffer(WaylandWindow& window) {
 }
 
 void WaylandDriver::Copy(ShmBuffer& buffer, const gpi::Surface& surface, const Area& area) {
-    const int right = std::min({area.right, buffer.width, surface.width});
-    const int bottom = std::min({area.bottom, buffer.height, surface.height});
+    const int right = std::min({area.right, buffer.width, surface.Width()});
+    const int bottom = std::min({area.bottom, buffer.height, surface.Height()});
     const int left = std::max(area.left, 0);
     if (left >= right) return;
     // Opaque ARGB rather than XRGB: a compositor of ours (weston 10 with
@@ -67,7 +68,7 @@ void WaylandDriver::Copy(ShmBuffer& buffer, const gpi::Surface& surface, const A
     const std::size_t width = std::size_t(right - left);
     for (int row = std::max(area.top, 0); row < bottom; ++row) {
         std::uint32_t* to = buffer.pixels + std::size_t(row) * std::size_t(buffer.width) + std::size_t(left);
-        const std::uint32_t* from = surface.Row(surface.height - 1 - row) + left;
+        const std::uint32_t* from = surface.Row(surface.Height() - 1 - row) + left;
         for (std::size_t x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
     }
 }
@@ -78,7 +79,7 @@ void WaylandDriver::Present(WindowId w, const gpi::Surface& surface, const RECTL
 
 void WaylandDriver::PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) {
     WaylandWindow* window = Find(w);
-    if (!window || surface.width <= 0 || surface.height <= 0) return;
+    if (!window || surface.Width() <= 0 || surface.Height() <= 0) return;
     if (window->drawing < 0) {
         window->drawing = FreeBuffer(*window);
         if (window->drawing < 0) {

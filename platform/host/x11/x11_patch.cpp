@@ -11,14 +11,14 @@ namespace host::x11 {
 void X11Driver::PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y, int cy,
                              const std::vector<RECTL>& rects) {
     X11Window* window = Find(w);
-    if (!window || patch.width <= 0 || patch.height <= 0) return;
+    if (!window || patch.Width() <= 0 || patch.Height() <= 0) return;
     // The window's top row is the server's window's top row, as for whole
     // surfaces: what does not fit below is left out.
     for (const RECTL& r : rects) {
         const int left = std::max({int(r.xLeft), x, 0});
-        const int right = std::min({int(r.xRight), x + patch.width, window->toldCx});
+        const int right = std::min({int(r.xRight), x + patch.Width(), window->toldCx});
         const int bottom = std::max({int(r.yBottom), y, cy - window->toldCy});
-        const int top = std::min({int(r.yTop), y + patch.height, cy});
+        const int top = std::min({int(r.yTop), y + patch.Height(), cy});
         if (left >= right || bottom >= top) continue;
         PutConvertedRows(*window, left, right - left, bottom, top, cy,
                          [&](int py) { return patch.Row(py - y) + (left - x); });

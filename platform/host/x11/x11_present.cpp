@@ -44,19 +44,19 @@ void X11Driver::PresentRects(WindowId w, const gpi::Surface& surface, const std:
 }
 
 void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RECTL& rect) {
-    if (surface.width <= 0 || surface.height <= 0) return;
+    if (surface.Width() <= 0 || surface.Height() <= 0) return;
     // The surface's top row is the window's top row.  While a resize is on its
     // way the two sizes differ: what does not fit is left out, what is missing
     // stays as it was until the program presents at the new size.
     const int left = std::max<int>(rect.xLeft, 0);
-    const int right = std::min({int(rect.xRight), surface.width, window.toldCx});
-    const int bottom = std::max({int(rect.yBottom), 0, surface.height - window.toldCy});
-    const int top = std::min<int>(rect.yTop, surface.height);
+    const int right = std::min({int(rect.xRight), surface.Width(), window.toldCx});
+    const int bottom = std::max({int(rect.yBottom), 0, surface.Height() - window.toldCy});
+    const int top = std::min<int>(rect.yTop, surface.Height());
     if (left >= right || bottom >= top) return;
     const int width = right - left;
 
     XImage row{};
-    row.width = directPixels ? surface.width : width;
+    row.width = directPixels ? surface.Width() : width;
     row.height = 1;
     row.xoffset = 0;
     row.format = ZPixmap;
@@ -73,7 +73,7 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
     if (!directPixels) {
         // Any other true-colour visual (16 bits, other channel orders): each
         // pixel is packed for it and Xlib lays the row out.
-        PutConvertedRows(window, left, width, bottom, top, surface.height,
+        PutConvertedRows(window, left, width, bottom, top, surface.Height(),
                          [&](int y) { return surface.Row(y) + left; });
         return;
     }
@@ -81,7 +81,7 @@ void X11Driver::PutRect(X11Window& window, const gpi::Surface& surface, const RE
     if (!XInitImage(&row)) return;
     for (int y = top - 1; y >= bottom; --y) {
         row.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.Row(y)));
-        XPutImage(display, window.xid, gc, &row, left, 0, left, surface.height - 1 - y, unsigned(width), 1);
+        XPutImage(display, window.xid, gc, &row, left, 0, left, surface.Height() - 1 - y, unsigned(width), 1);
     }
 }
 
@@ -108,14 +108,15 @@ void X11Driver::PutConvertedRows(X11Window& window, int left, int width, int bot
 // scrolled frame.
 bool X11Driver::CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) {
     X11Window* window = Find(w);
-    if (!window || !window->mapped || surface.width != window->toldCx || surface.height != window->toldCy) return false;
+    if (!window || !window->mapped || surface.Width() != window->toldCx || surface.Height() != window->toldCy)
+        return false;
     const RECTL landing{std::max<LONG>(rect.xLeft, rect.xLeft + dx), std::max<LONG>(rect.yBottom, rect.yBottom + dy),
                         std::min<LONG>(rect.xRight, rect.xRight + dx), std::min<LONG>(rect.yTop, rect.yTop + dy)};
     if (landing.xLeft >= landing.xRight || landing.yBottom >= landing.yTop) return true;
     const unsigned width = unsigned(landing.xRight - landing.xLeft), height = unsigned(landing.yTop - landing.yBottom);
     XCopyArea(display, window->xid, window->xid, window->unobscured ? quietCopyGc : gc, int(landing.xLeft - dx),
-              surface.height - int(landing.yTop - dy), width, height, int(landing.xLeft),
-              surface.height - int(landing.yTop));
+              surface.Height() - int(landing.yTop - dy), width, height, int(landing.xLeft),
+              surface.Height() - int(landing.yTop));
     return true;
 }
 

@@ -126,8 +126,8 @@ void X11Driver::AwaitSharedBytes(std::size_t from, std::size_t to) {
 bool X11Driver::PutSharedRect(X11Window& window, const gpi::Surface& surface, int left, int right, int bottom,
                               int top) {
     if (!sharedPresenting) return false;
-    if (!shared.image || shared.image->width < surface.width || shared.image->width > 2 * surface.width)
-        if (!MakeSharedImage(surface.width)) return false;
+    if (!shared.image || shared.image->width < surface.Width() || shared.image->width > 2 * surface.Width())
+        if (!MakeSharedImage(surface.Width())) return false;
     const int width = right - left;
     const std::size_t rowBytes = std::size_t(width) * 4;
     const std::size_t capacity = std::size_t(shared.image->bytes_per_line) * std::size_t(shared.image->height);
@@ -152,7 +152,7 @@ bool X11Driver::PutSharedRect(X11Window& window, const gpi::Surface& surface, in
             std::memcpy(to, from, rowBytes);
         }
         shared.unread.push_back(SharedImage::Put{shared.usedBytes, shared.usedBytes + bytes, NextRequest(display)});
-        XShmPutImage(display, window.xid, gc, &piece, 0, 0, left, surface.height - bandTop, unsigned(width),
+        XShmPutImage(display, window.xid, gc, &piece, 0, 0, left, surface.Height() - bandTop, unsigned(width),
                      unsigned(rows), False);
         shared.usedBytes += bytes;
     }

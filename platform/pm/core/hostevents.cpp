@@ -168,7 +168,7 @@ void Translate(Queue* q, const host::Event& e) {
             RestoreSurface(top);
         } else {
             top->dirty.Clear();
-            top->dirty.Add(RECTL{0, 0, top->surface.width, top->surface.height});
+            top->dirty.Add(RECTL{0, 0, top->surface.Width(), top->surface.Height()});
         }
         break;
     case host::Event::FocusGained: ActivateFrame(top); break;

@@ -78,7 +78,8 @@ static bool Inside(const RECTL& r, const RECTL& box) {
 }
 
 static RECTL PatchBox(const Window* top) {
-    return RECTL{top->patchAt.x, top->patchAt.y, top->patchAt.x + top->patch.width, top->patchAt.y + top->patch.height};
+    return RECTL{top->patchAt.x, top->patchAt.y, top->patchAt.x + top->patch.Width(),
+                 top->patchAt.y + top->patch.Height()};
 }
 
 static void DropPatch(Window* top) { top->patch.Release(); }
@@ -109,8 +110,8 @@ static bool PatchSized(const RECTL& box) {
 void PrepareToPaint(Window* top) {
     if (!top || !top->surfaceReleased) return;
     const RECTL box = InvalidBox(top);
-    if (IsEmpty(box) || (top->patch.width > 0 && Inside(box, PatchBox(top)))) return;
-    if (top->patch.width > 0 || !PatchSized(box)) {
+    if (IsEmpty(box) || (top->patch.Width() > 0 && Inside(box, PatchBox(top)))) return;
+    if (top->patch.Width() > 0 || !PatchSized(box)) {
         RestoreSurface(top);
         return;
     }
@@ -172,7 +173,7 @@ static void AddDirty(Window* w, const RECTL& inWindow) {
     if (!top) return;
     POINTL o = OriginInTopLevel(w);
     RECTL r{inWindow.xLeft + o.x, inWindow.yBottom + o.y, inWindow.xRight + o.x, inWindow.yTop + o.y};
-    r = Intersect(r, top->surfaceReleased ? PatchBox(top) : RECTL{0, 0, top->surface.width, top->surface.height});
+    r = Intersect(r, top->surfaceReleased ? PatchBox(top) : RECTL{0, 0, top->surface.Width(), top->surface.Height()});
     top->dirty.Add(r);
 }
 
@@ -262,7 +263,7 @@ void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy) {
     const std::vector<RECTL> waiting = w->invalid.rects;
     for (const RECTL& r : waiting) MarkInvalid(w, Intersect(Shifted(r, dx, dy), area), true);
     const POINTL o = OriginInTopLevel(w);
-    const RECTL inTop = Intersect(Shifted(area, o.x, o.y), RECTL{0, 0, top->surface.width, top->surface.height});
+    const RECTL inTop = Intersect(Shifted(area, o.x, o.y), RECTL{0, 0, top->surface.Width(), top->surface.Height()});
     DeferScroll(top, inTop, dx, dy);  // what comes into view is invalid below
 
     // The host moves what it shows alike; pixels painted but not presented
@@ -293,7 +294,7 @@ void PresentAll() {
         Window* top = Find(h);
         if (!top || !top->hostWindow) continue;
         if (top->surfaceReleased) {
-            if (!top->dirty.Empty() && top->patch.width > 0)
+            if (!top->dirty.Empty() && top->patch.Width() > 0)
                 Host().PresentPatch(top->hostWindow, top->patch, int(top->patchAt.x), int(top->patchAt.y), int(top->cy),
                                     top->dirty.rects);
             top->dirty.Clear();
