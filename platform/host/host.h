@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,22 @@ struct Geometry {
     bool maximized = false;
 };
 
+// Pixels for a window: its framebuffer, or while the program is idle and
+// the framebuffer given back, a patch of it for the few pixels a caret's
+// blink paints.
+struct Frame {
+    const gpi::Surface* pixels = nullptr;  // nullptr: none; the program goes idle
+    int x = 0, y = 0;                      // where the pixels' bottom-left one lies in the window
+    int cx = 0, cy = 0;                    // the window's size; its top row is the screen window's top row
+    std::span<const RECTL> damage;         // what changed, window coordinates (bottom-left origin)
+    // Whatever presenting keeps between frames (shared memory, the
+    // compositor's buffers) may go: nothing is presented for a while.
+    bool Idle() const { return pixels == nullptr; }
+    // The pixels are all of the window: what the screen shows at another
+    // size is of no more use.
+    bool Whole() const { return pixels && x == 0 && y == 0 && pixels->Width() == cx && pixels->Height() == cy; }
+};
+
 // What the desktop says of its look (XSETTINGS and resources on X11).  Each
 // is 0 or -1 where the desktop says nothing.
 struct Look {
@@ -126,27 +143,14 @@ public:
     // Where pop-ups of parent may stand, in its coordinates: the screen's
     // work area.  Without a parent or a way to know, a very large area.
     virtual RECTL PopupArea(WindowId /*parent*/) { return RECTL{-32768, -32768, 32767, 32767}; }
-    // Puts rect (surface coordinates, bottom-left origin) of the surface on the screen.
-    virtual void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) = 0;
-    // The same for a frame's worth of rects at once.
-    virtual void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) {
-        for (const RECTL& r : rects) Present(w, surface, r);
-    }
+    // Puts the frame's damage on the screen; what the window shows elsewhere
+    // stays.  A frame without pixels says the program goes idle.
+    virtual void Present(WindowId w, const Frame& frame) = 0;
     // Moves the pixels of rect (surface coordinates) that are on the screen by
     // (dx, dy), within rect, as the surface's own were just moved: scrolling
     // without sending the pixels again.  False when the host cannot; the
     // caller then presents where they landed.
     virtual bool CopyArea(WindowId, const gpi::Surface&, const RECTL&, int, int) { return false; }
-    // The program is idle and its framebuffers are given back: so is
-    // whatever presenting keeps between frames.
-    virtual void ReleasePresenting() {}
-    // Whether PresentPatch works: a window whose framebuffer was given back
-    // then paints a few pixels (a caret's blink) into a patch of their size.
-    virtual bool PresentsPatches() const { return false; }
-    // Puts rects (window coordinates, bottom-left origin, inside the patch) of
-    // patch on the screen; the patch's bottom-left pixel is at window (x, y)
-    // of a window cy pixels high.  What the window shows elsewhere stays.
-    virtual void PresentPatch(WindowId, const gpi::Surface&, int, int, int, const std::vector<RECTL>&) {}
     // Text input (an input method) on or off for the window with the focus.
     virtual void SetTextInput(WindowId w, bool on) = 0;
 

@@ -332,9 +332,9 @@ TEST_F(EntryField, PaintsOfAFewPixelsKeepNoFramebuffer) {
         Pump();
         host::headless::AdvanceClock(100);
     }
-    EXPECT_FALSE(top->surfaceReleased);
+    EXPECT_FALSE(top->backing.Released());
     pm::ReleaseIdleSurfaces(pm::CurrentQueue(), pm::Now());
-    EXPECT_TRUE(top->surfaceReleased);
+    EXPECT_TRUE(top->backing.Released());
 }
 
 // Once the window has given its framebuffer back, the blink paints and
@@ -352,8 +352,8 @@ TEST_F(EntryField, ABlinkAfterTheFramebufferWasGivenBackPaintsOnlyTheCaret) {
         ASSERT_TRUE(WinGetMsg(0, &qmsg, 0, 0, 0));
         WinDispatchMsg(0, &qmsg);
     };
-    for (int i = 0; i < 20 && !top->surfaceReleased; ++i) nextMessage();
-    ASSERT_TRUE(top->surfaceReleased);
+    for (int i = 0; i < 20 && !top->backing.Released(); ++i) nextMessage();
+    ASSERT_TRUE(top->backing.Released());
     ASSERT_TRUE(BlinkTimerRuns());
 
     // Asking a presentation space about its font makes no framebuffer; drawing into it would.
@@ -361,32 +361,31 @@ TEST_F(EntryField, ABlinkAfterTheFramebufferWasGivenBackPaintsOnlyTheCaret) {
     HPS hps = WinGetPS(field);
     EXPECT_TRUE(GpiQueryFontMetrics(hps, sizeof fm, &fm));
     WinReleasePS(hps);
-    EXPECT_TRUE(top->surfaceReleased);
+    EXPECT_TRUE(top->backing.Released());
 
     for (int blinks = 0; blinks < 3; ++blinks) {
         const bool drawn = caretDrawn();
         const host::headless::WindowState before = host::headless::State(HostWindow());
         for (int i = 0; i < 20 && caretDrawn() == drawn; ++i) nextMessage();
         ASSERT_NE(caretDrawn(), drawn) << "blink " << blinks;
-        EXPECT_TRUE(top->surfaceReleased) << "blink " << blinks;
-        EXPECT_EQ(top->surface.HeldBytes(), 0u);
-        EXPECT_EQ(top->patch.HeldBytes(), 0u) << "the patch goes once presented";
+        EXPECT_TRUE(top->backing.Released()) << "blink " << blinks;
+        EXPECT_EQ(top->backing.HeldBytes(), 0u) << "the patch goes once presented";
         EXPECT_LT(host::headless::State(HostWindow()).presentedPixels - before.presentedPixels, kFieldCy * 8)
             << "blink " << blinks;
     }
     Pump();  // the blink the last wait ended in
-    EXPECT_TRUE(top->surfaceReleased);
+    EXPECT_TRUE(top->backing.Released());
     const gpi::Surface shown = Screen();
     WinInvalidateRect(frame, nullptr, TRUE);
     Pump();
     EXPECT_EQ(shown.Pixels(), Screen().Pixels());
 
-    for (int i = 0; i < 20 && !top->surfaceReleased; ++i) nextMessage();
-    ASSERT_TRUE(top->surfaceReleased);
+    for (int i = 0; i < 20 && !top->backing.Released(); ++i) nextMessage();
+    ASSERT_TRUE(top->backing.Released());
     hps = WinGetPS(field);
     gpi::FillRect(*gpi::FromHandle(hps), RECTL{0, 0, 4, 4}, 0xFF0000);
     WinReleasePS(hps);
-    EXPECT_FALSE(top->surfaceReleased) << "drawing needs the framebuffer";
+    EXPECT_FALSE(top->backing.Released()) << "drawing needs the framebuffer";
 }
 
 // The shell editing keys, as a table: the line with its caret '|', the keys

@@ -23,6 +23,7 @@
 
 #include "blocked_thread.h"
 #include "child_process.h"
+#include "frames.h"
 #include "platform/api/win.h"
 #include "platform/host/host.h"
 #include "xvfb_server.h"
@@ -189,38 +190,37 @@ TEST_F(DesktopHost, PresentsPixelsUpsideUpAndOnlyTheRectGiven) {
     surface.Resize(400, 300);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x) surface.Row(y)[x] = y < 150 ? 0xFF0000 : 0x0000FF;
-    driver.Present(w, surface, RECTL{0, 0, 400, 300});
+    driver.Present(w, host_test::Whole(surface, {RECTL{0, 0, 400, 300}}));
     // Row 0 of the surface is the window's bottom row, on the screen's last line.
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 1) == 0xFF0000; }));
     EXPECT_EQ(ScreenPixel(10, kScreenHeight - 300), 0x0000FFu);
 
     // Only rect: the green square goes up, the green elsewhere does not.
     surface.Fill(0x00FF00);
-    driver.Present(w, surface, RECTL{50, 20, 60, 30});
+    driver.Present(w, host_test::Whole(surface, {RECTL{50, 20, 60, 30}}));
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(55, kScreenHeight - 1 - 25) == 0x00FF00; }));
     EXPECT_EQ(ScreenPixel(45, kScreenHeight - 1 - 25), 0xFF0000u);
     EXPECT_EQ(ScreenPixel(55, kScreenHeight - 1 - 35), 0xFF0000u);
 
     // A surface of another size than the window (a resize on its way) is cut to fit.
     gpi::Surface bigger = Filled(500, 400, 0xFFFF00);
-    driver.Present(w, bigger, RECTL{0, 0, 500, 400});
+    driver.Present(w, host_test::Whole(bigger, {RECTL{0, 0, 500, 400}}));
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(399, kScreenHeight - 300) == 0xFFFF00; }));
 }
 
 // A patch (a few pixels painted while the framebuffer is given back) goes
 // up at its place in the window, upside up, and only its rects do.
 TEST_F(DesktopHost, PresentsOnlyThePatchsRectsAtItsPlace) {
-    if (!driver.PresentsPatches()) GTEST_SKIP() << "this host presents whole surfaces only";
     const host::WindowId w = ShownWindow("patch", host::Geometry{0, 0, 400, 300});
     gpi::Surface surface = Filled(400, 300, 0xFF0000);
-    driver.Present(w, surface, RECTL{0, 0, 400, 300});
+    driver.Present(w, host_test::Whole(surface, {RECTL{0, 0, 400, 300}}));
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 1) == 0xFF0000; }));
 
     // 40 x 30 at (50, 20): green in its lower half, cyan in its upper half.
     gpi::Surface patch;
     patch.Resize(40, 30);
     for (int y = 0; y < 30; ++y) std::fill_n(patch.Row(y), 40, y < 15 ? 0x00FF00u : 0x00FFFFu);
-    driver.PresentPatch(w, patch, 50, 20, 300, {RECTL{50, 20, 60, 50}, RECTL{80, 20, 90, 30}});
+    driver.Present(w, host_test::Patch(patch, 50, 20, 400, 300, {RECTL{50, 20, 60, 50}, RECTL{80, 20, 90, 30}}));
     auto shown = [&](int x, int windowRow) { return ScreenPixel(x, kScreenHeight - 1 - windowRow); };
     EXPECT_TRUE(Eventually([&] { return shown(55, 49) == 0x00FFFF; }));
     EXPECT_EQ(shown(55, 20), 0x00FF00u);
@@ -263,14 +263,14 @@ TEST_F(DesktopHost, ShowsTheSamePixelsWithSharedMemoryAndWithout) {
         const host::WindowId w = ShownWindow(std::string("same pixels ") + shm, host::Geometry{0, 0, cx, cy});
         for (int y = 0; y < cy; ++y)
             for (int x = 0; x < cx; ++x) surface.Row(y)[x] = pattern(x, y, 0);
-        driver.Present(w, surface, RECTL{0, 0, cx, cy});
+        driver.Present(w, host_test::Whole(surface, {RECTL{0, 0, cx, cy}}));
         for (int y = kPatch.yBottom; y < kPatch.yTop; ++y)
             for (int x = kPatch.xLeft; x < kPatch.xRight; ++x) surface.Row(y)[x] = pattern(x, y, 1);
-        driver.Present(w, surface, kPatch);
+        driver.Present(w, host_test::Whole(surface, {kPatch}));
         for (const RECTL& r : kStrips)
             for (int y = r.yBottom; y < r.yTop; ++y)
                 for (int x = r.xLeft; x < r.xRight; ++x) surface.Row(y)[x] = pattern(x, y, 2);
-        driver.PresentRects(w, surface, kStrips);
+        driver.Present(w, host_test::Whole(surface, kStrips));
         const RECTL& lastStrip = kStrips.back();
         const std::uint32_t last = pattern(lastStrip.xRight - 1, lastStrip.yBottom, 2) & 0xFFFFFF;
         EXPECT_TRUE(Eventually(
@@ -302,12 +302,12 @@ TEST_F(DesktopHost, ReleasingWhatPresentingKeepsUnmapsItsMemory) {
     };
     const host::WindowId w = ShownWindow("release", host::Geometry{0, 0, 200, 100});
     gpi::Surface surface = Filled(200, 100, 0xFF0000);
-    driver.Present(w, surface, RECTL{0, 0, 200, 100});
+    driver.Present(w, host_test::Whole(surface, {RECTL{0, 0, 200, 100}}));
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 50) == 0xFF0000; }));
-    driver.ReleasePresenting();
+    driver.Present(w, host::Frame{});  // the program goes idle
     EXPECT_EQ(sharedSegments(), 0);
     surface.Fill(0x00FF00);
-    driver.Present(w, surface, RECTL{0, 0, 200, 100});
+    driver.Present(w, host_test::Whole(surface, {RECTL{0, 0, 200, 100}}));
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 50) == 0x00FF00; }));
 }
 
@@ -317,7 +317,7 @@ TEST_F(DesktopHost, CopyAreaMovesWhatIsShownWithinTheRect) {
     surface.Resize(400, 300);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x) surface.Row(y)[x] = y < 150 ? 0xFF0000 : 0x0000FF;
-    driver.Present(w, surface, RECTL{0, 0, 400, 300});
+    driver.Present(w, host_test::Whole(surface, {RECTL{0, 0, 400, 300}}));
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 300) == 0x0000FF; }));
     // Up by 100 within the left half: the red reaches surface row 249 there, the right half stays.
     // A host that cannot move what it shows says so, and its callers present instead.
@@ -340,7 +340,7 @@ TEST_F(DesktopHost, ACoveredWindowIsPresentedAgainAndItsCopiesAskForWhatTheyMiss
 #endif
     const host::WindowId w = ShownWindow("covered", host::Geometry{0, 0, 400, 300});
     const gpi::Surface surface = Filled(400, 300, 0xFF0000);
-    driver.Present(w, surface, RECTL{0, 0, 400, 300});
+    driver.Present(w, host_test::Whole(surface, {RECTL{0, 0, 400, 300}}));
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(10, kScreenHeight - 10) == 0xFF0000; }));
     auto exposed = [&](const host::Event& e) { return e.kind == host::Event::Exposed && e.window == w; };
     ASSERT_TRUE(driver.CopyArea(w, surface, RECTL{0, 0, 400, 300}, 0, 10));

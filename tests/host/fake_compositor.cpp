@@ -53,6 +53,7 @@ struct SurfaceData {
     State* state = nullptr;
     wl_resource* pendingBuffer = nullptr;
     bool hasPendingBuffer = false;
+    std::vector<std::array<int, 4>> damage;  // since the last commit
     std::vector<wl_resource*> frames;
 };
 
@@ -117,11 +118,13 @@ const struct wl_surface_interface kSurface = {
             }
             if (data->hasPendingBuffer && data->pendingBuffer) {
                 ReadBuffer(state, data->pendingBuffer);
+                state.committed.damage = data->damage;
                 // Read at once: the client may have it back.
                 wl_buffer_send_release(data->pendingBuffer);
             }
             data->hasPendingBuffer = false;
             data->pendingBuffer = nullptr;
+            data->damage.clear();
             for (wl_resource* callback : data->frames) {
                 wl_callback_send_done(callback, 0);
                 wl_resource_destroy(callback);
@@ -130,7 +133,10 @@ const struct wl_surface_interface kSurface = {
         },
     .set_buffer_transform = [](auto...) {},
     .set_buffer_scale = [](auto...) {},
-    .damage_buffer = [](auto...) {},
+    .damage_buffer =
+        [](wl_client*, wl_resource* surface, int x, int y, int width, int height) {
+            static_cast<SurfaceData*>(wl_resource_get_user_data(surface))->damage.push_back({x, y, width, height});
+        },
     .offset = [](auto...) {},
 };
 

@@ -4,6 +4,7 @@
 // never ends), so the host can be shown what no real compositor sends.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -37,9 +38,10 @@ struct FakeOptions {
 
 // The newest buffer a surface committed, as the compositor read it.
 struct Committed {
-    int width = 0, height = 0;          // 0 before any commit with a buffer
-    std::vector<std::uint32_t> pixels;  // rows top first
-    int commits = 0;                    // commits with a buffer so far
+    int width = 0, height = 0;               // 0 before any commit with a buffer
+    std::vector<std::uint32_t> pixels;       // rows top first
+    int commits = 0;                         // commits with a buffer so far
+    std::vector<std::array<int, 4>> damage;  // that commit's damage: buffer x, y, width, height
 };
 
 class FakeCompositor {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "blocked_thread.h"
+#include "frames.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 
@@ -194,10 +195,10 @@ TEST_F(HeadlessHost, KeepsPresentedPixelsOfTheRectOnly) {
     gpi::Surface surface;
     surface.Resize(4, 3);
     surface.Fill(0x111111);
-    driver.Present(w, surface, RECTL{0, 0, 4, 3});
+    driver.Present(w, host_test::Whole(surface, {RECTL{0, 0, 4, 3}}));
     for (int i = 0; i < 12; ++i) surface.Row(i / 4)[i % 4] = 0x100000u + std::uint32_t(i);
     // Columns 1..2 of rows 1..2 (row 0 is the bottom one), the rest reaching outside.
-    driver.Present(w, surface, RECTL{1, 1, 3, 5});
+    driver.Present(w, host_test::Whole(surface, {RECTL{1, 1, 3, 5}}));
 
     const host::headless::WindowState state = host::headless::State(w);
     EXPECT_EQ(state.presents, 2);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_compositor.h"
+#include "frames.h"
 #include "platform/api/win.h"
 #include "platform/clock/clock.h"
 #include "platform/host/host.h"
@@ -107,7 +108,7 @@ TEST_F(WaylandHost, TheCoreGlobalsAloneShowAWindowAndKeepTheClipboardWithin) {
     EXPECT_EQ(driver.Dpi(), 96);
     ShowWindow(320, 200);
     const gpi::Surface surface = Filled(320, 200, 0x123456);
-    driver.PresentRects(window, surface, {RECTL{0, 0, 320, 200}});
+    driver.Present(window, host_test::Whole(surface, {RECTL{0, 0, 320, 200}}));
     const host_test::Committed shown = AwaitCommit(1);
     ASSERT_EQ(shown.width, 320);
     ASSERT_EQ(shown.height, 200);
@@ -116,6 +117,42 @@ TEST_F(WaylandHost, TheCoreGlobalsAloneShowAWindowAndKeepTheClipboardWithin) {
     // No clipboard to be had: the text stays with the program.
     driver.SetClipboardText("kept", false);
     EXPECT_EQ(driver.ClipboardText(false), "kept");
+}
+
+// Idle, the host keeps only the last picture; a patch (a caret's blink) is
+// then drawn into it and goes out as its own damage, the rest as it was.
+TEST_F(WaylandHost, APatchWhileIdleIsItsDamageAloneOverTheLastPicture) {
+    StartWith(FakeOptions{});
+    ShowWindow(320, 200);
+    gpi::Surface surface = Filled(320, 200, 0x123456);
+    for (int y = 0; y < 100; ++y) std::fill_n(surface.Row(y), 320, 0x654321u);  // the lower half
+    driver.Present(window, host_test::Whole(surface, {RECTL{0, 0, 320, 200}}));
+    const int first = AwaitCommit(1).commits;
+    ASSERT_GE(first, 1);
+    driver.Present(window, host::Frame{});  // the program goes idle, its framebuffer given back
+
+    const gpi::Surface patch = Filled(10, 20, 0x00FF00);
+    driver.Present(window, host_test::Patch(patch, 30, 40, 320, 200, {RECTL{30, 40, 40, 60}, RECTL{0, 0, 5, 5}}));
+    const host_test::Committed shown = AwaitCommit(first + 1);
+    ASSERT_EQ(shown.commits, first + 1);
+    ASSERT_EQ(shown.width, 320);
+    ASSERT_EQ(shown.height, 200);
+    // Damage outside the patch is none of it: the one rect, top-left origin.
+    ASSERT_EQ(shown.damage.size(), 1u);
+    EXPECT_EQ(shown.damage[0], (std::array<int, 4>{30, 200 - 60, 10, 20}));
+    auto at = [&](int x, int windowY) { return shown.pixels[std::size_t(200 - 1 - windowY) * 320 + std::size_t(x)]; };
+    EXPECT_EQ(at(30, 40), 0xFF00FF00u);
+    EXPECT_EQ(at(39, 59), 0xFF00FF00u);
+    EXPECT_EQ(at(40, 50), 0xFF654321u) << "beside the patch, the picture as it was";
+    EXPECT_EQ(at(2, 2), 0xFF654321u);
+    EXPECT_EQ(at(300, 150), 0xFF123456u);
+
+    // Busy again: a whole frame after the idle one shows all of the framebuffer.
+    surface.Fill(0xABCDEF);
+    driver.Present(window, host_test::Whole(surface, {RECTL{0, 0, 320, 200}}));
+    const host_test::Committed whole = AwaitCommit(first + 2);
+    EXPECT_EQ(whole.pixels.front(), 0xFFABCDEFu);
+    EXPECT_EQ(whole.pixels.back(), 0xFFABCDEFu);
 }
 
 TEST_F(WaylandHost, ConfiguresOfNoSizeAndOfAbsurdSizeGetSaneSizes) {
@@ -139,7 +176,7 @@ TEST_F(WaylandHost, ConfiguresOfNoSizeAndOfAbsurdSizeGetSaneSizes) {
     EXPECT_EQ(now.cx, resized->cx);
     const gpi::Surface surface = Filled(now.cx, now.cy, 0xABCDEF);
     const int before = compositor.LastCommit().commits;
-    driver.PresentRects(window, surface, {RECTL{0, 0, now.cx, now.cy}});
+    driver.Present(window, host_test::Whole(surface, {RECTL{0, 0, now.cx, now.cy}}));
     const host_test::Committed shown = AwaitCommit(before + 1);
     EXPECT_EQ(shown.width, now.cx);
     EXPECT_EQ(shown.height, now.cy);

@@ -686,7 +686,7 @@ TEST_F(ContextMenu, ProgramItemsOfBothTextControlsGoToTheOwnerAndKeepTheirAttrib
             Pump();
             const Level& level = LevelAt(0);
             RECTL r = level.layout.items.at(std::size_t(pm::menu::FindItem(level, label)));
-            const gpi::Surface& surface = pm::Find(level.hwnd)->surface;
+            const gpi::Surface& surface = pm::Find(level.hwnd)->backing.Framebuffer();
             int dark = 0;
             for (LONG y = r.yBottom; y < r.yTop; ++y)
                 for (LONG x = r.xLeft; x < r.xLeft + pm::menu::Current()->metrics.checkColumn; ++x)

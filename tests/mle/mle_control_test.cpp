@@ -595,17 +595,18 @@ TEST_F(Mle, AnIdleWindowGivesItsFramebufferBackAndPaintsItWholeAgain) {
     });
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     QMSG qmsg;
-    while (!top->surfaceReleased && std::chrono::steady_clock::now() < giveUp && WinGetMsg(0, &qmsg, 0, 0, 0))
+    while (!top->backing.Released() && std::chrono::steady_clock::now() < giveUp && WinGetMsg(0, &qmsg, 0, 0, 0))
         WinDispatchMsg(0, &qmsg);
     done = true;
     waker.join();
     Pump();
-    ASSERT_TRUE(top->surfaceReleased);
-    EXPECT_EQ(top->surface.HeldBytes(), 0u);
+    ASSERT_TRUE(top->backing.Released());
+    EXPECT_EQ(top->backing.HeldBytes(), 0u);
+    EXPECT_GE(host::headless::State(HostWindow()).idles, 1) << "the host may give back what it keeps too";
 
     Append(Lines(100, 101));
     Pump();
-    EXPECT_FALSE(top->surfaceReleased);
+    EXPECT_FALSE(top->backing.Released());
     const gpi::Surface shown = Screen();
     WinInvalidateRect(frame, nullptr, TRUE);
     Pump();
@@ -1089,7 +1090,7 @@ protected:
     // Every pixel of the framebuffer wrong, then all of it painted again.
     gpi::Surface PaintedAfresh() {
         pm::Window* top = pm::Find(frame);
-        top->surface.Fill(0xFF00FFu);
+        top->backing.Framebuffer().Fill(0xFF00FFu);
         WinInvalidateRect(frame, nullptr, TRUE);
         Pump();
         return Screen();

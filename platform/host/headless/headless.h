@@ -22,7 +22,8 @@ struct WindowState {
     int iconWidth = 0, iconHeight = 0;
     std::vector<std::uint32_t> icon;  // as given to SetIcon
     gpi::Surface screen;              // the pixels presented so far
-    int presents = 0;                 // how many Present and PresentRects calls
+    int presents = 0;                 // how many frames with pixels were presented
+    int idles = 0;                    // how many frames without: the program went idle
     long long presentedPixels = 0;    // pixels those calls put on the screen, all told
     int copies = 0;                   // how many CopyArea calls moved pixels on the screen
     bool urgent = false;              // asks for attention (SetUrgent, cleared by a FocusGained)

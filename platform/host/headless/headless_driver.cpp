@@ -168,54 +168,34 @@ void HeadlessDriver::SetMaximized(WindowId w) {
     geometry = Geometry{0, 0, screenWidth, screenHeight, false, true};
 }
 
-// Copies rect of the surface to what the window shows; the lock is held.
-static void PutPixels(HeadlessWindow& window, const gpi::Surface& surface, const RECTL& rect) {
-    gpi::Surface& screen = window.state.screen;
-    if (screen.Width() != surface.Width() || screen.Height() != surface.Height()) {
-        // A new size loses what was shown, as an X window does by default.
-        screen.Resize(surface.Width(), surface.Height());
+// A window's whole framebuffer at a new size loses what was shown, as an X
+// window does by default; a patch lands on what the window shows at its
+// place, and one for a window shown at another height (or not yet) is lost.
+void HeadlessDriver::Present(WindowId w, const Frame& frame) {
+    std::lock_guard<std::mutex> hold(lock);
+    HeadlessWindow* window = Find(w);
+    if (!window) return;
+    if (frame.Idle()) {
+        ++window->state.idles;
+        return;
+    }
+    ++window->state.presents;
+    const gpi::Surface& pixels = *frame.pixels;
+    gpi::Surface& screen = window->state.screen;
+    if (frame.Whole() && (screen.Width() != pixels.Width() || screen.Height() != pixels.Height())) {
+        screen.Resize(pixels.Width(), pixels.Height());
         screen.Fill(0);
     }
-    const int left = std::max<int>(rect.xLeft, 0), right = std::min<int>(rect.xRight, surface.Width());
-    const int bottom = std::max<int>(rect.yBottom, 0), top = std::min<int>(rect.yTop, surface.Height());
-    for (int y = bottom; y < top && left < right; ++y)
-        std::copy(surface.Row(y) + left, surface.Row(y) + right, screen.Row(y) + left);
-    if (left < right && bottom < top) window.state.presentedPixels += (long long)(right - left) * (top - bottom);
-}
-
-void HeadlessDriver::Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) {
-    std::lock_guard<std::mutex> hold(lock);
-    HeadlessWindow* window = Find(w);
-    if (!window) return;
-    PutPixels(*window, surface, rect);
-    ++window->state.presents;
-}
-
-void HeadlessDriver::PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) {
-    std::lock_guard<std::mutex> hold(lock);
-    HeadlessWindow* window = Find(w);
-    if (!window) return;
-    for (const RECTL& r : rects) PutPixels(*window, surface, r);
-    ++window->state.presents;
-}
-
-// A patch lands on what the window shows at its place; a window shown at
-// another height (or not yet) keeps what it shows, as an X window would.
-void HeadlessDriver::PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y, int cy,
-                                  const std::vector<RECTL>& rects) {
-    std::lock_guard<std::mutex> hold(lock);
-    HeadlessWindow* window = Find(w);
-    if (!window) return;
-    gpi::Surface& screen = window->state.screen;
-    ++window->state.presents;
-    if (screen.Height() != cy) return;
-    for (const RECTL& r : rects) {
-        const int left = std::max({int(r.xLeft), x, 0}),
-                  right = std::min({int(r.xRight), x + patch.Width(), screen.Width()});
-        const int bottom = std::max({int(r.yBottom), y, 0}), top = std::min({int(r.yTop), y + patch.Height(), cy});
+    if (screen.Height() != frame.cy) return;
+    for (const RECTL& r : frame.damage) {
+        const int left = std::max({int(r.xLeft), frame.x, 0});
+        const int right = std::min({int(r.xRight), frame.x + pixels.Width(), screen.Width()});
+        const int bottom = std::max({int(r.yBottom), frame.y, 0});
+        const int top = std::min({int(r.yTop), frame.y + pixels.Height(), frame.cy});
         if (left >= right || bottom >= top) continue;
         for (int row = bottom; row < top; ++row)
-            std::copy(patch.Row(row - y) + (left - x), patch.Row(row - y) + (right - x), screen.Row(row) + left);
+            std::copy(pixels.Row(row - frame.y) + (left - frame.x), pixels.Row(row - frame.y) + (right - frame.x),
+                      screen.Row(row) + left);
         window->state.presentedPixels += (long long)(right - left) * (top - bottom);
     }
 }

@@ -40,12 +40,8 @@ public:
     void SetMaximized(WindowId w) override;
     WindowId CreatePopup(WindowId parent, const Geometry& where) override;
     RECTL PopupArea(WindowId parent) override;
-    void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
-    void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
+    void Present(WindowId w, const Frame& frame) override;
     bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
-    bool PresentsPatches() const override { return true; }
-    void PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y, int cy,
-                      const std::vector<RECTL>& rects) override;
     void SetTextInput(WindowId, bool) override {}
 
     bool Wait(Event& event, int timeoutMs) override;

@@ -50,7 +50,7 @@ public:
     WindowId CreatePopup(WindowId parent, const Geometry& where) override;
     RECTL PopupArea(WindowId parent) override;
     void SetOwner(WindowId w, WindowId owner) override;
-    void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
+    void Present(WindowId w, const Frame& frame) override;
     void SetTextInput(WindowId w, bool on) override;
 
     bool Wait(Event& event, int timeoutMs) override;

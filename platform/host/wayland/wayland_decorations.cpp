@@ -125,7 +125,10 @@ void WaylandDriver::DrawTitleBar(WaylandWindow& window) {
     DrawSign(ps, BarPart::Close, width - height, height);
     DrawSign(ps, BarPart::Maximise, width - 2 * height, height);
     DrawSign(ps, BarPart::Minimise, width - 3 * height, height);
-    Copy(buffer, bar, Area{0, 0, width, height});
+    Frame whole;
+    whole.pixels = &bar;
+    whole.cx = width, whole.cy = height;
+    Copy(buffer, whole, Area{0, 0, width, height});
     wl_surface_attach(window.titleSurface, buffer.buffer, 0, 0);
     wl_surface_damage_buffer(window.titleSurface, 0, 0, width, height);
     if (window.titleViewport) wp_viewport_set_destination(window.titleViewport, Logical(width), kTitleLogical);

@@ -83,6 +83,8 @@ struct WaylandWindow {
     wl_callback* frame = nullptr;                       // the frame callback awaited: no commit until it comes
     std::array<ShmBuffer, 3> buffers;                   // presented in turn
     int drawing = -1;                                   // the buffer holding pixels not committed yet, -1 none
+    int last = -1;                                      // the buffer committed last: the whole picture, -1 none
+    bool idle = false;                                  // the program is idle: only the last picture is kept
     std::vector<Area> uncommitted;                      // what of it differs from what the compositor shows
     bool damageAll = true;                              // the compositor shows nothing of ours yet: all is damage
     bool lostPresent = false;                           // a present found every buffer busy: present all again
@@ -171,9 +173,7 @@ public:
     void SetMaximized(WindowId w) override;
     WindowId CreatePopup(WindowId parent, const Geometry& where) override;
     void SetOwner(WindowId w, WindowId owner) override;
-    void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
-    void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
-    void ReleasePresenting() override;
+    void Present(WindowId w, const Frame& frame) override;
     void SetTextInput(WindowId w, bool on) override;
 
     bool Wait(Event& event, int timeoutMs) override;
@@ -287,8 +287,10 @@ private:
     void Resize(WaylandWindow& window, int cx, int cy);
 
     // Presenting (wayland_present.cpp).
-    int FreeBuffer(WaylandWindow& window);  // a buffer the compositor does not hold, -1 none
-    static void Copy(ShmBuffer& buffer, const gpi::Surface& surface, const Area& area);
+    int FreeBuffer(WaylandWindow& window);   // a buffer the compositor does not hold, -1 none
+    int PatchBuffer(WaylandWindow& window);  // one holding the last picture, to draw a patch into; -1 none
+    static void Copy(ShmBuffer& buffer, const Frame& frame, const Area& area);
+    void LosePresent(WaylandWindow& window);  // the program presents all again (an Exposed)
     void Commit(WaylandWindow& window);
     void DropBuffers(WaylandWindow& window, bool busyToo);
 

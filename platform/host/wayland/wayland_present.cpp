@@ -1,9 +1,16 @@
-// Putting a surface's pixels on the screen.  A window has a few buffers of
+// Putting a window's pixels on the screen.  A window has a few buffers of
 // shared memory and draws into one the compositor does not hold; each
 // remembers what changed since it was last drawn into, so only that and the
 // new pixels are copied.  Damage alone goes to the compositor, and nothing
 // is committed while a frame is awaited: presents in between pile up in the
 // buffer being drawn, which goes out when the frame comes.
+//
+// While the program is idle only the buffer last committed stays: it holds
+// the whole picture, so a patch (a caret's blink) is drawn into it, or into
+// a copy of it while the compositor still reads it.  Scrolls are presented
+// as the pixels where they landed: a copy within a buffer would cost what
+// copying them from the framebuffer costs, and the compositor is told the
+// same damage either way.
 #include <algorithm>
 #include <cstring>
 
@@ -18,14 +25,18 @@ const wl_callback_listener kFrameListener = {
     [](void* data, wl_callback*, std::uint32_t) { Instance().OnFrameDone(*static_cast<WaylandWindow*>(data)); },
 };
 
-// rect (surface coordinates, bottom-left origin) as an area of a buffer
-// whose top row is the surface's top row, clipped to the buffer.
-Area AreaOf(const RECTL& rect, const gpi::Surface& surface, const ShmBuffer& buffer) {
-    Area area{int(rect.xLeft), surface.Height() - int(rect.yTop), int(rect.xRight),
-              surface.Height() - int(rect.yBottom)};
+// rect (window coordinates, bottom-left origin) as an area of a buffer
+// whose top row is the window's top row, clipped to the frame's pixels and
+// to the buffer.
+Area AreaOf(const RECTL& rect, const Frame& frame, const ShmBuffer& buffer) {
+    const int left = std::max(int(rect.xLeft), frame.x);
+    const int right = std::min(int(rect.xRight), frame.x + frame.pixels->Width());
+    const int bottom = std::max(int(rect.yBottom), frame.y);
+    const int top = std::min(int(rect.yTop), frame.y + frame.pixels->Height());
+    Area area{left, frame.cy - top, right, frame.cy - bottom};
     area.left = std::max(area.left, 0), area.top = std::max(area.top, 0);
-    area.right = std::min({area.right, buffer.width, surface.Width()});
-    area.bottom = std::min({area.bottom, buffer.height, surface.Height()});
+    area.right = std::min(area.right, buffer.width);
+    area.bottom = std::min(area.bottom, buffer.height);
     return area;
 }
 
@@ -58,49 +69,81 @@ int WaylandDriver::FreeBuffer(WaylandWindow& window) {
     return -1;
 }
 
-void WaylandDriver::Copy(ShmBuffer& buffer, const gpi::Surface& surface, const Area& area) {
-    const int right = std::min({area.right, buffer.width, surface.Width()});
-    const int bottom = std::min({area.bottom, buffer.height, surface.Height()});
-    const int left = std::max(area.left, 0);
+void WaylandDriver::Copy(ShmBuffer& buffer, const Frame& frame, const Area& area) {
+    const gpi::Surface& pixels = *frame.pixels;
+    // The frame's pixels cover window rows [y, y + height) from the bottom.
+    const int left = std::max({area.left, frame.x, 0});
+    const int right = std::min({area.right, buffer.width, frame.x + pixels.Width()});
+    const int topRow = std::max({area.top, frame.cy - (frame.y + pixels.Height()), 0});
+    const int bottomRow = std::min({area.bottom, buffer.height, frame.cy - frame.y});
     if (left >= right) return;
     // Opaque ARGB rather than XRGB: a compositor of ours (weston 10 with
     // its software renderer) shows XRGB buffers as white.
     const std::size_t width = std::size_t(right - left);
-    for (int row = std::max(area.top, 0); row < bottom; ++row) {
+    for (int row = topRow; row < bottomRow; ++row) {
         std::uint32_t* to = buffer.pixels + std::size_t(row) * std::size_t(buffer.width) + std::size_t(left);
-        const std::uint32_t* from = surface.Row(surface.Height() - 1 - row) + left;
+        const std::uint32_t* from = pixels.Row(frame.cy - 1 - row - frame.y) + (left - frame.x);
         for (std::size_t x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
     }
 }
 
-void WaylandDriver::Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) {
-    PresentRects(w, surface, std::vector<RECTL>{rect});
+int WaylandDriver::PatchBuffer(WaylandWindow& window) {
+    if (window.last < 0) return -1;
+    ShmBuffer& last = window.buffers[std::size_t(window.last)];
+    if (!last.buffer || last.allStale || last.width != window.cx || last.height != window.cy) return -1;
+    if (!last.busy) return window.last;
+    // The compositor still reads it: the picture goes on in a copy.
+    for (int i = 0; i < int(window.buffers.size()); ++i) {
+        ShmBuffer& buffer = window.buffers[std::size_t(i)];
+        if (i == window.last || buffer.busy) continue;
+        if (!buffer.buffer || buffer.width != window.cx || buffer.height != window.cy) {
+            DropShmBuffer(buffer);
+            if (!MakeShmBuffer(shm, buffer, window.cx, window.cy)) return -1;
+        }
+        std::memcpy(buffer.pixels, last.pixels, std::min(buffer.bytes, last.bytes));
+        buffer.allStale = last.allStale;
+        buffer.stale = last.stale;
+        return i;
+    }
+    return -1;
 }
 
-void WaylandDriver::PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) {
+void WaylandDriver::Present(WindowId w, const Frame& frame) {
     WaylandWindow* window = Find(w);
-    if (!window || surface.Width() <= 0 || surface.Height() <= 0) return;
+    if (!window) return;
+    if (frame.Idle()) {
+        window->idle = true;
+        DropBuffers(*window, false);
+        return;
+    }
+    if (frame.pixels->Width() <= 0 || frame.pixels->Height() <= 0) return;
+    if (frame.Whole()) window->idle = false;
     if (window->drawing < 0) {
-        window->drawing = FreeBuffer(*window);
+        window->drawing = frame.Whole() ? FreeBuffer(*window) : PatchBuffer(*window);
         if (window->drawing < 0) {
-            // The compositor holds every buffer: all is presented again once it lets one go.
+            // The compositor holds every buffer, or none holds the picture a
+            // patch belongs in: all is presented again once it lets one go.
             window->lostPresent = true;
+            if (!frame.Whole()) LosePresent(*window);
             return;
         }
         // What the buffer missed since it was last drawn into is where the
-        // surface changed meanwhile: it is taken from the surface as it is now.
+        // window changed meanwhile: it is taken from the framebuffer as it is
+        // now.  A patch's buffer misses nothing the patch does not bring.
         ShmBuffer& buffer = window->buffers[std::size_t(window->drawing)];
-        if (buffer.allStale) Copy(buffer, surface, Area{0, 0, buffer.width, buffer.height});
-        else
-            for (const Area& area : buffer.stale) Copy(buffer, surface, area);
-        buffer.allStale = false;
-        buffer.stale.clear();
+        if (frame.Whole()) {
+            if (buffer.allStale) Copy(buffer, frame, Area{0, 0, buffer.width, buffer.height});
+            else
+                for (const Area& area : buffer.stale) Copy(buffer, frame, area);
+            buffer.allStale = false;
+            buffer.stale.clear();
+        }
     }
     ShmBuffer& buffer = window->buffers[std::size_t(window->drawing)];
-    for (const RECTL& rect : rects) {
-        const Area area = AreaOf(rect, surface, buffer);
+    for (const RECTL& rect : frame.damage) {
+        const Area area = AreaOf(rect, frame, buffer);
         if (Empty(area)) continue;
-        Copy(buffer, surface, area);
+        Copy(buffer, frame, area);
         AddArea(window->uncommitted, area);
         for (ShmBuffer& other : window->buffers)
             if (&other != &buffer && !other.allStale) AddArea(other.stale, area);
@@ -134,6 +177,7 @@ void WaylandDriver::Commit(WaylandWindow& window) {
     wl_callback_add_listener(window.frame, &kFrameListener, &window);
     wl_surface_commit(window.surface);
     buffer.busy = true;
+    window.last = window.drawing;
     window.drawing = -1;
     window.uncommitted.clear();
     window.damageAll = false;
@@ -146,6 +190,14 @@ void WaylandDriver::OnFrameDone(WaylandWindow& window) {
     Commit(window);
 }
 
+void WaylandDriver::LosePresent(WaylandWindow& window) {
+    window.lostPresent = false;
+    Event exposed;
+    exposed.kind = Event::Exposed;
+    exposed.window = window.id;
+    Push(exposed);
+}
+
 void WaylandDriver::OnBufferReleased(wl_buffer* released) {
     for (auto& entry : windows) {
         WaylandWindow& window = *entry.second;
@@ -153,18 +205,15 @@ void WaylandDriver::OnBufferReleased(wl_buffer* released) {
             window.titleBuffer.busy = false;
             return;
         }
-        for (ShmBuffer& buffer : window.buffers) {
+        for (int i = 0; i < int(window.buffers.size()); ++i) {
+            ShmBuffer& buffer = window.buffers[std::size_t(i)];
             if (buffer.buffer != released) continue;
             buffer.busy = false;
-            // One of a size gone by is of no more use.
-            if (buffer.width != window.cx || buffer.height != window.cy) DropShmBuffer(buffer);
-            if (window.lostPresent) {
-                window.lostPresent = false;
-                Event exposed;
-                exposed.kind = Event::Exposed;
-                exposed.window = window.id;
-                Push(exposed);
-            }
+            // One of a size gone by is of no more use, nor, while the
+            // program is idle, one that is not the last picture.
+            if (buffer.width != window.cx || buffer.height != window.cy || (window.idle && i != window.last))
+                DropShmBuffer(buffer);
+            if (window.lostPresent) LosePresent(window);
             return;
         }
     }
@@ -173,15 +222,16 @@ void WaylandDriver::OnBufferReleased(wl_buffer* released) {
 void WaylandDriver::DropBuffers(WaylandWindow& window, bool busyToo) {
     for (int i = 0; i < int(window.buffers.size()); ++i) {
         ShmBuffer& buffer = window.buffers[std::size_t(i)];
-        if (i == window.drawing && !busyToo) continue;
-        if (!buffer.busy || busyToo) DropShmBuffer(buffer);
+        if (busyToo) {
+            DropShmBuffer(buffer);
+            continue;
+        }
+        // The buffer being drawn, those the compositor holds and, while
+        // idle, the last picture stay.
+        if (i == window.drawing || buffer.busy || (window.idle && i == window.last)) continue;
+        DropShmBuffer(buffer);
     }
-}
-
-void WaylandDriver::ReleasePresenting() {
-    // The buffer the compositor shows stays; the others are made again
-    // (and filled from the framebuffer) at the next present.
-    for (auto& entry : windows) DropBuffers(*entry.second, false);
+    if (busyToo) window.last = -1;
 }
 
 }  // namespace host::wayland

@@ -118,13 +118,8 @@ public:
     void SetMaximized(WindowId w) override;
     WindowId CreatePopup(WindowId parent, const Geometry& where) override;
     RECTL PopupArea(WindowId parent) override;
-    void Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) override;
-    void PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) override;
+    void Present(WindowId w, const Frame& frame) override;
     bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
-    void ReleasePresenting() override;
-    bool PresentsPatches() const override { return true; }
-    void PresentPatch(WindowId w, const gpi::Surface& patch, int x, int y, int cy,
-                      const std::vector<RECTL>& rects) override;
     void SetTextInput(WindowId w, bool on) override;
 
     bool Wait(Event& event, int timeoutMs) override;
@@ -241,6 +236,8 @@ private:
     void AskWindowManager(const X11Window& window, Atom request, long a, long b = 0, long c = 0, long d = 0);
     // Puts rect of the surface into the window, unflushed.
     void PutRect(X11Window& window, const gpi::Surface& surface, const RECTL& rect);
+    // A patch's damage (x11_patch.cpp).
+    void PutPatch(X11Window& window, const Frame& frame);
     // Puts window rows bottom..top-1 (from the bottom of a window cy high), width
     // pixels from left, each converted for the visual; rowAt(y) is row y's first pixel.
     void PutConvertedRows(X11Window& window, int left, int width, int bottom, int top, int cy,

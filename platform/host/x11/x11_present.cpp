@@ -29,17 +29,17 @@ unsigned long X11Driver::VisualPixel(std::uint32_t rgb) const {
            Channel(rgb & 0xFF, visual->blue_mask);
 }
 
-void X11Driver::Present(WindowId w, const gpi::Surface& surface, const RECTL& rect) {
+void X11Driver::Present(WindowId w, const Frame& frame) {
+    // An idle program keeps no shared memory (see x11_shared_image.cpp).
+    if (frame.Idle()) {
+        if (display) DropSharedImage();
+        return;
+    }
     X11Window* window = Find(w);
     if (!window) return;
-    PutRect(*window, surface, rect);
-    XFlush(display);
-}
-
-void X11Driver::PresentRects(WindowId w, const gpi::Surface& surface, const std::vector<RECTL>& rects) {
-    X11Window* window = Find(w);
-    if (!window) return;
-    for (const RECTL& r : rects) PutRect(*window, surface, r);
+    if (frame.Whole())
+        for (const RECTL& r : frame.damage) PutRect(*window, *frame.pixels, r);
+    else PutPatch(*window, frame);
     XFlush(display);
 }
 

@@ -91,10 +91,6 @@ void X11Driver::DropSharedImage() {
     shared = SharedImage{};
 }
 
-void X11Driver::ReleasePresenting() {
-    if (display) DropSharedImage();
-}
-
 void X11Driver::AwaitSharedImage() {
     // The server reads the segment while it carries out the put, so any
     // answer or event after it says it is done (a key, a NoExpose of a copy

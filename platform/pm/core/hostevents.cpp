@@ -164,12 +164,8 @@ void Translate(Queue* q, const host::Event& e) {
     case host::Event::Resized:
     case host::Event::StateChanged: OnGeometry(top); break;
     case host::Event::Exposed:
-        if (top->surfaceReleased) {
-            RestoreSurface(top);
-        } else {
-            top->dirty.Clear();
-            top->dirty.Add(RECTL{0, 0, top->surface.Width(), top->surface.Height()});
-        }
+        if (top->backing.Released()) RestoreSurface(top);
+        else top->backing.Exposed();
         break;
     case host::Event::FocusGained: ActivateFrame(top); break;
     case host::Event::FocusLost: DeactivateFrame(top); break;

@@ -73,17 +73,6 @@ static RECTL Shifted(const RECTL& r, LONG dx, LONG dy) {
     return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
 }
 
-static bool Inside(const RECTL& r, const RECTL& box) {
-    return r.xLeft >= box.xLeft && r.yBottom >= box.yBottom && r.xRight <= box.xRight && r.yTop <= box.yTop;
-}
-
-static RECTL PatchBox(const Window* top) {
-    return RECTL{top->patchAt.x, top->patchAt.y, top->patchAt.x + top->patch.Width(),
-                 top->patchAt.y + top->patch.Height()};
-}
-
-static void DropPatch(Window* top) { top->patch.Release(); }
-
 // What waits to be painted in w and the windows inside it, as one box in
 // the top-level window's coordinates (o: w's origin there).
 static void AddInvalidBox(const Window* w, POINTL o, RECTL* box) {
@@ -100,58 +89,32 @@ static RECTL InvalidBox(const Window* top) {
     return Intersect(box, RECTL{0, 0, top->cx, top->cy});
 }
 
-// Few enough pixels for a patch: such paints need no framebuffer, so they
-// do not keep one either.
-static bool PatchSized(const RECTL& box) {
-    const long long pixels = (long long)(box.xRight - box.xLeft) * (box.yTop - box.yBottom);
-    return pixels <= kPatchMaxPixels && Host().PresentsPatches();
-}
-
 void PrepareToPaint(Window* top) {
-    if (!top || !top->surfaceReleased) return;
+    if (!top || !top->backing.Released()) return;
     const RECTL box = InvalidBox(top);
-    if (IsEmpty(box) || (top->patch.Width() > 0 && Inside(box, PatchBox(top)))) return;
-    if (top->patch.Width() > 0 || !PatchSized(box)) {
-        RestoreSurface(top);
-        return;
-    }
-    top->patchAt = POINTL{box.xLeft, box.yBottom};
-    top->patch.Resize(box.xRight - box.xLeft, box.yTop - box.yBottom);
+    if (IsEmpty(box) || top->backing.PatchHolds(box)) return;
+    if (!top->backing.TakePatch(box)) RestoreSurface(top);
 }
 
 void RestoreSurface(Window* top) {
-    if (!top || !top->surfaceReleased) return;
-    DropPatch(top);
-    top->surfaceReleased = false;
-    top->surface.Resize(std::max<LONG>(top->cx, 1), std::max<LONG>(top->cy, 1));
-    top->copies.clear();
-    DropPendingScroll(top);
-    InvalidateWindow(top);
+    if (top && top->backing.Restore(top->cx, top->cy)) InvalidateWindow(top);
 }
 
 int ReleaseIdleSurfaces(Queue* q, ULONG now) {
-    // Without patches a running timer (a caret's blink) would make the
-    // framebuffer again and paint it whole for a few pixels.
-    if (!q->timers.empty() && !Host().PresentsPatches()) return -1;
     const LONG idle = LONG(now - q->lastPainted);
     bool held = false, released = false;
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
-        if (!top || top->queue != q || !top->hostWindow || top->surfaceReleased) continue;
-        if (FirstInvalid(top) || !top->dirty.Empty() || !top->copies.empty()) continue;  // not done with it
+        if (!top || top->queue != q || !top->hostWindow || top->backing.Released()) continue;
+        if (FirstInvalid(top) || !top->backing.Settled()) continue;  // not done with it
         if (idle < LONG(kSurfaceKeepMs)) {
             held = true;
             continue;
         }
-        top->surface.Release();
-        DropPendingScroll(top);
-        top->surfaceReleased = true;
+        top->backing.Release(Host(), top->hostWindow);
         released = true;
     }
-    if (released) {
-        Host().ReleasePresenting();
-        GiveBackIdleMemory();
-    }
+    if (released) GiveBackIdleMemory();
     return held ? int(LONG(kSurfaceKeepMs) - idle) : -1;
 }
 
@@ -159,7 +122,7 @@ bool PaintOne(Queue* q, QMSG* msg) {
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
         if (!top || top->queue != q || !top->hostWindow || top->minimized) continue;
-        if (top->surfaceReleased && FirstInvalid(top)) PrepareToPaint(top);  // which may invalidate it all
+        if (top->backing.Released() && FirstInvalid(top)) PrepareToPaint(top);  // which may invalidate it all
         if (Window* w = FirstInvalid(top)) {
             *msg = QMSG{w->hwnd, WM_PAINT, MPVOID, MPVOID, Now(), {0, 0}, 0};
             return true;
@@ -172,9 +135,8 @@ static void AddDirty(Window* w, const RECTL& inWindow) {
     Window* top = TopLevel(w);
     if (!top) return;
     POINTL o = OriginInTopLevel(w);
-    RECTL r{inWindow.xLeft + o.x, inWindow.yBottom + o.y, inWindow.xRight + o.x, inWindow.yTop + o.y};
-    r = Intersect(r, top->surfaceReleased ? PatchBox(top) : RECTL{0, 0, top->surface.Width(), top->surface.Height()});
-    top->dirty.Add(r);
+    top->backing.Painted(
+        RECTL{inWindow.xLeft + o.x, inWindow.yBottom + o.y, inWindow.xRight + o.x, inWindow.yTop + o.y});
 }
 
 // Whether anything else is drawn over the area of w (window coordinates): a
@@ -202,51 +164,8 @@ static bool Covered(const Window* w, const RECTL& area) {
     return false;
 }
 
-static bool SameRect(const RECTL& a, const RECTL& b) {
-    return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
-}
-
-// A move of the whole area or more leaves none of its pixels in it: every
-// one is invalid by then (what waits to be painted moves along, what comes
-// into view is invalidated), so nothing needs moving.
-static bool MovesAcross(const PendingScroll& p) {
-    return std::abs(p.dx) >= p.rect.xRight - p.rect.xLeft || std::abs(p.dy) >= p.rect.yTop - p.rect.yBottom;
-}
-
-void ApplyPendingScroll(Window* top) {
-    if (!top) return;
-    PendingScroll& p = top->pendingScroll;
-    if (IsEmpty(p.rect)) return;
-    if (!MovesAcross(p)) {
-        gpi::PS ps;
-        ps.surface = &top->surface;
-        ps.clip = p.rect;
-        // What the move leaves behind is invalid and painted anew.
-        gpi::ScrollRect(ps, p.rect, int(p.dx), int(p.dy), false);
-    }
-    p = PendingScroll{};
-}
-
-void DropPendingScroll(Window* top) {
-    if (top) top->pendingScroll = PendingScroll{};
-}
-
 // Whether a presentation space handed out for a window of top is open.
 static bool SpaceOpenOn(const Window* top);
-
-// The framebuffer's pixels move when they are next needed, so a frame's
-// scrolls of one area cost one move.  A space already open on it draws as
-// soon as it is asked to, so then they move at once.
-static void DeferScroll(Window* top, const RECTL& inTop, LONG dx, LONG dy) {
-    PendingScroll& p = top->pendingScroll;
-    if (!IsEmpty(p.rect) && !SameRect(p.rect, inTop)) ApplyPendingScroll(top);
-    if (IsEmpty(p.rect)) p.rect = inTop;
-    if (!MovesAcross(p)) {
-        p.dx += dx;
-        p.dy += dy;
-    }
-    if (SpaceOpenOn(top)) ApplyPendingScroll(top);
-}
 
 void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy) {
     Window* w = Find(hwnd);
@@ -255,7 +174,7 @@ void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy) {
     if (IsEmpty(area) || (dx == 0 && dy == 0)) return;
     Window* top = TopLevel(w);
     const LONG width = area.xRight - area.xLeft, height = area.yTop - area.yBottom;
-    if (!top || top->surfaceReleased || std::abs(dx) >= width || std::abs(dy) >= height || Covered(w, area)) {
+    if (!top || top->backing.Released() || std::abs(dx) >= width || std::abs(dy) >= height || Covered(w, area)) {
         MarkInvalid(w, area, true);
         return;
     }
@@ -263,24 +182,11 @@ void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy) {
     const std::vector<RECTL> waiting = w->invalid.rects;
     for (const RECTL& r : waiting) MarkInvalid(w, Intersect(Shifted(r, dx, dy), area), true);
     const POINTL o = OriginInTopLevel(w);
-    const RECTL inTop = Intersect(Shifted(area, o.x, o.y), RECTL{0, 0, top->surface.Width(), top->surface.Height()});
-    DeferScroll(top, inTop, dx, dy);  // what comes into view is invalid below
-
-    // The host moves what it shows alike; pixels painted but not presented
-    // yet are wrong where the move takes them, so they are presented there too.
-    top->dirty.AddMoved(dx, dy, inTop);
-    ScreenCopy* last = top->copies.empty() ? nullptr : &top->copies.back();
-    if (last && SameRect(last->rect, inTop)) {
-        // Two moves of the same pixels are one move by both.
-        last->dx += dx;
-        last->dy += dy;
-        if (std::abs(last->dx) >= width || std::abs(last->dy) >= height) {
-            top->copies.pop_back();
-            top->dirty.Add(inTop);
-        }
-    } else {
-        top->copies.push_back(ScreenCopy{inTop, dx, dy});
-    }
+    const RECTL inTop = Intersect(Shifted(area, o.x, o.y), RECTL{0, 0, top->backing.Width(), top->backing.Height()});
+    // The framebuffer's pixels move when they are next needed, so a frame's
+    // scrolls of one area cost one move.  A space already open on it draws
+    // as soon as it is asked to, so then they move at once.
+    top->backing.Scroll(inTop, dx, dy, SpaceOpenOn(top));  // what comes into view is invalid below
 
     // What comes into view.
     if (dy > 0) MarkInvalid(w, RECTL{area.xLeft, area.yBottom, area.xRight, area.yBottom + dy}, true);
@@ -293,26 +199,9 @@ void PresentAll() {
     for (HWND h : TopLevelWindows()) {
         Window* top = Find(h);
         if (!top || !top->hostWindow) continue;
-        if (top->surfaceReleased) {
-            if (!top->dirty.Empty() && top->patch.Width() > 0)
-                Host().PresentPatch(top->hostWindow, top->patch, int(top->patchAt.x), int(top->patchAt.y), int(top->cy),
-                                    top->dirty.rects);
-            top->dirty.Clear();
-            DropPatch(top);
-            continue;
-        }
         // Presenting more than a patch's worth keeps the framebuffer a while.
-        RECTL box{0, 0, 0, 0};
-        for (const RECTL& r : top->dirty.rects) box = IsEmpty(box) ? r : Union(box, r);
-        if (top->queue && (!top->copies.empty() || !PatchSized(box))) top->queue->lastPainted = Now();
-        ApplyPendingScroll(top);
-        for (const ScreenCopy& c : top->copies)
-            if (!Host().CopyArea(top->hostWindow, top->surface, c.rect, int(c.dx), int(c.dy)))
-                top->dirty.Add(Intersect(Shifted(c.rect, c.dx, c.dy), c.rect));
-        top->copies.clear();
-        if (top->dirty.Empty()) continue;
-        Host().PresentRects(top->hostWindow, top->surface, top->dirty.rects);
-        top->dirty.Clear();
+        if (top->backing.Present(Host(), top->hostWindow, top->cx, top->cy) && top->queue)
+            top->queue->lastPainted = Now();
     }
 }
 
@@ -325,22 +214,21 @@ static HPS MakePS(Window* w, const RECTL& clip, bool painting) {
     ps.origin = OriginInTopLevel(w);
     ps.clip = clip;
     const RECTL inTop = Shifted(clip, ps.origin.x, ps.origin.y);
-    if (painting && top->surfaceReleased && (IsEmpty(inTop) || Inside(inTop, PatchBox(top)))) {
-        ps.surface = &top->patch;
-        ps.origin.x -= top->patchAt.x;
-        ps.origin.y -= top->patchAt.y;
-    } else if (!painting && top->surfaceReleased) {
+    if (painting && top->backing.Released() && (IsEmpty(inTop) || top->backing.PatchHolds(inTop))) {
+        POINTL at;
+        ps.surface = top->backing.Patch(&at);
+        ps.origin.x -= at.x;
+        ps.origin.y -= at.y;
+    } else if (!painting && top->backing.Released()) {
         ps.attach = [hwnd = w->hwnd]() -> gpi::Surface* {
             Window* top = TopLevel(Find(hwnd));
             if (!top) return nullptr;
             RestoreSurface(top);
-            ApplyPendingScroll(top);
-            return &top->surface;
+            return &top->backing.Framebuffer();
         };
     } else {
         RestoreSurface(top);
-        ApplyPendingScroll(top);
-        ps.surface = &top->surface;
+        ps.surface = &top->backing.Framebuffer();
     }
     ps.font = WindowFont(w->hwnd);
     ps.colour = WindowColour(w->hwnd, PP_FOREGROUNDCOLOR, 0x000000);

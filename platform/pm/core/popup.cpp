@@ -33,7 +33,7 @@ bool AttachPopup(Window* w) {
     w->popupOf = popupBeingMade;
     if (frame && frame->hostWindow)
         w->hostWindow = Host().CreatePopup(frame->hostWindow, host::Geometry{w->x, w->y, w->cx, w->cy, false, false});
-    if (w->hostWindow) w->surface.Resize(std::max<LONG>(w->cx, 1), std::max<LONG>(w->cy, 1));
+    if (w->hostWindow) w->backing.Resize(w->cx, w->cy);
     return true;
 }
 

@@ -27,7 +27,7 @@ void AttachHostWindow(Window* w) {
     if (AttachPopup(w)) return;
     if (w->cls && w->cls->name == "#FRAME") {
         w->hostWindow = Host().CreateWindow(GeometryOf(w), w->text);
-        w->surface.Resize(std::max<LONG>(w->cx, 1), std::max<LONG>(w->cy, 1));
+        w->backing.Resize(w->cx, w->cy);
         w->restoreX = w->x, w->restoreY = w->y, w->restoreCx = w->cx, w->restoreCy = w->cy;
         // A dialog stands above the frame that owns it.
         Window* owner = w->owner != HWND_DESKTOP ? FrameOfWindow(Find(w->owner)) : nullptr;
@@ -42,11 +42,8 @@ static void Resized(Window* w, LONG oldCx, LONG oldCy) {
     SWP swp{SWP_SIZE, w->cy, w->cx, w->y, w->x, 0, w->hwnd, 0, 0};
     ULONG cvr = LONGFROMMR(WinSendMsg(w->hwnd, WM_CALCVALIDRECTS, MPFROMP(rects), MPFROMP(&swp)));
     if (w->parent == HWND_DESKTOP) {
-        // The surface is remade at the new size: nothing of it stays valid.
-        RestoreSurface(w);
-        w->surface.Resize(std::max<LONG>(w->cx, 1), std::max<LONG>(w->cy, 1));
-        DropPendingScroll(w);
-        w->copies.clear();  // the host's pixels are presented again, all of them
+        // The framebuffer is remade at the new size: nothing of it stays valid.
+        w->backing.Resize(w->cx, w->cy);
         InvalidateWindow(w);
     } else if (cvr & CVR_REDRAW) {
         InvalidateWindow(w);

@@ -11,13 +11,10 @@
 
 #include "platform/api/win.h"
 #include "platform/gpi/gpi.h"
+#include "platform/pm/core/backing.h"
 
-// The host stays behind this header: the controls see its window ids and
-// reach it through the functions below, never through host.h.
-namespace host {
-class Driver;
-typedef std::uintptr_t WindowId;
-}  // namespace host
+// The host stays behind this header: the controls see its window ids
+// (backing.h) and reach it through the functions below, never through host.h.
 
 namespace pm {
 
@@ -35,34 +32,6 @@ struct ProgramMenuItem {
     USHORT id = 0;     // what WM_COMMAND carries to the owner
     std::string text;  // its label
     USHORT attrs = 0;  // MIA_ flags
-};
-
-// An area as a few rectangles: parts far apart (a new row at the bottom, a
-// scroll bar's thumb at the side) stay apart, so painting or presenting it
-// costs what its own pixels cost, not their bounding box.  Rectangles are
-// joined where joining wastes nothing, and when there would be too many.
-struct Region {
-    std::vector<RECTL> rects;  // not empty ones; may overlap
-    bool Empty() const { return rects.empty(); }
-    void Add(const RECTL& r);
-    void Clear() { rects.clear(); }
-    bool Same(const Region& other) const;  // the same rectangles in the same order
-    // Every rectangle moved by (dx, dy) and cut to within, added to the region.
-    void AddMoved(LONG dx, LONG dy, const RECTL& within);
-};
-
-// Pixels already on the screen that a scroll moved in the surface, for the
-// host to move likewise before the frame is presented.
-struct ScreenCopy {
-    RECTL rect{0, 0, 0, 0};  // surface coordinates; the pixels stay inside it
-    LONG dx = 0, dy = 0;     // by how much they move
-};
-
-// A scroll of the framebuffer not made yet.  Scrolls of one area within a
-// frame add up and its pixels move once, before anything reads or draws them.
-struct PendingScroll {
-    RECTL rect{0, 0, 0, 0};  // surface coordinates; empty when none waits
-    LONG dx = 0, dy = 0;     // the moves so far, summed; left alone once they reach across rect
 };
 
 struct Window {
@@ -86,17 +55,11 @@ struct Window {
     double scale = 1.0;                      // what it is drawn at: its top-level window's (see look.h)
 
     // Top-level windows (children of the desktop) only.
-    host::WindowId hostWindow = 0;   // the host's window, 0 for none
-    gpi::Surface surface;            // what the window and its children look like
-    bool surfaceReleased = false;    // surface given back while idle: the next paint remakes and paints it all
-    gpi::Surface patch;              // while released: the few pixels a small paint draws, until presented
-    POINTL patchAt{0, 0};            // where the patch's bottom-left pixel lies in the window
-    Region dirty;                    // painted pixels not yet presented, surface coordinates
-    std::vector<ScreenCopy> copies;  // scrolls the host has not made yet, in order, before dirty
-    PendingScroll pendingScroll;     // the framebuffer's own move, made by ApplyPendingScroll
-    HWND focusChild = 0;             // the descendant that has the focus while active
-    bool minimized = false;          // the host shows it minimised
-    bool maximized = false;          // the host shows it maximised
+    host::WindowId hostWindow = 0;  // the host's window, 0 for none
+    Backing backing;                // what it and its children look like, and what of it the host shows
+    HWND focusChild = 0;            // the descendant that has the focus while active
+    bool minimized = false;         // the host shows it minimised
+    bool maximized = false;         // the host shows it maximised
     LONG restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;  // place while neither
     HPOINTER icon = 0;                                              // its icon
     bool modal = false;                                             // WinProcessDlg runs it
@@ -135,12 +98,6 @@ RECTL Union(const RECTL& a, const RECTL& b);
 // moves the old ones itself.  Where the window is covered, or the move is a
 // whole rect or more, all of rect is invalidated instead.
 void ScrollWindowPixels(HWND hwnd, const RECTL& rect, LONG dx, LONG dy);
-// Moves the framebuffer's pixels by the scroll that waits, if any: whatever
-// reads or draws them calls it first.
-void ApplyPendingScroll(Window* top);
-// Forgets the scroll that waits: for a framebuffer given back or remade,
-// all of which is painted again.
-void DropPendingScroll(Window* top);
 // Makes a released framebuffer again and invalidates all of the window.
 void RestoreSurface(Window* top);
 // A released window about to paint: a patch for a few pixels (see
