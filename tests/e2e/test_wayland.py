@@ -63,6 +63,52 @@ class SwayTest(wayland.WaylandTestCase):
         self.key("Return")
         self.assertEqual(wait_for(lambda: line_written(lines), "the line to reach the command"), "hello wayland ö\n")
 
+    def test_an_idle_window_keeps_one_buffer_and_its_picture(self):
+        program = self.start("echo ready; exec cat > /dev/null")
+        view = self.view_of(program)
+        self.focused_view(program)
+        left, _, width, _ = self.content(view)
+
+        def buffers():
+            with open(f"/proc/{program.pid}/maps") as maps:
+                return sum("memfd:pm-window" in line for line in maps)
+        shot_path = self.scratch / "idle.png"
+
+        def separator(shot):
+            rows = separator_rows(shot, left + 10, left + width - 30, 0, shot.height)
+            return rows[0] if rows else None
+
+        def idle_with_its_output():
+            # Idle while its caret blinks on: the framebuffer and every buffer
+            # but the one last shown are given back, once "ready" is drawn in
+            # the first row of the pane.
+            if buffers() != 1:
+                return None
+            shot = self.screenshot(shot_path)
+            line = separator(shot)
+            drawn = line and any(shot.pixel(x, y) != 0xFFFFFF for y in range(28, 46)
+                                 for x in range(left + 2, left + 60))
+            return shot if drawn and buffers() == 1 else None
+        idle = wait_for(idle_with_its_output, "the idle window to keep one buffer and its picture",
+                        seen=lambda: f"{buffers()} buffers mapped, the screen in {shot_path}")
+        line = separator(idle)
+
+        # Typed while idle: the few pixels go over the picture kept, the rest
+        # stays (the caret blinks left of where the text is looked for).
+        self.type("typed")
+        typed_path = self.scratch / "typed.png"
+
+        def ink_in_the_input_line():
+            shot = self.screenshot(typed_path)
+            changed = any(shot.pixel(x, y) != idle.pixel(x, y)
+                          for y in range(line + 2, min(line + 20, shot.height)) for x in range(left + 8, left + 120))
+            return shot if changed and separator(shot) == line else None
+        typed = wait_for(ink_in_the_input_line, "the typed text over the idle picture",
+                         seen=lambda: f"the screen in {typed_path}")
+        self.assertTrue(all(typed.pixel(x, y) == idle.pixel(x, y)
+                            for y in range(30, line - 2, 7) for x in range(left + 2, left + width - 30, 11)),
+                        "the output pane as it was")
+
     def test_copy_and_paste_both_ways(self):
         lines = self.scratch / "lines"
         program = self.start(echoing(lines))
