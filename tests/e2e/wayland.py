@@ -139,6 +139,27 @@ class WaylandTestCase(unittest.TestCase):
             self.env["SWAYSOCK"] = str(self.runtime / ipc)
             return self.run_tool("swaymsg", "-t", "get_outputs", check=False).returncode == 0
         wait_for(ready, "sway to take clients")
+        self._hold_a_keyboard()
+
+    def _hold_a_keyboard(self):
+        """The headless seat has a keyboard only while a virtual one exists.
+        Each wtype brings its own and takes it away when it ends, and a
+        client binds its keyboard only once the seat says it has one, so the
+        first keys of every wtype were lost while the program caught up.  A
+        wtype asleep for the whole test keeps a keyboard on the seat; the
+        ones that type switch the seat's keymap, which comes before their keys."""
+        if not shutil.which("wtype"):
+            return
+        keeper = subprocess.Popen(["wtype", "-s", "86400000"], env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(x11.end_process, keeper)
+
+        def keyboard():
+            if keeper.poll() is not None:
+                raise AssertionError(f"the keyboard's wtype ended with {keeper.returncode}")
+            inputs = json.loads(self.run_tool("swaymsg", "-t", "get_inputs", "-r").stdout)
+            return any(device.get("type") == "keyboard" for device in inputs)
+        wait_for(keyboard, "the seat to have a keyboard")
 
     def _start_weston(self):
         name = "wayland-weston"
