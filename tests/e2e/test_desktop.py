@@ -31,6 +31,9 @@ class DesktopCases:
 
     def place(self, window, x, y):
         """Moves the window as a user would; its geometry once the program knows."""
+        # Once a line comes back, the program has placed its window as the
+        # window manager's frame asks: that place no longer overrides this move.
+        self.echo(window, "settled")
         before = self.geometry(window)
         self.run_tool("xdotool", "windowmove", window, str(x), str(y))
         x11.wait_for(lambda: self.geometry(window) != before, "the window to move")
