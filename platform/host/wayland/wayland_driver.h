@@ -62,6 +62,10 @@ struct ShmBuffer {
 bool MakeShmBuffer(wl_shm* shm, ShmBuffer& buffer, int width, int height);
 void DropShmBuffer(ShmBuffer& buffer);
 
+// What the compositor tells a window's xdg_surface, toplevel or pop-up
+// alike: its configure, acknowledged once the window has taken it.
+extern const xdg_surface_listener kXdgSurfaceListener;
+
 // An output (a monitor), for the scale and the screen's size.
 struct Output {
     std::uint32_t name = 0;                   // its global's name

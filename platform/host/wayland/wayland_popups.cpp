@@ -17,10 +17,6 @@ namespace host::wayland {
 namespace {
 WaylandWindow& WindowOf(void* data) { return *static_cast<WaylandWindow*>(data); }
 
-const xdg_surface_listener kPopupSurfaceListener = {
-    [](void* data, xdg_surface*, std::uint32_t serial) { Instance().OnSurfaceConfigure(WindowOf(data), serial); },
-};
-
 const xdg_popup_listener kPopupListener = {
     [](void* data, xdg_popup*, int x, int y, int, int) { Instance().OnPopupConfigure(WindowOf(data), x, y); },
     [](void* data, xdg_popup*) { Instance().OnPopupDone(WindowOf(data)); },
@@ -109,7 +105,7 @@ void WaylandDriver::MakePopupRole(WaylandWindow& window) {
     xdg_positioner_set_constraint_adjustment(positioner, adjust);
 
     window.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, window.surface);
-    xdg_surface_add_listener(window.xdgSurface, &kPopupSurfaceListener, &window);
+    xdg_surface_add_listener(window.xdgSurface, &kXdgSurfaceListener, &window);
     window.popup = xdg_surface_get_popup(window.xdgSurface, parent->xdgSurface, positioner);
     xdg_positioner_destroy(positioner);
     xdg_popup_add_listener(window.popup, &kPopupListener, &window);

@@ -12,10 +12,6 @@ namespace host::wayland {
 namespace {
 WaylandWindow& WindowOf(void* data) { return *static_cast<WaylandWindow*>(data); }
 
-const xdg_surface_listener kXdgSurfaceListener = {
-    [](void* data, xdg_surface*, std::uint32_t serial) { Instance().OnSurfaceConfigure(WindowOf(data), serial); },
-};
-
 const xdg_toplevel_listener kToplevelListener = {
     [](void* data, xdg_toplevel*, int width, int height, wl_array* states) {
         Instance().OnToplevelConfigure(WindowOf(data), width, height, states);
@@ -31,6 +27,10 @@ const zxdg_toplevel_decoration_v1_listener kDecorationListener = {
     },
 };
 }  // namespace
+
+const xdg_surface_listener kXdgSurfaceListener = {
+    [](void* data, xdg_surface*, std::uint32_t serial) { Instance().OnSurfaceConfigure(WindowOf(data), serial); },
+};
 
 WaylandWindow* WaylandDriver::Find(WindowId w) {
     auto found = windows.find(w);
