@@ -256,6 +256,7 @@ private:
 
     void MakeRole(WaylandWindow& window);
     void DropRole(WaylandWindow& window);
+    void Unmap(WaylandWindow& window);
     // Pop-ups (wayland_popups.cpp): xdg_popup roles hung from the window
     // or from the newest pop-up shown over it, placed by a positioner.
     void MakePopupRole(WaylandWindow& window);

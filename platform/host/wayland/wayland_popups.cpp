@@ -134,12 +134,7 @@ void WaylandDriver::DropPopupRole(WaylandWindow& window) {
     xdg_popup_destroy(window.popup);
     xdg_surface_destroy(window.xdgSurface);
     window.popup = nullptr, window.xdgSurface = nullptr;
-    wl_surface_attach(window.surface, nullptr, 0, 0);
-    wl_surface_commit(window.surface);
-    window.configured = false;
-    window.drawing = -1;
-    window.uncommitted.clear();
-    for (ShmBuffer& buffer : window.buffers) buffer.allStale = true;
+    Unmap(window);
     // The grab ends with the last pop-up: the compositor gives the keys
     // back to the window, or has given them to another client.
     if (focusLeaving && focusLeaving->id == window.popupOf && !NewestPopupOver(window.popupOf, nullptr) && !focusSync) {

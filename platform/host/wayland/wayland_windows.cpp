@@ -124,7 +124,12 @@ void WaylandDriver::DropRole(WaylandWindow& window) {
     xdg_toplevel_destroy(window.toplevel);
     xdg_surface_destroy(window.xdgSurface);
     window.decoration = nullptr, window.toplevel = nullptr, window.xdgSurface = nullptr;
-    // No buffer unmaps the surface; the compositor lets go of ours.
+    Unmap(window);
+}
+
+// No buffer unmaps the surface; the compositor lets go of ours, and what
+// they held must be drawn again when the window has a role once more.
+void WaylandDriver::Unmap(WaylandWindow& window) {
     wl_surface_attach(window.surface, nullptr, 0, 0);
     wl_surface_commit(window.surface);
     window.configured = false;
