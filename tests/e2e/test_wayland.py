@@ -183,6 +183,13 @@ class PopupTest(wayland.WaylandTestCase):
         left, top = (int(n) for n in place.split("+"))
         return (left, top, left + width, top + height) if width > 20 and height > 20 else None
 
+    @staticmethod
+    def shows_dark_text(png, left, top, width, height):
+        """Whether the box holds a pixel dark enough to be text on the light pane."""
+        def dark(colour):
+            return (colour >> 16) + (colour >> 8 & 0xFF) + (colour & 0xFF) < 100
+        return any(dark(png.pixel(x, y)) for y in range(top, top + height) for x in range(left, left + width))
+
     def settled_screen(self, save_as):
         """Waits until two screenshots in a row differ in no more than the caret; saves the last."""
         earlier = self.scratch / "earlier.png"
@@ -208,21 +215,35 @@ class PopupTest(wayland.WaylandTestCase):
         left, top, window_width, window_height = self.content(self.view_of(program))
         self.focused_view(program)
         bare = self.scratch / "bare.png"
+        # Two equal screenshots taken before the window is drawn would be the
+        # bare screen: the window's line of output is awaited first.
+        wait_for(lambda: self.shows_dark_text(self.screenshot(bare), left, top, 100, 30),
+                 "the window to show its line of output", seen=lambda: f"the screen in {bare}")
         self.settled_screen(bare)
         width, height = wayland.Png(bare).width, wayland.Png(bare).height
         # From the keyboard, at the input line's caret: the line is the
         # screen's last, so the compositor moves the menu up to keep it whole.
         self.key("shift+F10")
         shown = self.scratch / "menu.png"
-        menu = self.change_from(bare, shown, "the context menu to open")
+        self.change_from(bare, shown, "the context menu to open")
+        # The first picture with a change may hold a menu still being drawn.
+        self.settled_screen(shown)
+        menu = self.changed_box(bare, shown)
         self.assertTrue(0 <= menu[0] and menu[2] <= width and 0 <= menu[1] and menu[3] <= height, menu)
         self.assertGreater(menu[3] - menu[1], 300, f"the menu {menu} is cut short")
         self.assertTrue(menu[1] < top or menu[3] > top + window_height, f"the menu {menu} within the window")
         # The second usable item (Font or Size, by what the empty line allows)
         # opens its submenu right of the menu, beside it and not over it.
+        # The highlight moving within the menu may come first: what is awaited
+        # is a change reaching beyond the menu's right edge.
         self.key("Home", "Down", "Right")
-        both = self.change_from(shown, self.scratch / "submenu.png", "the submenu to open")
-        self.assertGreaterEqual(both[2], menu[2] + 40, f"menu and submenu changed {both}, the menu alone {menu}")
+        submenu = self.scratch / "submenu.png"
+
+        def submenu_beside():
+            box = self.changed_box(shown, self.screenshot(submenu) and submenu)
+            return box if box is not None and box[2] >= menu[2] + 40 else None
+        both = wait_for(submenu_beside, "the submenu to open right of the menu",
+                        seen=lambda: f"the screen in {submenu}, the menu alone {menu}")
         self.assertLessEqual(both[0], menu[2], f"the submenu {both} stands apart from its menu {menu}")
         # Escape closes the submenu, Escape again the menu.
         self.key("Escape", "Escape")
