@@ -949,6 +949,89 @@ TEST_F(Wrapped, TheCaretAndTheKeysGoByRows) {
     EXPECT_EQ(box.xLeft, 1 + pm::mle::kMargin);
 }
 
+// Home and End go to the ends of the row the cursor is on; pressed again at
+// a wrapped row's end, to the line's.  A cursor that End put at a row's end
+// stays on that row (its position is also the next row's start), so Up,
+// Down, Home, the caret and a selection to there all keep to it.
+TEST_F(Wrapped, HomeAndEndGoToTheRowsEndsThenTheLines) {
+    const int perRow = WordsPerRow();
+    const LONG R = 5 * perRow;                                    // characters of a full row
+    const LONG W = pm::mle::WrapWidth(State()) / charWidth;      // cells of a row broken inside a word
+    const std::string words = Words('b', perRow * 3 + 1);        // rows 0..3, the last one word
+    const LONG L = LONG(words.size());                            // the line's end
+    const LONG X = L + 1 + 4;                                     // the long word's line
+    const std::string text = words + "\nend\n" + std::string(std::size_t(W) * 2 + 3, 'x');
+    Insert(text);
+    ASSERT_EQ(Rows(), 4 + 1 + 3);
+
+    struct Press {
+        USHORT vk;
+        bool shift;
+    };
+    constexpr Press kHome{VK_HOME, false}, kEnd{VK_END, false}, kShiftHome{VK_HOME, true}, kShiftEnd{VK_END, true},
+        kUp{VK_UP, false}, kDown{VK_DOWN, false};
+    struct Case {
+        const char* what;
+        bool wrapped;
+        LONG from;
+        std::vector<Press> keys;
+        LONG cursor, anchor;
+        LONG row;                // the view row the cursor is on
+        bool copies = false;     // the selection copied (Ctrl+Insert) is its text, as written
+    };
+    const Case cases[] = {
+        {"Home in a later row: its start", true, R + 2, {kHome}, R, R, 1},
+        {"Home twice: the line's start", true, R + 2, {kHome, kHome}, 0, 0, 0},
+        {"Home in the first row", true, 2, {kHome}, 0, 0, 0},
+        {"End: the row's end, on that row", true, R + 2, {kEnd}, 2 * R, 2 * R, 1},
+        {"End twice: the line's end", true, R + 2, {kEnd, kEnd}, L, L, 3},
+        {"End in the last row: the line's end", true, 3 * R + 1, {kEnd}, L, L, 3},
+        {"End then Home: that row's start", true, R + 2, {kEnd, kHome}, R, R, 1},
+        {"End then Down: the next row, at its end", true, R + 2, {kEnd, kDown}, 3 * R - 1, 3 * R - 1, 2},
+        {"End then Up: the row above, at its end", true, R + 2, {kEnd, kUp}, R - 1, R - 1, 0},
+        {"Shift+Home, Shift+End: from the row's start to its end", true, R + 2, {kShiftHome, kShiftEnd}, 2 * R,
+         R + 2, 1},
+        {"Home, Shift+End: the row selected", true, R + 2, {kHome, kShiftEnd}, 2 * R, R, 1, true},
+        {"Shift+End twice: to the line's end, no breaks copied", true, R + 2, {kShiftEnd, kShiftEnd}, L, R + 2, 3, true},
+        {"A word longer than the row: End at the break", true, X + 1, {kHome, kShiftEnd}, X + W, X, 5, true},
+        {"A word longer than the row: Home twice", true, X + W + 1, {kHome, kHome}, X, X, 5},
+        {"Unwrapped: End goes to the line's end", false, R + 2, {kEnd}, L, L, 0},
+        {"Unwrapped: Home goes to the line's start", false, R + 2, {kHome}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Send(mle, MLM_SETWRAP, MPFROMLONG(c.wrapped));
+        Send(mle, MLM_SETSEL, MPFROMLONG(ULONG(c.from)), MPFROMLONG(ULONG(c.from)));
+        for (const Press& p : c.keys) Key(p.vk, 0, false, p.shift);
+        EXPECT_EQ(Sel(MLFQS_CURSORSEL), c.cursor);
+        EXPECT_EQ(Sel(MLFQS_ANCHORSEL), c.anchor);
+        EXPECT_EQ(LONG(pm::mle::CursorRow(State())), c.row);
+        if (!c.copies) continue;
+        Key(VK_INSERT, 0, true);
+        const std::size_t from = std::size_t(std::min(c.cursor, c.anchor));
+        const std::size_t to = std::size_t(std::max(c.cursor, c.anchor));
+        EXPECT_EQ(host::headless::Clipboard(false), text.substr(from, to - from));
+        EXPECT_EQ(host::headless::Clipboard(false).find('\n'), std::string::npos) << "no break of the rows copied";
+    }
+
+    // The caret End left is drawn at the end of its row, not at the next one's start.
+    Send(mle, MLM_SETWRAP, MPFROMLONG(TRUE));
+    Send(mle, MLM_SETSEL, MPFROMLONG(ULONG(R + 2)), MPFROMLONG(ULONG(R + 2)));
+    Key(VK_END, 0);
+    gpi::Surface screen = Screen();
+    const int atRowEnd = 1 + pm::mle::kMargin + std::min<int>(int(R) * charWidth, pm::mle::WrapWidth(State())) - 1;
+    const int atRowStart = 1 + pm::mle::kMargin - 1;
+    EXPECT_NE(screen.Pixel(atRowEnd, RowY(1)), 0xFFFFFFu) << "the caret at the row's end";
+    EXPECT_EQ(screen.Pixel(atRowStart, RowY(2)), 0xFFFFFFu) << "no caret at the next row's start";
+    EXPECT_EQ(Repainted().Pixels(), screen.Pixels());
+    // Home takes it off that row's end; the next row's start has no caret still.
+    Key(VK_HOME, 0);
+    screen = Screen();
+    EXPECT_EQ(screen.Pixel(atRowEnd, RowY(1)), 0xFFFFFFu);
+    EXPECT_NE(screen.Pixel(atRowStart, RowY(1)), 0xFFFFFFu);
+    EXPECT_EQ(Repainted().Pixels(), screen.Pixels()) << "the rows the caret left were repainted";
+}
+
 TEST_F(Wrapped, AResizeBreaksTheRowsAgainAndKeepsTheTopLine) {
     const int perRow = WordsPerRow();
     std::string text;

@@ -27,9 +27,10 @@ MRESULT CharBox(const MleState& s, long offset, RECTL* box) {
     const std::size_t line = s.text.LineFromChar(pos);
     const std::size_t next = pos < s.text.LineContentEnd(line) ? pos + text::DecodeAt(s.text.Text(), pos).bytes : pos;
     const LONG left = TextArea(s).xLeft + kMargin - s.xOffset;
-    const LONG top = RowTop(s, RowOfPosition(s, pos));
-    const int x0 = XOfPosition(s, pos);
-    const int x1 = next > pos ? XOfPosition(s, next) : x0 + s.averageWidth;
+    const RowPlace place = PlaceOfPosition(s, pos);
+    const LONG top = RowTop(s, RowOfLine(s, place.line) + place.row);
+    const int x0 = XInRow(s, place, pos);
+    const int x1 = next > pos ? XInRow(s, place, next) : x0 + s.averageWidth;  // a row's last character ends its row
     *box = RECTL{left + x0, top - s.lineHeight, left + x1, top};
     return MRFROMLONG(TRUE);
 }

@@ -4,6 +4,7 @@
 // are invalidated.  Nothing is drawn here.
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "platform/pm/controls/mle/mle_state.h"
 #include "platform/text/cluster.h"
@@ -131,6 +132,8 @@ void SetSelection(MleState& s, std::size_t anchor, std::size_t cursor, bool show
     std::size_t oldFrom = t.LineFromChar(t.SelectionMin()), oldTo = t.LineFromChar(t.SelectionMax());
     std::size_t oldAnchor = t.Anchor(), oldCursor = t.Cursor();
     s.text.Select(anchor, cursor);
+    if (std::exchange(s.cursorAtRowEnd, false) && t.Cursor() == oldCursor)
+        InvalidateLines(s, t.LineFromChar(oldCursor), t.LineFromChar(oldCursor));  // the caret leaves the row's end
     if (t.Anchor() == oldAnchor && t.Cursor() == oldCursor) return;
     ReportCaret(s);
     InvalidateLines(s, oldFrom, oldTo);

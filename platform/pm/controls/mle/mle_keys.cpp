@@ -23,13 +23,37 @@ void MoveTo(MleState& s, std::size_t pos, bool extend) {
 
 // Up and Down (and pages): to the row `rows` away, at the remembered x.
 void MoveByRows(MleState& s, long rows, bool extend) {
-    std::size_t cursor = s.text.Cursor();
-    if (s.goalX < 0) s.goalX = XOfPosition(s, cursor);
+    if (s.goalX < 0) s.goalX = CursorX(s);
     int goal = s.goalX;
-    long target = long(RowOfPosition(s, cursor)) + rows;
+    long target = long(CursorRow(s)) + rows;
     target = std::clamp<long>(target, 0, long(RowCount(s)) - 1);
     MoveTo(s, PositionInRow(s, PlaceOfRow(s, std::size_t(target)), goal), extend);
     s.goalX = goal;
+}
+
+// Home: to the start of the cursor's row; at a wrapped row's start already,
+// to its line's start.
+void MoveToRowStart(MleState& s, bool extend) {
+    const RowPlace place = CursorPlace(s);
+    const std::size_t start = RowSpan(s, place).first;
+    MoveTo(s, s.text.Cursor() == start && place.row > 0 ? s.text.LineStart(place.line) : start, extend);
+}
+
+// End: to the end of the cursor's row, the caret after its last character
+// (the position is the next row's start: the cursor keeps to this row);
+// at a wrapped row's end already, to its line's end.
+void MoveToRowEnd(MleState& s, bool extend) {
+    const TextModel& t = s.text;
+    const RowPlace place = CursorPlace(s);
+    const std::size_t end = RowSpan(s, place).second;
+    if (EndsLine(s, place) || (t.Cursor() == end && s.cursorAtRowEnd)) {
+        MoveTo(s, t.LineContentEnd(place.line), extend);
+        return;
+    }
+    SetSelection(s, extend ? t.Anchor() : end, end, false);
+    s.cursorAtRowEnd = true;
+    InvalidateLines(s, place.line, place.line);
+    ShowCursor(s);
 }
 
 void Type(MleState& s, std::string_view text) {
@@ -53,7 +77,6 @@ void DeleteAround(MleState& s, bool backwards) {
 bool OnVirtualKey(MleState& s, USHORT vk, bool shift, bool ctrl, bool alt) {
     const TextModel& t = s.text;
     std::size_t cursor = t.Cursor();
-    std::size_t line = t.LineFromChar(cursor);
     bool selected = t.SelectionMin() != t.SelectionMax();
     bool vertical = vk == VK_UP || vk == VK_DOWN || vk == VK_PAGEUP || vk == VK_PAGEDOWN;
     if (!vertical) s.goalX = -1;
@@ -76,8 +99,14 @@ bool OnVirtualKey(MleState& s, USHORT vk, bool shift, bool ctrl, bool alt) {
         MoveByRows(s, page, shift);
         return true;
     }
-    case VK_HOME: MoveTo(s, ctrl ? 0 : t.LineStart(line), shift); return true;
-    case VK_END: MoveTo(s, ctrl ? t.Length() : t.LineContentEnd(line), shift); return true;
+    case VK_HOME:
+        if (ctrl) MoveTo(s, 0, shift);
+        else MoveToRowStart(s, shift);
+        return true;
+    case VK_END:
+        if (ctrl) MoveTo(s, t.Length(), shift);
+        else MoveToRowEnd(s, shift);
+        return true;
     case VK_INSERT:
         if (ctrl && !shift) CopySelection(s);
         else if (shift && !ctrl) Paste(s);

@@ -119,9 +119,11 @@ int MaxXOffset(const MleState& s) {
     return std::max(0, ContentWidth(s) - LONG(text.xRight - text.xLeft));
 }
 
-int XOfPosition(const MleState& s, std::size_t pos) {
-    auto [start, rowEnd] = RowSpan(s, PlaceOfPosition(s, pos));
-    std::size_t end = std::min(s.text.Clamp(pos), rowEnd);
+int XOfPosition(const MleState& s, std::size_t pos) { return XInRow(s, PlaceOfPosition(s, pos), pos); }
+
+int XInRow(const MleState& s, RowPlace place, std::size_t pos) {
+    auto [start, rowEnd] = RowSpan(s, place);
+    std::size_t end = std::clamp(s.text.Clamp(pos), start, rowEnd);
     return RunWidth(s, s.text.Text().substr(start, end - start));
 }
 

@@ -148,8 +148,8 @@ void DrawRow(MleState& s, gpi::PS& ps, RowPlace place, LONG top, const Colours& 
     if (endingSelected && x < clipRight)
         gpi::FillRect(ps, RECTL{x, bottom, x + std::max(2, s.averageWidth / 2), top}, colours.selectedBackground);
 
-    if (s.focused && PlaceOfPosition(s, t.Cursor()) == place) {
-        LONG caret = lineX + XOfPosition(s, t.Cursor()) - CaretWidth(s) / 2;
+    if (s.focused && CursorPlace(s) == place) {
+        LONG caret = lineX + CursorX(s) - CaretWidth(s) / 2;
         gpi::FillRect(ps, RECTL{caret, bottom, caret + CaretWidth(s), top}, colours.text);
     }
 }

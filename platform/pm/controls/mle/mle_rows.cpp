@@ -98,6 +98,24 @@ std::size_t RowOfPosition(const MleState& s, std::size_t pos) {
     return RowOfLine(s, place.line) + place.row;
 }
 
+RowPlace CursorPlace(const MleState& s) {
+    const std::size_t cursor = s.text.Cursor();
+    RowPlace place = PlaceOfPosition(s, cursor);
+    if (s.cursorAtRowEnd && place.row > 0 && RowSpan(s, place).first == cursor) --place.row;
+    return place;
+}
+
+std::size_t CursorRow(const MleState& s) {
+    RowPlace place = CursorPlace(s);
+    return RowOfLine(s, place.line) + place.row;
+}
+
+// Blanks hang past a wrapped row's width; the caret after them stays in view.
+int CursorX(const MleState& s) {
+    const int x = XInRow(s, CursorPlace(s), s.text.Cursor());
+    return Wrapping(s) ? std::min(x, WrapWidth(s)) : x;
+}
+
 RowPlace NextPlace(const MleState& s, RowPlace place) {
     if (place.row + 1 < RowsOfLine(s, place.line)) return RowPlace{place.line, place.row + 1};
     return RowPlace{place.line + 1, 0};
@@ -135,6 +153,7 @@ std::size_t MaxTopRow(const MleState& s) {
 void FollowEditInRows(MleState& s, const Edit& edit) {
     ViewRows& v = s.rows;
     v.breaks.clear();
+    s.cursorAtRowEnd = false;
     if (!v.wrapping || v.counts.empty()) return;
     // The lines behind the edit are the same lines as before it; the
     // edited ones are counted again when asked for.

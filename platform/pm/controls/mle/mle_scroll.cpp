@@ -87,8 +87,7 @@ void KeepEndInView(MleState& s, bool showedEnd) {
 }
 
 void ShowCursor(MleState& s) {
-    std::size_t cursor = s.text.Cursor();
-    std::size_t row = RowOfPosition(s, cursor);
+    std::size_t row = CursorRow(s);
     std::size_t page = PageLines(s);
     std::size_t first = TopRow(s);
     if (row < first) first = row;
@@ -96,7 +95,7 @@ void ShowCursor(MleState& s) {
 
     RECTL text = TextArea(s);
     int width = text.xRight - text.xLeft;
-    int x = Margin(s) + XOfPosition(s, cursor);
+    int x = Margin(s) + CursorX(s);
     int offset = s.xOffset;
     if (x - Margin(s) < offset) offset = std::max(0, x - Margin(s) - width / 3);
     else if (x + CaretWidth(s) > offset + width) offset = x + CaretWidth(s) - width + width / 3;

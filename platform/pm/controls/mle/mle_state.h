@@ -82,6 +82,7 @@ struct MleState {
     ViewRows rows;              // the rows the lines take
     int xOffset = 0;            // pixels the view is scrolled to the right
     int goalX = -1;             // x that Up/Down/PgUp/PgDn aim for, -1 for the cursor's own
+    bool cursorAtRowEnd = false;  // a cursor at a wrapped row's break shows at the end of the row above (End)
 
     const gpi::Font* font = nullptr;       // the font measured below (fonts live for the process)
     int lineHeight = 1;                    // pixels from one baseline to the next
@@ -141,6 +142,9 @@ int MaxXOffset(const MleState& s);
 int NextTabStop(const MleState& s, int x);
 // x of a position in its row, from the row's start (view offset not applied).
 int XOfPosition(const MleState& s, std::size_t pos);
+// The same within a given row of pos's line (a break position is the end of
+// the row before as much as the start of the next).
+int XInRow(const MleState& s, RowPlace place, std::size_t pos);
 // Window y of the top of a line's row (may lie outside the view).
 LONG LineTop(const MleState& s, std::size_t line);
 // The text position under a window point, lines above/below the view included.
@@ -162,6 +166,10 @@ std::size_t RowCount(const MleState& s);
 RowPlace PlaceOfRow(const MleState& s, std::size_t row);  // clamped to the last row
 RowPlace PlaceOfPosition(const MleState& s, std::size_t pos);
 std::size_t RowOfPosition(const MleState& s, std::size_t pos);
+// The cursor's row: the row above its break when End put it at that row's end.
+RowPlace CursorPlace(const MleState& s);
+std::size_t CursorRow(const MleState& s);
+int CursorX(const MleState& s);
 RowPlace NextPlace(const MleState& s, RowPlace place);  // the row below (past the last: line LineCount())
 // The row's text: [first, second) with second the next row's start, or the line's content end.
 std::pair<std::size_t, std::size_t> RowSpan(const MleState& s, RowPlace place);
