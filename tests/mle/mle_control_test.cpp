@@ -955,11 +955,11 @@ TEST_F(Wrapped, TheCaretAndTheKeysGoByRows) {
 // Down, Home, the caret and a selection to there all keep to it.
 TEST_F(Wrapped, HomeAndEndGoToTheRowsEndsThenTheLines) {
     const int perRow = WordsPerRow();
-    const LONG R = 5 * perRow;                                    // characters of a full row
-    const LONG W = pm::mle::WrapWidth(State()) / charWidth;      // cells of a row broken inside a word
-    const std::string words = Words('b', perRow * 3 + 1);        // rows 0..3, the last one word
-    const LONG L = LONG(words.size());                            // the line's end
-    const LONG X = L + 1 + 4;                                     // the long word's line
+    const LONG R = 5 * perRow;                               // characters of a full row
+    const LONG W = pm::mle::WrapWidth(State()) / charWidth;  // cells of a row broken inside a word
+    const std::string words = Words('b', perRow * 3 + 1);    // rows 0..3, the last one word
+    const LONG L = LONG(words.size());                       // the line's end
+    const LONG X = L + 1 + 4;                                // the long word's line
     const std::string text = words + "\nend\n" + std::string(std::size_t(W) * 2 + 3, 'x');
     Insert(text);
     ASSERT_EQ(Rows(), 4 + 1 + 3);
@@ -976,8 +976,8 @@ TEST_F(Wrapped, HomeAndEndGoToTheRowsEndsThenTheLines) {
         LONG from;
         std::vector<Press> keys;
         LONG cursor, anchor;
-        LONG row;                // the view row the cursor is on
-        bool copies = false;     // the selection copied (Ctrl+Insert) is its text, as written
+        LONG row;             // the view row the cursor is on
+        bool copies = false;  // the selection copied (Ctrl+Insert) is its text, as written
     };
     const Case cases[] = {
         {"Home in a later row: its start", true, R + 2, {kHome}, R, R, 1},
@@ -989,10 +989,22 @@ TEST_F(Wrapped, HomeAndEndGoToTheRowsEndsThenTheLines) {
         {"End then Home: that row's start", true, R + 2, {kEnd, kHome}, R, R, 1},
         {"End then Down: the next row, at its end", true, R + 2, {kEnd, kDown}, 3 * R - 1, 3 * R - 1, 2},
         {"End then Up: the row above, at its end", true, R + 2, {kEnd, kUp}, R - 1, R - 1, 0},
-        {"Shift+Home, Shift+End: from the row's start to its end", true, R + 2, {kShiftHome, kShiftEnd}, 2 * R,
-         R + 2, 1},
+        {"Shift+Home, Shift+End: from the row's start to its end",
+         true,
+         R + 2,
+         {kShiftHome, kShiftEnd},
+         2 * R,
+         R + 2,
+         1},
         {"Home, Shift+End: the row selected", true, R + 2, {kHome, kShiftEnd}, 2 * R, R, 1, true},
-        {"Shift+End twice: to the line's end, no breaks copied", true, R + 2, {kShiftEnd, kShiftEnd}, L, R + 2, 3, true},
+        {"Shift+End twice: to the line's end, no breaks copied",
+         true,
+         R + 2,
+         {kShiftEnd, kShiftEnd},
+         L,
+         R + 2,
+         3,
+         true},
         {"A word longer than the row: End at the break", true, X + 1, {kHome, kShiftEnd}, X + W, X, 5, true},
         {"A word longer than the row: Home twice", true, X + W + 1, {kHome, kHome}, X, X, 5},
         {"Unwrapped: End goes to the line's end", false, R + 2, {kEnd}, L, L, 0},

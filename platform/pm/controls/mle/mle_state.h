@@ -77,11 +77,11 @@ struct MleState {
     host::WindowId textInput = 0;                 // host window whose text input (input method) we switched on, 0 none
     std::unique_ptr<OutputInterpreter> terminal;  // set in terminal mode: what inserts go through
 
-    std::size_t firstLine = 0;  // the line at the top of the view...
-    std::size_t firstRow = 0;   // ...and which of its rows (0 unless wrapping)
-    ViewRows rows;              // the rows the lines take
-    int xOffset = 0;            // pixels the view is scrolled to the right
-    int goalX = -1;             // x that Up/Down/PgUp/PgDn aim for, -1 for the cursor's own
+    std::size_t firstLine = 0;    // the line at the top of the view...
+    std::size_t firstRow = 0;     // ...and which of its rows (0 unless wrapping)
+    ViewRows rows;                // the rows the lines take
+    int xOffset = 0;              // pixels the view is scrolled to the right
+    int goalX = -1;               // x that Up/Down/PgUp/PgDn aim for, -1 for the cursor's own
     bool cursorAtRowEnd = false;  // a cursor at a wrapped row's break shows at the end of the row above (End)
 
     const gpi::Font* font = nullptr;       // the font measured below (fonts live for the process)
