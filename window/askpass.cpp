@@ -172,8 +172,11 @@ static HWND CreateAskPassDlg(PCSZ pszShown, int iForm) {
     return hwndDlg;
 }
 
-// Over the console window the command runs in, when the environment names it.
+// Over the console window the command runs in, when the environment names
+// it: by the desktop's handle where it names windows so, else by its id.
 static void StandOverConsole(HWND hwndDlg) {
+    PCSZ pszHandle = getenv(PARENT_WINDOW_VARIABLE);
+    if (pszHandle && *pszHandle && WinSetDesktopOwnerHandle(hwndDlg, pszHandle)) return;
     PCSZ pszWindow = getenv("WINDOWID");
     if (!pszWindow || !*pszWindow) return;
     char* pchEnd = nullptr;
@@ -229,10 +232,14 @@ int AskPass(PCSZ pszPrompt) {
 
 // The askpass program is ours, beside the program under ASKPASS_PROGRAM,
 // where the user has named none; the window's desktop id goes as WINDOWID,
-// as terminals give theirs, so that the dialog stands over this window.
+// as terminals give theirs, and its handle, where the desktop gives one,
+// under PARENT_WINDOW_VARIABLE, so that the dialog stands over this window.
+// Either one inherited names the window we were started from, not this one:
+// it goes where this window has none.
 void PointAskPassHere(HWND hwndFrame) {
     static CHAR achAskPass[1024];
     static CHAR achWindowId[16];
+    static CHAR achHandle[256];
     if (DosQueryModuleName(0, sizeof achAskPass - sizeof ASKPASS_PROGRAM - 1, achAskPass) == NO_ERROR) {
         PCHAR pchSlash = strrchr(achAskPass, '/');
         if (pchSlash) {
@@ -243,8 +250,14 @@ void PointAskPassHere(HWND hwndFrame) {
             setenv("SSH_ASKPASS_REQUIRE", "prefer", 0);
         }
     }
+    if (WinQueryDesktopWindowHandle(hwndFrame, achHandle, sizeof achHandle))
+        setenv(PARENT_WINDOW_VARIABLE, achHandle, 1);
+    else unsetenv(PARENT_WINDOW_VARIABLE);
     ULONG ulId = WinQueryDesktopWindowId(hwndFrame);
-    if (!ulId) return;
+    if (!ulId) {
+        unsetenv("WINDOWID");
+        return;
+    }
     snprintf(achWindowId, sizeof achWindowId, "%lu", static_cast<unsigned long>(ulId));
     setenv("WINDOWID", achWindowId, 1);
 }

@@ -110,7 +110,8 @@ MRESULT LookAtLeftBehind(HWND hwndClient);
 
 // The askpass mode: a dialog asks what a command asks for, and the answer
 // goes to standard output.  Returns the exit status.
-#define ASKPASS_PROGRAM "mervolat-askpass"  // the name under which the program is its askpass
+#define ASKPASS_PROGRAM "mervolat-askpass"               // the name under which the program is its askpass
+#define PARENT_WINDOW_VARIABLE "MERVOLAT_PARENT_WINDOW"  // the console's desktop handle, for its askpass dialogs
 int AskPass(PCSZ pszPrompt);
 // The command's environment names the askpass program and the window.
 void PointAskPassHere(HWND hwndFrame);

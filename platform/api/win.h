@@ -495,6 +495,12 @@ ULONG WinQueryDesktopWindowId(HWND hwndFrame);
 // Shows a frame as a dialog of another program's window, named by its
 // desktop id: the window manager keeps it above that window.
 BOOL WinSetDesktopOwner(HWND hwndFrame, ULONG idDesktopWindow);
+// The same by text, where the desktop names windows to other programs by a
+// handle (on Wayland): the frame's handle into pszHandle, cbHandle bytes at
+// most with its terminating zero; FALSE when the host gives none (or it does
+// not fit).  And a frame shown as a dialog of the window a handle names.
+BOOL WinQueryDesktopWindowHandle(HWND hwndFrame, PSZ pszHandle, ULONG cbHandle);
+BOOL WinSetDesktopOwnerHandle(HWND hwndFrame, PCSZ pszHandle);
 
 // Items of the program's own at the end of a text control's (multi-line edit
 // or entry field) context menu, after one separator before the first of them.

@@ -194,6 +194,12 @@ public:
     // desktop id: the window manager keeps it above that one.  Hosts that
     // cannot name another program's window leave it alone.
     virtual void SetTransientFor(WindowId, std::uint32_t) {}
+    // The same by text, for desktops that name a window to other programs
+    // by a handle rather than a number: the window's handle ("" where the
+    // host gives none), and a window shown as a dialog of the one a handle
+    // names.  A handle is the host's own text, made and read by it alone.
+    virtual std::string DesktopHandle(WindowId) { return {}; }
+    virtual void SetTransientForHandle(WindowId, const std::string&) {}
 };
 
 // The driver in use: the headless one when PM_HOST=headless; else the desktop

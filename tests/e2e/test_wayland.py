@@ -1,5 +1,6 @@
 """mervolat as a native Wayland client: in headless sway, as a user sees it."""
 
+import json
 import os
 import shutil
 import signal
@@ -254,6 +255,48 @@ class PopupTest(wayland.WaylandTestCase):
         self.key("ctrl+a", "shift+F10", "Home", "Return")
         self.assertEqual(wait_for(self.clipboard, "the menu's Copy to reach the clipboard"), "menu text")
         self.assertIsNone(program.poll())
+
+
+@wayland.needs("sway", "swaymsg", "wtype", "setpriv")
+class AskPassTest(wayland.WaylandTestCase):
+    """The askpass dialog is another process: it is told its console's
+    toplevel by the handle the compositor exported, and imports it as its
+    parent.  Sway floats a dialog with a parent over the tiled window; a
+    window of its own, without one, would be tiled beside the console."""
+
+    def floating_pids(self):
+        tree = json.loads(self.run_tool("swaymsg", "-t", "get_tree", "-r").stdout)
+        found, todo = set(), [tree]
+        while todo:
+            node = todo.pop()
+            found.update(each.get("pid") for each in node.get("floating_nodes", []))
+            todo += node.get("nodes", []) + node.get("floating_nodes", [])
+        return found
+
+    def test_the_askpass_dialog_stands_over_its_console_as_its_dialog(self):
+        for inherited in ("SSH_ASKPASS", "WINDOWID", "MERVOLAT_PARENT_WINDOW"):
+            self.env.pop(inherited, None)
+        answer = self.scratch / "answer"
+        program = self.start(f'echo ready; a=$("$SSH_ASKPASS" "Password:"); echo "answer=$a" > {answer}')
+        console = self.view_of(program)
+
+        def dialog():
+            return next((view for view in self.views() if view.get("pid") not in (None, program.pid)
+                         and view.get("app_id", "").startswith("mervolat") and view.get("visible")
+                         and view.get("focused")),
+                        None)
+        shown = wait_for(dialog, "the askpass dialog to show with the focus",
+                         seen=lambda: f"the windows {[(v.get('pid'), v.get('name'), v.get('visible'), v.get('focused'), v.get('rect')) for v in self.views()]}, floating {self.floating_pids()}")
+        self.assertIn(shown["pid"], self.floating_pids(), "the dialog is tiled: it has no parent")
+        self.assertNotIn(program.pid, self.floating_pids())
+        x, y, width, height = self.content(shown)
+        cx, cy, cwidth, cheight = self.content(self.view_of(program))
+        self.assertTrue(cx <= x and x + width <= cx + cwidth and cy <= y and y + height <= cy + cheight,
+                        f"the dialog {shown['rect']} is not over its console {console['rect']}")
+        self.type("hunter2")
+        self.key("Return")
+        self.assertEqual(wait_for(lambda: line_written(answer), "the answer to reach the command"),
+                         "answer=hunter2\n")
 
 
 @wayland.needs("sway", "swaymsg", "grim", "setpriv")

@@ -1,7 +1,9 @@
-// The frame toward the desktop: asking for the user's attention.
+// The frame toward the desktop: asking for the user's attention, and the
+// handle another program names it by.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/api/platform.h"
 #include "platform/host/headless/headless.h"
@@ -52,6 +54,24 @@ TEST_F(Frame, FlashRefusesWindowsWithoutADesktopWindow) {
     EXPECT_FALSE(WinFlashWindow(child, TRUE));
     EXPECT_FALSE(WinFlashWindow(0, TRUE));
     EXPECT_FALSE(Urgent());
+}
+
+// The handle goes out whole or not at all: a cut one would name another window.
+TEST_F(Frame, TheDesktopHandleComesWholeOrNotAtAllAndNamesTheOwner) {
+    const std::string handle = "headless:" + std::to_string(hostWindow);
+    CHAR ach[64];
+    ASSERT_TRUE(WinQueryDesktopWindowHandle(frame, ach, sizeof ach));
+    EXPECT_STREQ(ach, handle.c_str());
+    std::memset(ach, 'x', sizeof ach);
+    EXPECT_FALSE(WinQueryDesktopWindowHandle(frame, ach, ULONG(handle.size())));  // no room for its zero
+    EXPECT_EQ(ach[0], 'x');
+    EXPECT_TRUE(WinQueryDesktopWindowHandle(frame, ach, ULONG(handle.size() + 1)));
+
+    EXPECT_FALSE(WinSetDesktopOwnerHandle(frame, ""));
+    EXPECT_FALSE(WinSetDesktopOwnerHandle(0, "headless:1"));
+    EXPECT_EQ(host::headless::State(hostWindow).transientHandle, "");
+    ASSERT_TRUE(WinSetDesktopOwnerHandle(frame, "headless:77"));
+    EXPECT_EQ(host::headless::State(hostWindow).transientHandle, "headless:77");
 }
 
 }  // namespace

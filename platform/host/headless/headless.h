@@ -29,6 +29,7 @@ struct WindowState {
     bool urgent = false;              // asks for attention (SetUrgent, cleared by a FocusGained)
     WindowId popupOf = 0;             // a pop-up's parent (geometry then in its coordinates), 0 for a window
     std::uint32_t transientFor = 0;   // the desktop id SetTransientFor gave, 0 none
+    std::string transientHandle;      // the handle SetTransientForHandle gave, "" none
     WindowId owner = 0;               // the window SetOwner keeps it above, 0 none
 };
 WindowState State(WindowId w);

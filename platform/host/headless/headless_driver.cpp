@@ -287,6 +287,16 @@ void HeadlessDriver::SetTransientFor(WindowId w, std::uint32_t owner) {
     if (HeadlessWindow* window = Find(w)) window->state.transientFor = owner;
 }
 
+std::string HeadlessDriver::DesktopHandle(WindowId w) {
+    std::lock_guard<std::mutex> hold(lock);
+    return Find(w) ? "headless:" + std::to_string(w) : std::string();
+}
+
+void HeadlessDriver::SetTransientForHandle(WindowId w, const std::string& handle) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (HeadlessWindow* window = Find(w)) window->state.transientHandle = handle;
+}
+
 void HeadlessDriver::SetOwner(WindowId w, WindowId owner) {
     std::lock_guard<std::mutex> hold(lock);
     if (HeadlessWindow* window = Find(w)) window->state.owner = owner;

@@ -56,6 +56,8 @@ public:
     bool FollowsDesktopPortal() override;
     std::uint32_t DesktopId(WindowId w) override;  // the window's own id
     void SetTransientFor(WindowId w, std::uint32_t owner) override;
+    std::string DesktopHandle(WindowId w) override;  // "headless:" and the window's own id
+    void SetTransientForHandle(WindowId w, const std::string& handle) override;
     void SetOwner(WindowId w, WindowId owner) override;
 
     // The extras of headless.h.

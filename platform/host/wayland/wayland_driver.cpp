@@ -140,6 +140,10 @@ void WaylandDriver::OnGlobal(wl_registry* from, std::uint32_t name, const char* 
             output->xdgOutput = zxdg_output_manager_v1_get_xdg_output(outputManager, output->output);
             zxdg_output_v1_add_listener(output->xdgOutput, &kXdgOutputListener, this);
         }
+    } else if (is == zxdg_exporter_v2_interface.name && !exporter) {
+        exporter = Bind<zxdg_exporter_v2>(from, name, zxdg_exporter_v2_interface, version, 1);
+    } else if (is == zxdg_importer_v2_interface.name && !importer) {
+        importer = Bind<zxdg_importer_v2>(from, name, zxdg_importer_v2_interface, version, 1);
     } else if (is == wp_cursor_shape_manager_v1_interface.name && !cursorShapeManager) {
         cursorShapeManager =
             Bind<wp_cursor_shape_manager_v1>(from, name, wp_cursor_shape_manager_v1_interface, version, 1);
@@ -270,7 +274,7 @@ void WaylandDriver::Close() {
     keyboard = nullptr, pointer = nullptr, dataDeviceManager = nullptr, dataDevice = nullptr;
     primaryManager = nullptr, primaryDevice = nullptr, decorationManager = nullptr, viewporter = nullptr;
     fractionalScaleManager = nullptr, activation = nullptr, outputManager = nullptr;
-    cursorShapeManager = nullptr, cursorShapeDevice = nullptr;
+    cursorShapeManager = nullptr, cursorShapeDevice = nullptr, exporter = nullptr, importer = nullptr;
     outputs.clear();
     pending.clear();
     pressedKeys = {};
@@ -301,6 +305,8 @@ void WaylandDriver::DestroyGlobals() {
     Drop(textInputManager, zwp_text_input_manager_v3_destroy);
     Drop(cursorShapeDevice, wp_cursor_shape_device_v1_destroy);
     Drop(cursorShapeManager, wp_cursor_shape_manager_v1_destroy);
+    Drop(exporter, zxdg_exporter_v2_destroy);
+    Drop(importer, zxdg_importer_v2_destroy);
     Let(keyboard, 3, wl_keyboard_release, wl_keyboard_destroy);
     Let(pointer, 3, wl_pointer_release, wl_pointer_destroy);
     Let(dataDevice, 2, wl_data_device_release, wl_data_device_destroy);

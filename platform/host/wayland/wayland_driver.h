@@ -24,6 +24,7 @@
 #include "viewporter.h"
 #include "xdg-activation-v1.h"
 #include "xdg-decoration-unstable-v1.h"
+#include "xdg-foreign-unstable-v2.h"
 #include "xdg-output-unstable-v1.h"
 #include "xdg-shell.h"
 
@@ -114,11 +115,15 @@ struct WaylandWindow {
     bool closeHovered = false;                      // the pointer is over its close button
     std::uint32_t lastTitleClick = 0;               // the time of the last press on it, for double clicks
     WindowId owner = 0;                             // the window it is a dialog of, kept below it (0: none)
-    WindowId popupOf = 0;               // a pop-up's window, whose coordinates it is placed in (0: a toplevel)
-    xdg_popup* popup = nullptr;         // a pop-up's role, while shown
-    WindowId popupParent = 0;           // the surface its role hangs from: its window or an older pop-up
-    unsigned long popupOrder = 0;       // when its role was made, to find the newest pop-up
-    int placedLeft = 0, placedTop = 0;  // where the compositor put it: its top left, pixels from its window's
+    WindowId popupOf = 0;                  // a pop-up's window, whose coordinates it is placed in (0: a toplevel)
+    xdg_popup* popup = nullptr;            // a pop-up's role, while shown
+    WindowId popupParent = 0;              // the surface its role hangs from: its window or an older pop-up
+    unsigned long popupOrder = 0;          // when its role was made, to find the newest pop-up
+    int placedLeft = 0, placedTop = 0;     // where the compositor put it: its top left, pixels from its window's
+    zxdg_exported_v2* exported = nullptr;  // its toplevel, exported for other programs to name (while it has a role)
+    std::string exportedHandle;            // the handle the compositor gave that, "" until it comes
+    std::string foreignParent;             // the handle of another program's window it stands above, "" none
+    zxdg_imported_v2* imported = nullptr;  // that window, imported while this one has a role
 };
 
 // What the press of a key reported, so its release can say the same.
@@ -177,6 +182,8 @@ public:
     void SetMaximized(WindowId w) override;
     WindowId CreatePopup(WindowId parent, const Geometry& where) override;
     void SetOwner(WindowId w, WindowId owner) override;
+    std::string DesktopHandle(WindowId w) override;
+    void SetTransientForHandle(WindowId w, const std::string& handle) override;
     void Present(WindowId w, const Frame& frame) override;
     void SetTextInput(WindowId w, bool on) override;
 
@@ -233,6 +240,7 @@ public:
     void OnDecorationMode(WaylandWindow& window, std::uint32_t mode);
     void OnPopupConfigure(WaylandWindow& window, int x, int y);
     void OnPopupDone(WaylandWindow& window);
+    void OnImportedGone(WaylandWindow& window);
     Output* FindOutput(void* output);
 
 private:
@@ -278,6 +286,10 @@ private:
     void SetMinSize(WaylandWindow& window);
     // Names the owner's toplevel as the window's parent, or none while either has no role.
     void SetParentToplevel(WaylandWindow& window);
+    // Another program's window as its parent (wayland_foreign.cpp), once it has a role.
+    void ImportParent(WaylandWindow& window);
+    void DropImported(WaylandWindow& window);
+    void DropExported(WaylandWindow& window);
     // Focus through activation (wayland_activation.cpp): with the token the
     // launcher gave us, or one made from the user's newest input.
     void ActivateAtStart(WaylandWindow& window);
@@ -374,6 +386,8 @@ private:
     zxdg_output_manager_v1* outputManager = nullptr;
     wp_cursor_shape_manager_v1* cursorShapeManager = nullptr;
     wp_cursor_shape_device_v1* cursorShapeDevice = nullptr;
+    zxdg_exporter_v2* exporter = nullptr;          // names our windows to other programs, when offered
+    zxdg_importer_v2* importer = nullptr;          // and theirs to us
     std::vector<std::unique_ptr<Output>> outputs;  // the monitors, as the compositor lists them
 
     double scale = 1.0;       // pixels per logical unit

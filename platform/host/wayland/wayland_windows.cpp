@@ -91,6 +91,7 @@ void WaylandDriver::MakeRole(WaylandWindow& window) {
     xdg_toplevel_set_app_id(window.toplevel, ProgramName());
     SetMinSize(window);
     SetParentToplevel(window);
+    ImportParent(window);
     for (auto& entry : windows)
         if (entry.second->owner == window.id) SetParentToplevel(*entry.second);
     if (decorationManager) {
@@ -120,6 +121,9 @@ void WaylandDriver::DropRole(WaylandWindow& window) {
         if (entry.second->owner == window.id && entry.second->toplevel)
             xdg_toplevel_set_parent(entry.second->toplevel, nullptr);
     StopOwnDecorations(window);
+    // A handle names a toplevel: both ends go with the role.
+    DropExported(window);
+    DropImported(window);
     if (window.decoration) zxdg_toplevel_decoration_v1_destroy(window.decoration);
     xdg_toplevel_destroy(window.toplevel);
     xdg_surface_destroy(window.xdgSurface);
@@ -149,6 +153,8 @@ void WaylandDriver::SetOwner(WindowId w, WindowId owner) {
 void WaylandDriver::SetParentToplevel(WaylandWindow& window) {
     if (!window.toplevel) return;
     WaylandWindow* owner = Find(window.owner);
+    // Another program's window stays its parent while it has none of ours.
+    if (!owner && window.imported) return;
     xdg_toplevel_set_parent(window.toplevel, owner && owner->toplevel ? owner->toplevel : nullptr);
 }
 

@@ -1,5 +1,8 @@
 // The frame: a top-level window whose client fills it.  The host's window
 // manager draws the title bar, borders and buttons around it.
+#include <cstring>
+#include <string>
+
 #include "platform/host/host.h"
 #include "platform/pm/core/look.h"
 #include "platform/pm/core/pointers.h"
@@ -97,5 +100,21 @@ BOOL WinSetDesktopOwner(HWND hwndFrame, ULONG idDesktopWindow) {
     pm::Window* w = pm::Find(hwndFrame);
     if (!w || !w->hostWindow || !idDesktopWindow) return FALSE;
     pm::Host().SetTransientFor(w->hostWindow, idDesktopWindow);
+    return TRUE;
+}
+
+BOOL WinQueryDesktopWindowHandle(HWND hwndFrame, PSZ pszHandle, ULONG cbHandle) {
+    pm::Window* w = pm::Find(hwndFrame);
+    if (!w || !w->hostWindow || !pszHandle || cbHandle == 0) return FALSE;
+    const std::string handle = pm::Host().DesktopHandle(w->hostWindow);
+    if (handle.empty() || handle.size() >= cbHandle) return FALSE;
+    std::memcpy(pszHandle, handle.c_str(), handle.size() + 1);
+    return TRUE;
+}
+
+BOOL WinSetDesktopOwnerHandle(HWND hwndFrame, PCSZ pszHandle) {
+    pm::Window* w = pm::Find(hwndFrame);
+    if (!w || !w->hostWindow || !pszHandle || !*pszHandle) return FALSE;
+    pm::Host().SetTransientForHandle(w->hostWindow, pszHandle);
     return TRUE;
 }
