@@ -14,6 +14,11 @@ import unittest
 import x11
 
 
+def dark(colour):
+    """Ink: every channel below 0x60."""
+    return all(((colour >> shift) & 255) < 0x60 for shift in (16, 8, 0))
+
+
 @x11.needs("Xvfb", "xdotool", "xprop", "xwininfo", "openbox", "import")
 class LookTest(x11.X11TestCase):
 
@@ -41,19 +46,26 @@ class LookTest(x11.X11TestCase):
         mx, my, mwidth, mheight = self.geometry(menu)
         self.assertGreater(mx + mwidth, x + width, "the menu reaches beyond the frame")
         self.assertGreater(mheight, height, "taller than the frame: one column, not split")
-        # Resting on an item that opens a submenu (Font, Size, ...) opens it beside the menu.
+        # Resting on an item that opens a submenu (Font, Size, ...) opens it
+        # beside the menu.  Such an item bears its mark at the menu's right
+        # edge, where no label reaches: the pointer goes to the first.
+        def first_opener():
+            screen = self.screenshot()
+            marked = {row for row in range(my + 2, my + mheight - 2)
+                      if any(dark(screen.pixel(column, row)) for column in range(mx + mwidth - 24, mx + mwidth - 3))}
+            if not marked:
+                return None
+            top = bottom = min(marked)
+            while bottom + 1 in marked:
+                bottom += 1
+            return (top + bottom) // 2
+        row = x11.wait_for(first_opener, "the menu to be drawn with an item that opens a submenu")
+        self.run_tool("xdotool", "mousemove", str(mx + mwidth // 2), str(row))
+
         def submenu():
             others = [w for w in self.windows_of(program) if w not in (window, menu)]
             return others[0] if others else None
-        found = None
-        for row in range(my + 10, my + mheight // 2, 8):
-            self.run_tool("xdotool", "mousemove", str(mx + mwidth // 2), str(row))
-            try:
-                found = x11.wait_for(submenu, "a submenu", timeout=1.5)
-                break
-            except AssertionError:
-                continue
-        self.assertIsNotNone(found, "no item opened a submenu")
+        found = x11.wait_for(submenu, "the submenu to open")
         sx, sy, swidth, sheight = self.geometry(found)
         self.assertTrue(sx >= mx + mwidth - 2 or sx + swidth <= mx + 2, "beside the menu, not over it")
         self.key("Escape")

@@ -80,8 +80,7 @@ class WaylandTestCase(unittest.TestCase):
     def setUp(self):
         x11.adopt_orphans()
         self.addCleanup(x11.end_descendants)
-        self.scratch = Path(tempfile.mkdtemp(prefix="mervolat-wl-"))
-        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+        self.scratch = x11.scratch_folder(self, "mervolat-wl-")
         # Beside the scratch folder, not in it: the compositor's user could not reach it there.
         self.runtime = Path(tempfile.mkdtemp(prefix="mervolat-wl-run-"))
         self.addCleanup(shutil.rmtree, self.runtime, ignore_errors=True)

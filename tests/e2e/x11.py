@@ -162,6 +162,28 @@ def end_descendants():
                     pass
 
 
+def scratch_folder(test, prefix):
+    """A folder of the test's own, removed in cleanup.  With E2E_KEEP set to
+    a folder, a failed test's is moved there instead, named by the test, to
+    read its logs and screenshots afterwards."""
+    scratch = Path(tempfile.mkdtemp(prefix=prefix))
+
+    def remove_or_keep():
+        keep = os.environ.get("E2E_KEEP")
+        result = getattr(getattr(test, "_outcome", None), "result", None)
+        failed = result is not None and any(getattr(case, "test_case", case) is test
+                                            for case, _ in result.failures + result.errors)
+        if keep and failed:
+            kept = Path(keep) / f"{test.id()}-{scratch.name}"
+            kept.parent.mkdir(parents=True, exist_ok=True)
+            shutil.move(str(scratch), kept)
+            print(f"note: kept {kept}", file=sys.stderr)
+        else:
+            shutil.rmtree(scratch, ignore_errors=True)
+    test.addCleanup(remove_or_keep)
+    return scratch
+
+
 def end_process(process, grace=5.0):
     """Asks a process we started to end (mervolat then ends its command
     itself), kills it when it does not, and reaps it."""
@@ -206,8 +228,7 @@ class X11TestCase(unittest.TestCase):
         adopt_orphans()
         # Runs last (cleanups run last first): after the programs were asked to close.
         self.addCleanup(end_descendants)
-        self.scratch = Path(tempfile.mkdtemp(prefix="mervolat-e2e-"))
-        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+        self.scratch = scratch_folder(self, "mervolat-e2e-")
         self.display = self._start_server()
         self.env = {key: value for key, value in os.environ.items()
                     if key not in ("PM_HOST", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY")}
