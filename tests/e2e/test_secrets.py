@@ -83,11 +83,15 @@ class SecretsTest(x11.X11TestCase):
         return int(said.rsplit("#", 1)[1], 16) if "#" in said else None
 
     def test_a_password_prompt_hides_the_line_and_nothing_keeps_it(self):
+        # At the bottom of the screen the window manager's frame puts the
+        # input line below it: the window opens higher up, where it was last.
+        # (Moved there once shown, it could be moved back by the program
+        # still placing itself as the frame asks.)
+        x11.store_position(self.env["USER_INI"], 100, 500, 500, 300)
         program = self.start('printf "Password: "; read -r p; echo "got ${#p}"; read -r q; echo "then $q"')
         window = self.window_of(program)
-        # At the bottom of the screen the window manager's frame puts the input line below it.
-        self.run_tool("xdotool", "windowmove", window, "100", "100")
-        x11.wait_for(lambda: self.geometry(window)[1] < 400, "the window to move up")
+        x11.wait_for(lambda: self.geometry(window)[1] < 400, "the window at its stored place",
+                     seen=lambda: f"the window at {self.geometry(window)}")
         self.focus(window)
         # Show sent lines on (one item above the last, Notify when done), so a line sent would show.
         self.key("shift+F10", "End", "Up", "Return")

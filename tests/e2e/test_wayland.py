@@ -11,7 +11,7 @@ import unittest
 
 import wayland
 from wayland import wait_for
-from x11 import line_written
+from x11 import line_written, store_position
 
 # The one-pixel row between the output pane and the input line.
 SEPARATOR = 0xD6D6D6
@@ -34,14 +34,6 @@ def stored_position(profile):
         return None
     _, cy, cx, y, x = struct.unpack("<Iiiii", row[0][:20])
     return x, y, cx, cy
-
-
-def store_position(profile, x, y, cx, cy):
-    with sqlite3.connect(profile) as db:
-        db.execute("CREATE TABLE IF NOT EXISTS profile (app TEXT NOT NULL, key TEXT NOT NULL,"
-                   " value BLOB NOT NULL, PRIMARY KEY (app, key))")
-        db.execute("INSERT OR REPLACE INTO profile VALUES ('MERVOLAT', 'POSITION', ?)",
-                   (struct.pack("<Iiiii4I", 0, cy, cx, y, x, 0, 0, 0, 0),))
 
 
 def separator_rows(shot, left, right, top, bottom):

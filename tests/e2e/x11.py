@@ -13,6 +13,8 @@ import os
 import re
 import shutil
 import signal
+import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
@@ -108,6 +110,17 @@ def descendants(pid):
         below += children
         todo += children
     return [(child, argvs[child]) for child in below if not process_gone(child)]
+
+
+def store_position(profile, x, y, cx, cy):
+    """Stores a window's place in the profile, as if it had been closed
+    there: the frame's outer corner, from the screen's bottom left."""
+    with sqlite3.connect(profile) as db:
+        db.execute("CREATE TABLE IF NOT EXISTS profile (app TEXT NOT NULL, key TEXT NOT NULL,"
+                   " value BLOB NOT NULL, PRIMARY KEY (app, key))")
+        db.execute("INSERT OR REPLACE INTO profile VALUES ('MERVOLAT', 'POSITION', ?)",
+                   (struct.pack("<Iiiii4I", 0, cy, cx, y, x, 0, 0, 0, 0),))
+    db.close()
 
 
 def selection_owner(display, selection):
