@@ -142,10 +142,14 @@ class AccessibilityTest(AccessibilityBus):
         program = self.start("printf 'hello\\n\\377bad\\n'; sleep 300")
         window = self.window_of(program)
 
+        # The text, the line's copy of it and the focus come to the bus
+        # each in its own time: all are awaited before any is looked at.
         def ready(tree):
             frame = self.frame_of(tree)
-            return frame and self.child(frame, "Output") and "hello" in self.child(frame, "Output").get("text", "")
-        tree = self.tree_when(ready, "the pane's text on the bus")
+            output, line = (self.child(frame, "Output"), self.child(frame, "Input")) if frame else (None, None)
+            return (output and line and "bad\n" in output.get("text", "") and "bad\n" in line.get("text", "")
+                    and "active" in frame["states"] and "focused" in line["states"])
+        tree = self.tree_when(ready, "the pane's text and the focus on the bus")
         self.assertEqual(tree["role"], "application")
         frame = self.frame_of(tree)
         self.assertEqual(frame["role"], "frame")
@@ -218,7 +222,8 @@ class AccessibilityTest(AccessibilityBus):
         def menu(tree):
             frame = self.frame_of(tree)
             return next((c for c in frame["children"] if c["role"] == "popup menu"), None) if frame else None
-        tree = self.tree_when(lambda t: menu(t) and menu(t)["children"], "the menu on the bus")
+        tree = self.tree_when(lambda t: menu(t) and menu(t)["children"] and
+                              all("showing" in item["states"] for item in menu(t)["children"]), "the menu on the bus")
         items = menu(tree)["children"]
         self.assertTrue(all(item["role"] in ("menu item", "check menu item") for item in items), items)
         names = [item["name"] for item in items]
@@ -233,7 +238,8 @@ class AccessibilityTest(AccessibilityBus):
     def test_the_find_bar_is_an_entry_with_buttons_and_the_input_line_stays_the_console(self):
         program = self.start("echo hello; sleep 300")
         window = self.window_of(program)
-        self.tree_when(lambda t: self.child(self.frame_of(t), "Input") is not None, "the window on the bus")
+        self.tree_when(lambda t: "hello" in (self.child(self.frame_of(t), "Input") or {}).get("text", ""),
+                       "the window and its line of output on the bus")
         self.focus(window)
         self.key("ctrl+shift+f")
 
@@ -251,12 +257,18 @@ class AccessibilityTest(AccessibilityBus):
         self.assertEqual(self.child(frame, "Input")["text"], "hello\n")
         # Closed, the bar's controls leave the bus; opened again, they are back.
         self.key("Escape")
-        tree = self.tree_when(lambda t: roles(t) == ["terminal", "terminal"], "only the pane and the line left")
-        self.assertIn("focused", self.child(self.frame_of(tree), "Input")["states"])
+        # The focus moves in a step of its own: it is awaited, as a screen
+        # reader's user waits to hear where it is.
+        self.tree_when(lambda t: roles(t) == ["terminal", "terminal"] and
+                       "focused" in self.child(self.frame_of(t), "Input")["states"],
+                       "only the pane and the line left, the line with the focus")
         self.key("ctrl+shift+f")
-        tree = self.tree_when(lambda t: "entry" in roles(t), "the find bar back on the bus")
-        entry = next(c for c in self.frame_of(tree)["children"] if c["role"] == "entry")
-        self.assertIn("focused", entry["states"])
+
+        def entry(tree):
+            frame = self.frame_of(tree)
+            return next((c for c in frame["children"] if c["role"] == "entry"), None) if frame else None
+        self.tree_when(lambda t: entry(t) and "focused" in entry(t)["states"],
+                       "the find bar back on the bus, its field with the focus")
 
     def test_the_window_keeps_working_while_the_bus_is_gone_and_joins_it_when_it_comes_back(self):
         program = self.start("cat")
