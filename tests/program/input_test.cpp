@@ -640,14 +640,18 @@ TEST_F(Input, PastWhatIsKeptALineIsRefusedAndStaysInTheField) {
     ASSERT_FALSE(FieldText().empty()) << "nothing was ever refused";
     EXPECT_GT(sent * (line.size() + 1), std::size_t(65) << 20);
     EXPECT_EQ(FieldText(), line);
-    // Once the command reads, every accepted line arrives and the refused one can go.
+    // Once the command reads, every accepted line arrives and the refused one
+    // can go.  The window writes a pipe's worth a millisecond or so and this
+    // loop reads it as it polls: over 4,000 rounds, which a busy machine or a
+    // sanitizer stretches from seconds to half a minute; the bound is for a
+    // queue that stops draining.
     std::string got;
     ASSERT_TRUE(PumpUntil(
         [&] {
             got += ReadInput();
             return got.size() >= sent * (line.size() + 1);
         },
-        30000));
+        180000));
     Enter();
     ASSERT_TRUE(PumpUntil(
         [&] {
