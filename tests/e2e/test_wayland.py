@@ -162,8 +162,8 @@ class FloatingTest(wayland.WaylandTestCase):
         self.assertEqual(stored_position(profile), (123, 45, 720, 480))
 
 
-@wayland.needs("sway", "swaymsg", "wtype", "wl-paste", "grim", "setpriv")
-class PopupTest(wayland.WaylandTestCase):
+class ScreensTestCase(wayland.WaylandTestCase):
+    """Helpers that find what changed on the screen, for a floating window without borders."""
     floating = True
     borders = False
 
@@ -200,6 +200,29 @@ class PopupTest(wayland.WaylandTestCase):
         """Waits until the screen differs from the screenshot before; returns the box that changed."""
         return wait_for(lambda: self.changed_box(before, self.screenshot(save_as) and save_as), what,
                         seen=lambda: f"the screen in {save_as}")
+
+    def text_bands(self, png, left, right, top, bottom):
+        """(top, bottom) of each line of dark text between left and right: runs of rows holding some."""
+        bands, start = [], None
+        for y in range(top, bottom):
+            inked = self.shows_dark_text(png, left, y, right - left, 1)
+            if inked and start is None:
+                start = y
+            elif not inked and start is not None:
+                bands.append((start, y))
+                start = None
+        # A descender apart from its letters' bodies is of their line.
+        lines = []
+        for band in bands:
+            if lines and band[0] - lines[-1][1] < 3:
+                lines[-1] = (lines[-1][0], band[1])
+            else:
+                lines.append(band)
+        return lines
+
+
+@wayland.needs("sway", "swaymsg", "wtype", "wl-paste", "grim", "setpriv")
+class PopupTest(ScreensTestCase):
 
     def test_the_context_menu_is_a_popup_on_the_output_and_its_submenu_opens_beside_it(self):
         # A window lower than the menu: the menu can only be whole beyond it.
@@ -247,6 +270,120 @@ class PopupTest(wayland.WaylandTestCase):
         self.key("ctrl+a", "shift+F10", "Home", "Return")
         self.assertEqual(wait_for(self.clipboard, "the menu's Copy to reach the clipboard"), "menu text")
         self.assertIsNone(program.poll())
+
+
+@wayland.needs("sway", "swaymsg", "wtype", "wl-paste", "grim", "setpriv")
+class PointerTest(ScreensTestCase):
+    """Menus and selection with a pointer: our virtual pointer is the seat's
+    only one, made before the program starts so that it binds it at once."""
+
+    def test_a_right_click_opens_the_menu_at_the_pointer_and_a_click_chooses_or_dismisses_it(self):
+        pointer = wayland.VirtualPointer(self, *self.resolution)
+        # Screenshots show the pointer: it is parked in the screen's corner,
+        # away from the window, for each one compared.
+        park = (0, 0)
+        store_position(self.env["USER_INI"], 0, 0, 480, 200)
+        program = self.start("echo ready; echo pointer words here; cat")
+        left, top, width, height = self.content(self.view_of(program))
+        self.focused_view(program)
+        pointer.move(*park)
+        bare = self.scratch / "bare.png"
+        wait_for(lambda: len(self.text_bands(self.screenshot(bare), left + 2, left + 200, top, top + 60)) >= 2,
+                 "the window to show its two lines", seen=lambda: f"the screen in {bare}")
+        self.settled_screen(bare)
+        lines = self.text_bands(wayland.Png(bare), left + 2, left + 200, top, top + 60)
+        second = (lines[1][0] + lines[1][1]) // 2
+        # The second line dragged over, from before its first letter to past its end.
+        pointer.drag((left + 1, second), (left + 300, second))
+        pointer.move(*park)
+        selected = self.scratch / "selected.png"
+        self.change_from(bare, selected, "the line to show selected")
+        self.settled_screen(selected)
+        # A right click opens the pane's menu where the pointer is.
+        at = (left + 60, second)
+        pointer.click(*at, button=3)
+        pointer.move(*park)
+        shown = self.scratch / "menu.png"
+        self.change_from(selected, shown, "the context menu to open")
+        self.settled_screen(shown)
+        menu = self.changed_box(selected, shown)
+        self.assertTrue(abs(menu[0] - at[0]) <= 8 and abs(menu[1] - at[1]) <= 8,
+                        f"the menu {menu} is not at the pointer {at}")
+        # Its first item, Copy, clicked.
+        items = self.text_bands(wayland.Png(shown), menu[0] + 4, menu[2] - 4, menu[1], menu[3])
+        self.assertGreater(len(items), 4, f"the menu {menu} shows {items} rows of items")
+        pointer.click(menu[0] + 30, (items[0][0] + items[0][1]) // 2)
+        pointer.move(*park)
+        self.assertEqual(wait_for(self.clipboard, "Copy to reach the clipboard"), "pointer words here")
+        closed = self.scratch / "closed.png"
+        wait_for(lambda: self.changed_box(selected, self.screenshot(closed) and closed) is None, "the menu to close",
+                 seen=lambda: f"the screen in {closed}")
+        # Opened again, a click beyond the window (the compositor's to tell) closes it.
+        pointer.click(*at, button=3)
+        pointer.move(*park)
+        self.change_from(selected, shown, "the context menu to open again")
+        pointer.click(self.resolution[0] - 20, self.resolution[1] - 20)
+        pointer.move(*park)
+        wait_for(lambda: self.changed_box(selected, self.screenshot(closed) and closed) is None, "the menu to close",
+                 seen=lambda: f"the screen in {closed}")
+        self.assertIsNone(program.poll())
+
+
+@wayland.needs("sway", "swaymsg", "wtype", "grim", "setpriv")
+class InputMethodTest(ScreensTestCase):
+    """An input method composes into the input line: sway relays our
+    input method client's text to the window's text input."""
+
+    @staticmethod
+    def dark_runs(png, left, right, y):
+        """The lengths of the runs of dark pixels along row y."""
+        runs, length = [], 0
+        for x in range(left, right):
+            colour = png.pixel(x, y)
+            if (colour >> 16) + (colour >> 8 & 0xFF) + (colour & 0xFF) < 300:
+                length += 1
+            elif length:
+                runs.append(length)
+                length = 0
+        return runs + ([length] if length else [])
+
+    def underline(self, png, left, right, top, bottom):
+        """The rows between top and bottom that hold an unbroken dark line 30 pixels long or more."""
+        return [y for y in range(top, bottom) if max(self.dark_runs(png, left, right, y), default=0) >= 30]
+
+    def test_the_composition_is_shown_underlined_and_the_commit_reaches_the_command(self):
+        method = wayland.InputMethod(self)
+        lines = self.scratch / "lines"
+        program = self.start(echoing(lines))
+        left, top, width, height = self.content(self.view_of(program))
+        self.focused_view(program)
+        method.wait_active()
+        # The input line: the window's bottom rows, below the separator.
+        bare = self.scratch / "bare.png"
+        wait_for(lambda: separator_rows(self.screenshot(bare), left + 10, left + width - 30, top, top + height),
+                 "the window to be drawn", seen=lambda: f"the screen in {bare}")
+        self.settled_screen(bare)
+        rule = separator_rows(wayland.Png(bare), left + 10, left + width - 30, top, top + height)[-1]
+        self.assertEqual(self.underline(wayland.Png(bare), left + 2, left + width - 2, rule + 2, top + height), [])
+        # Signs of upright strokes alone (no serif, no bar): a long level run can only be the underline.
+        method.preedit("!!!!!!!!!!!!")
+        composing = self.scratch / "composing.png"
+        under = wait_for(lambda: self.underline(self.screenshot(composing), left + 2, left + width - 2, rule + 2,
+                                                top + height),
+                         "the composition to show underlined", seen=lambda: f"the screen in {composing}")
+        self.assertLessEqual(len(under), 3, f"rows {under} of the input line are dark lines")
+        # Committed, it is the line's text: no underline, and Return sends it.
+        method.commit("composed")
+        committed = self.scratch / "committed.png"
+
+        def shown_plain():
+            png = self.screenshot(committed)
+            return (not self.underline(png, left + 2, left + width - 2, rule + 2, top + height)
+                    and self.text_bands(png, left + 2, left + 80, rule + 2, top + height))
+        wait_for(shown_plain,
+                 "the composition to go and the text to show", seen=lambda: f"the screen in {committed}")
+        self.key("Return")
+        self.assertEqual(wait_for(lambda: line_written(lines), "the line to reach the command"), "composed\n")
 
 
 @wayland.needs("sway", "swaymsg", "wtype", "setpriv")

@@ -12,6 +12,7 @@ process started here is ended and reaped in cleanup, the compositor last.
 
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -296,3 +297,96 @@ class WaylandTestCase(unittest.TestCase):
             raise AssertionError("weston-screenshooter wrote no file")
         shutil.move(taken[0], save_as)
         return Png(save_as)
+
+
+class LineClient:
+    """A test client of ours that takes commands a line at a time and
+    answers each with "ok" (virtual_pointer, input_method); ended in cleanup."""
+
+    def __init__(self, test, argv):
+        self.process = subprocess.Popen(argv, env=test.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+        test.addCleanup(x11.end_process, self.process)
+        self.said = []  # what it printed besides the answers, in order
+        self.pending = b""
+        self.expect("ready")
+
+    def line(self, timeout=TIMEOUT):
+        """Its next line of output, waited for under a deadline."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.process.stdout], [], [], max(left, 0))
+            if not ready:
+                raise AssertionError(f"{self.process.args[0]} said nothing in {timeout:.0f} s")
+            chunk = os.read(self.process.stdout.fileno(), 4096)
+            if not chunk:
+                raise AssertionError(f"{self.process.args[0]} ended ({self.process.wait()}): "
+                                     + self.process.stderr.read().decode(errors="replace"))
+            self.pending += chunk
+        line, _, self.pending = self.pending.partition(b"\n")
+        return line.decode()
+
+    def expect(self, wanted):
+        """Waits until it says wanted (what it says meanwhile is kept in said)."""
+        while True:
+            got = self.line()
+            if got == wanted:
+                return
+            self.said.append(got)
+
+    def send(self, command):
+        """Sends one command and waits until the compositor has taken it."""
+        self.process.stdin.write(command.encode() + b"\n")
+        self.process.stdin.flush()
+        self.expect("ok")
+
+
+class VirtualPointer(LineClient):
+    """The seat's pointer, driven in the output's logical units."""
+
+    def __init__(self, test, width, height):
+        super().__init__(test, [client_path("VIRTUAL_POINTER", "virtual_pointer"), str(width), str(height)])
+
+    def move(self, x, y):
+        self.send(f"move {int(x)} {int(y)}")
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.send(f"click {button}")
+
+    def drag(self, start, end, button=1):
+        self.move(*start)
+        self.send(f"press {button}")
+        # Through the middle, as a hand moves: a press and its release at
+        # two places with no motion between would be no drag.
+        self.move((start[0] + end[0]) / 2, (start[1] + end[1]) / 2)
+        self.move(*end)
+        self.send(f"release {button}")
+
+
+class InputMethod(LineClient):
+    """The seat's input method: composes and commits into the focused text input."""
+
+    def __init__(self, test):
+        super().__init__(test, [client_path("INPUT_METHOD", "input_method")])
+
+    def wait_active(self):
+        """Waits until a text input of the focused window wants text."""
+        if "active" in self.said:
+            return
+        self.expect("active")
+
+    def preedit(self, text):
+        self.send(f"preedit {text}")
+
+    def commit(self, text):
+        self.send(f"commit {text}")
+
+
+def client_path(variable, name):
+    """A test client's program, as ctest names it (else beside the build's program)."""
+    path = os.environ.get(variable) or str(Path(x11.program_path()).parent / "tests" / "e2e" / name)
+    if not os.access(path, os.X_OK):
+        raise RuntimeError(f"{name} is not built at {path} (set {variable})")
+    return path
