@@ -14,6 +14,7 @@
 #define UM_CHECKFONT (WM_USER + 2002)     // input line: check its font height
 #define UM_COMMANDENDED (WM_USER + 2003)  // mp1: its pid; mp2: (TC_ code, exit status or signal)
 #define UM_COMPLETION (WM_USER + 2004)    // to the input line, mp1: a file-name look-up's answer, freed there
+#define UM_FLUSHINPUT (WM_USER + 2005)    // to the input line: write the lines sent since the last write
 
 // The command items of both controls' context menus.
 #define IDM_INTERRUPT 110   // SIGINT to the command's process group

@@ -27,6 +27,7 @@ static ULONG cbPending = 0;         // how many bytes wait
 static BOOL fInputEnding = FALSE;   // the input ends once the pending bytes are written
 static BOOL fInputClosed = FALSE;   // hfInWrite is closed: the command has read its last line
 static BOOL fInputBroken = FALSE;   // nothing reads the input pipe any more: the command closed its input
+static BOOL fFlushPosted = FALSE;   // UM_FLUSHINPUT is on its way: lines sent meanwhile only queue
 
 static MRESULT PassOn(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PFNWP pfnOldInputProc = reinterpret_cast<PFNWP>(WinQueryWindowULong(hwnd, QWL_USER));
@@ -124,19 +125,27 @@ static MRESULT SubmitLine(HWND hwnd) {
         WinAlarm(HWND_DESKTOP, WA_ERROR);
         return MRFROMLONG(0);
     }
-    FlushPending(hwnd);
-    // The write found that nobody reads the pipe: the line stays in the field.
-    if (fInputBroken) {
-        WipeBytes(achLine, sizeof achLine);
-        return RefuseLine(hwnd, "[not sent: the command has closed its input]");
+    // The first line goes at once; the lines that follow it before the
+    // window is back in its queue (a paste of many lines) wait for one
+    // write together, not a write and a wake of the command each.
+    const BOOL fBurst = fFlushPosted;
+    if (!fBurst) {
+        FlushPending(hwnd);
+        // The write found that nobody reads the pipe: the line stays in the field.
+        if (fInputBroken) {
+            WipeBytes(achLine, sizeof achLine);
+            return RefuseLine(hwnd, "[not sent: the command has closed its input]");
+        }
+        fFlushPosted = WinPostMsg(hwnd, UM_FLUSHINPUT, MPVOID, MPVOID);
     }
     WinSetWindowText(hwnd, "");
     achLine[cchText] = 0;
     if (InputHidden()) HideInput(hwnd, FALSE);  // a secret: neither kept nor shown
     else LineSent(hwnd, achLine);
     WipeBytes(achLine, sizeof achLine);
-    // What the command says to the line is what the user looks for next.
-    ScrollPane(WinQueryWindow(hwnd, QW_OWNER), SB_BOTTOM);
+    // What the command says to the line is what the user looks for next
+    // (after a burst, once).
+    if (!fBurst) ScrollPane(WinQueryWindow(hwnd, QW_OWNER), SB_BOTTOM);
     return MRFROMLONG(0);
 }
 
@@ -231,6 +240,18 @@ static BOOL CompletionKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return (fs & KC_KEYUP) ? TRUE : CompleteFileName(hwnd);
 }
 
+// The lines queued behind the first of a burst.  Should the command have
+// closed its input meanwhile, they had left the field already: the pane
+// says they were not sent.
+static MRESULT FlushQueuedLines(HWND hwnd) {
+    fFlushPosted = FALSE;
+    BOOL fBrokenBefore = fInputBroken;
+    FlushPending(hwnd);
+    if (fInputBroken && !fBrokenBefore) RefuseLine(hwnd, "[not sent: the command has closed its input]");
+    ScrollPane(WinQueryWindow(hwnd, QW_OWNER), SB_BOTTOM);
+    return MRFROMLONG(0);
+}
+
 MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_PAINT: WinPostMsg(hwnd, UM_CHECKFONT, MPVOID, MPVOID); return PassOn(hwnd, msg, mp1, mp2);
@@ -250,6 +271,7 @@ MRESULT InputSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (SHORT1FROMMP(mp1) != ID_INPUT_RETRY_TIMER) return PassOn(hwnd, msg, mp1, mp2);
         FlushPending(hwnd);
         return MRFROMLONG(0);
+    case UM_FLUSHINPUT: return FlushQueuedLines(hwnd);
     case UM_COMPLETION: return CompletionDone(hwnd, mp1);
     case UM_CHECKFONT: return CheckFont(hwnd, mp1, mp2);
     default: return PassOn(hwnd, msg, mp1, mp2);
@@ -281,6 +303,7 @@ void InstallInputSubclass(HWND hwndClient) {
     fInputClosed = FALSE;
     fInputBroken = FALSE;
     fEnterPressed = FALSE;
+    fFlushPosted = FALSE;
     // The field's writes must never wait: the command may not be reading.
     DosSetNPHState(hfInWrite, NP_NOWAIT);
     PFNWP pfnOldInputProc = WinSubclassWindow(hwndInput, InputSubclassProc);
