@@ -2,12 +2,50 @@
 completion with Tab, every keyboard layout, and standard error shown as the
 command writes it."""
 
+import ctypes
+import ctypes.util
 import os
+import time
 import unittest
 
 import x11
 
 ECHO = "while IFS= read -r line; do echo \"got:[$line]\"; done"
+
+
+def press_keys_in_group(display, group, keysyms):
+    """Locks the keyboard's layout group, then presses and releases the keys
+    that carry keysyms in the first layout, by their keycodes (XTEST), as a
+    keyboard does; xdotool would pick keys by what they name in the group
+    in use, or switch groups for them, and so hide a key looked up wrongly."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XStringToKeysym.restype = ctypes.c_ulong
+    x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XkbLockGroup.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    connection = x.XOpenDisplay(display.encode())
+    if not connection:
+        raise AssertionError(f"cannot open {display}")
+    try:
+        codes = [x.XKeysymToKeycode(connection, x.XStringToKeysym(name.encode())) for name in keysyms]
+        if 0 in codes:
+            raise AssertionError(f"no key for one of {keysyms}")
+        x.XkbLockGroup(connection, 0x100, group)  # XkbUseCoreKbd
+        x.XSync(connection, 0)
+        for code in codes:
+            for down in (1, 0):
+                xtst.XTestFakeKeyEvent(connection, code, down, 0)
+                x.XSync(connection, 0)
+                time.sleep(0.02)  # a key's press and release, apart as typed
+    finally:
+        x.XCloseDisplay(connection)
 
 
 @x11.needs("Xvfb", "xdotool", "xclip", "setxkbmap", "openbox")
@@ -44,6 +82,17 @@ class ShellTest(x11.X11TestCase):
         self.key("Return")
         shown = self.pane_text_when(window, lambda text: text.endswith("]\n"), "the line echoed")
         self.assertEqual(shown, "got:[öжλ]\n")
+
+    def test_every_key_works_in_a_second_layout_group(self):
+        # Return, BackSpace and the arrows have one group; with the second
+        # layout in use they are named by the group XKB wraps to.
+        window = self.echo_window()
+        self.keyboard_layout("us,de")
+        press_keys_in_group(self.display, 1, ["y", "z", "semicolon", "BackSpace", "semicolon", "Left", "a",
+                                              "Return"])
+        press_keys_in_group(self.display, 0, ["y", "Return"])
+        shown = self.pane_text_when(window, lambda text: text.count("got:") == 2, "both lines echoed")
+        self.assertEqual(shown, "got:[zyaö]\ngot:[y]\n")
 
     def test_a_progress_meter_on_standard_error_shows_while_it_runs(self):
         # dd's meter is a line that ends in a carriage return, written to

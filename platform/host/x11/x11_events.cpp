@@ -176,8 +176,14 @@ void X11Driver::TranslateKey(XKeyEvent& raw, X11Window& window) {
     key.ctrl = (raw.state & ControlMask) != 0;
     key.alt = (raw.state & Mod1Mask) != 0;
 
-    // The key's own name, in the layout now in use, without modifiers.
-    const KeySym unshifted = XkbKeycodeToKeysym(display, KeyCode(code), int((raw.state >> 13) & 3), 0);
+    // The key's own name, in the layout now in use, without modifiers.  A
+    // key with fewer groups than the layouts in use (Return, the arrows) is
+    // looked up in the group XKB wraps the layout's number to, as the
+    // server does; asked for a group it does not have, it names nothing.
+    KeySym unshifted = NoSymbol;
+    unsigned int modifiersUsed = 0;
+    const unsigned int groupOnly = raw.state & (3u << 13);
+    if (!XkbLookupKeySym(display, KeyCode(code), groupOnly, &modifiersUsed, &unshifted)) unshifted = NoSymbol;
     KeySym looked = NoSymbol;
     std::string text;
     char buffer[64];
