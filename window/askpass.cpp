@@ -15,8 +15,10 @@
 #define CB_PROMPT_SHOWN (3 * CCH_PROMPT_SHOWN + 8)
 #define CLINES_PROMPT_MAX 14  // lines the dialog makes room for
 #define CCOLUMNS_DIALOG 60    // its width, in average characters
-#define CX_MARGIN 12
+#define CX_MARGIN 12          // pixels at scale 1, as the next three
 #define CX_GAP 8
+#define CY_BUTTON_PAD 10  // a button's height beyond a line of text
+#define CY_FIELD_PAD 8    // the field's, the same
 #define CCOLUMNS_BUTTON 10
 #define SZ_REPLACEMENT "\xEF\xBF\xBD"  // U+FFFD: what stands for a byte that cannot be shown
 
@@ -114,8 +116,9 @@ static HWND AddControl(HWND hwndDlg, PCSZ pszClass, PCSZ pszText, ULONG flStyle,
     return WinCreateWindow(hwndDlg, pszClass, pszText, flStyle, 0, 0, 0, 0, hwndDlg, HWND_TOP, id, nullptr, nullptr);
 }
 
-// Builds the dialog for the form, hidden, laid out for the prompt's lines.
-static HWND CreateAskPassDlg(PCSZ pszShown, int iForm) {
+// Builds the dialog for the form, hidden, laid out for the prompt's lines:
+// text by the font's metrics, margins and gaps at the window's scale.
+static HWND MakeAskPassDlg(PCSZ pszShown, int iForm) {
     ULONG flFrame = FCF_TITLEBAR | FCF_SYSMENU;
     HWND hwndDlg =
         WinCreateWindow(HWND_DESKTOP, WC_FRAME, "mervolat", 0, 0, 0, 0, 0, 0, HWND_TOP, ID_ASKPASS, &flFrame, nullptr);
@@ -148,25 +151,28 @@ static HWND CreateAskPassDlg(PCSZ pszShown, int iForm) {
     WinReleasePS(hps);
     LONG cxChar = fm.lAveCharWidth > 0 ? fm.lAveCharWidth : 8;
     LONG cyLine = fm.lMaxBaselineExt > 0 ? fm.lMaxBaselineExt : 16;
+    LONG lScale = WinQuerySysValue(hwndDlg, SV_WINDOWSCALE);
+    LONG cxMargin = ScaledPixels(CX_MARGIN, lScale), cxGap = ScaledPixels(CX_GAP, lScale);
     RECTL rclScreen;
     WinQueryWindowRect(HWND_DESKTOP, &rclScreen);
-    LONG cx = CCOLUMNS_DIALOG * cxChar + 2 * CX_MARGIN;
-    if (cx > rclScreen.xRight - 2 * CX_MARGIN) cx = rclScreen.xRight - 2 * CX_MARGIN;
-    LONG cColumns = (cx - 2 * CX_MARGIN) / cxChar;
+    LONG cx = CCOLUMNS_DIALOG * cxChar + 2 * cxMargin;
+    if (cx > rclScreen.xRight - 2 * cxMargin) cx = rclScreen.xRight - 2 * cxMargin;
+    LONG cColumns = (cx - 2 * cxMargin) / cxChar;
     LONG cyPrompt = PromptLines(pszShown, cColumns > 0 ? cColumns : 1) * cyLine;
-    LONG cyButton = cyLine + 10, cxButton = CCOLUMNS_BUTTON * cxChar, cyField = cyLine + 8;
-    LONG y = CX_MARGIN;
-    WinSetWindowPos(hwndSecond, 0, cx - CX_MARGIN - cxButton, y, cxButton, cyButton, SWP_MOVE | SWP_SIZE);
+    LONG cyButton = cyLine + ScaledPixels(CY_BUTTON_PAD, lScale), cxButton = CCOLUMNS_BUTTON * cxChar;
+    LONG cyField = cyLine + ScaledPixels(CY_FIELD_PAD, lScale);
+    LONG y = cxMargin;
+    WinSetWindowPos(hwndSecond, 0, cx - cxMargin - cxButton, y, cxButton, cyButton, SWP_MOVE | SWP_SIZE);
     WinSetWindowPos(hwndFirst, 0,
-                    cx - CX_MARGIN - (iForm == FORM_NOTICE ? 1 : 2) * cxButton - (iForm == FORM_NOTICE ? 0 : CX_GAP), y,
+                    cx - cxMargin - (iForm == FORM_NOTICE ? 1 : 2) * cxButton - (iForm == FORM_NOTICE ? 0 : cxGap), y,
                     cxButton, cyButton, SWP_MOVE | SWP_SIZE);
-    y += cyButton + CX_MARGIN;
+    y += cyButton + cxMargin;
     if (hwndField) {
-        WinSetWindowPos(hwndField, 0, CX_MARGIN, y, cx - 2 * CX_MARGIN, cyField, SWP_MOVE | SWP_SIZE);
-        y += cyField + CX_MARGIN;
+        WinSetWindowPos(hwndField, 0, cxMargin, y, cx - 2 * cxMargin, cyField, SWP_MOVE | SWP_SIZE);
+        y += cyField + cxMargin;
     }
-    WinSetWindowPos(hwndPrompt, 0, CX_MARGIN, y, cx - 2 * CX_MARGIN, cyPrompt, SWP_MOVE | SWP_SIZE);
-    LONG cy = y + cyPrompt + CX_MARGIN;
+    WinSetWindowPos(hwndPrompt, 0, cxMargin, y, cx - 2 * cxMargin, cyPrompt, SWP_MOVE | SWP_SIZE);
+    LONG cy = y + cyPrompt + cxMargin;
     WinSetWindowPos(hwndDlg, 0, (rclScreen.xRight - cx) / 2, (rclScreen.yTop - cy) / 2, cx, cy, SWP_MOVE | SWP_SIZE);
     WinSetFocus(HWND_DESKTOP, hwndField ? hwndField : hwndSecond);
     return hwndDlg;
@@ -197,8 +203,13 @@ static int Failed(PCSZ pszWhat, PCSZ pszWhy) {
     return 1;
 }
 
-int AskPass(PCSZ pszPrompt) {
+HWND CreateAskPassDlg(PCSZ pszPrompt) {
     static CHAR achShown[CB_PROMPT_SHOWN];
+    MakeShowable(pszPrompt, achShown, sizeof achShown);
+    return MakeAskPassDlg(achShown, FormOf(pszPrompt));
+}
+
+int AskPass(PCSZ pszPrompt) {
     if (!pszPrompt) return Failed("the askpass mode needs the prompt as its argument", nullptr);
     HAB hab = WinInitialize(0);
     if (!hab) return Failed("cannot open a window", WinGetErrorText(0));
@@ -207,10 +218,9 @@ int AskPass(PCSZ pszPrompt) {
         WinTerminate(hab);
         return Failed("cannot create the message queue", nullptr);
     }
-    MakeShowable(pszPrompt, achShown, sizeof achShown);
     int iForm = FormOf(pszPrompt);
     int rc = 1;
-    HWND hwndDlg = CreateAskPassDlg(achShown, iForm);
+    HWND hwndDlg = CreateAskPassDlg(pszPrompt);
     if (!hwndDlg) {
         rc = Failed("cannot create the dialog", nullptr);
     } else {

@@ -113,8 +113,12 @@ MRESULT LookAtLeftBehind(HWND hwndClient);
 #define ASKPASS_PROGRAM "mervolat-askpass"               // the name under which the program is its askpass
 #define PARENT_WINDOW_VARIABLE "MERVOLAT_PARENT_WINDOW"  // the console's desktop handle, for its askpass dialogs
 int AskPass(PCSZ pszPrompt);
+// Its dialog for the prompt, laid out and hidden, not yet run.
+HWND CreateAskPassDlg(PCSZ pszPrompt);
 // The command's environment names the askpass program and the window.
 void PointAskPassHere(HWND hwndFrame);
 
 // Layout of the two controls in the client.
 void LayoutConsole(HWND hwndClient);
+// A size in pixels chosen for scale 1 at a scale in hundredths (SV_WINDOWSCALE).
+LONG ScaledPixels(LONG cxAtOne, LONG lScale);

@@ -12,8 +12,10 @@
 
 static BOOL fFindBarOpen = FALSE;
 
-// The bar's sizes, every one a multiple of the em height of its font, so
-// that a larger font, or a larger scale, makes the whole bar larger.
+// The bar's sizes: what holds text is a multiple of the em height of its
+// font, so that a larger font makes it larger; the room around the text and
+// the gaps are pixels at the window's scale, which the desktop may set apart
+// from the font's dpi.
 struct FINDBARSIZES {
     LONG cyBar;       // the bar, from the input line to the pane
     LONG cyControl;   // each control's height
@@ -33,14 +35,16 @@ static void QueryFindBarSizes(HWND hwndClient, FINDBARSIZES* psz) {
     GpiQueryFontMetrics(hps, sizeof fm, &fm);
     WinReleasePS(hps);
     LONG em = fm.lEmHeight;
-    psz->cyControl = em + em / 2;
-    psz->cyBar = psz->cyControl + em / 2;
-    psz->cxGap = em / 3;
-    psz->cxText = 14 * em;
-    psz->cxPrevious = 6 * em;
-    psz->cxNext = 4 * em;
+    LONG lScale = WinQuerySysValue(hwndClient, SV_WINDOWSCALE);
+    LONG cxPad = ScaledPixels(16, lScale);  // a button's room beside its label, both sides
+    psz->cyControl = em + ScaledPixels(8, lScale);
+    psz->cyBar = psz->cyControl + ScaledPixels(8, lScale);
+    psz->cxGap = ScaledPixels(5, lScale);
+    psz->cxText = 13 * em + cxPad;
+    psz->cxPrevious = 5 * em + cxPad;
+    psz->cxNext = 3 * em + cxPad;
     psz->cxCount = 8 * em;
-    psz->cxClose = 2 * em;
+    psz->cxClose = em + cxPad;
 }
 
 LONG FindBarHeight(HWND hwndClient) {

@@ -1,5 +1,6 @@
 // The output pane above the input line; the input line exactly one em high,
-// and the find bar between them while it is open.
+// a border line's height of client between them, and the find bar there
+// too while it is open.
 #include "window/console.h"
 
 void LayoutConsole(HWND hwndClient) {
@@ -17,11 +18,14 @@ void LayoutConsole(HWND hwndClient) {
     GpiQueryFontMetrics(hps, sizeof fm, &fm);
     WinReleasePS(hps);
     LONG h = fm.lEmHeight;
+    LONG cyGap = WinQuerySysValue(hwndClient, SV_CYBORDER);
 
     // The find bar, while open, stands between them.
     LONG cyBar = FindBarHeight(hwndClient);
     WinSetWindowPos(hwndInput, HWND_TOP, 0, 0, swpClient.cx, h, SWP_SIZE | SWP_MOVE);
-    LayoutFindBar(hwndClient, h + 1, swpClient.cx);
-    WinSetWindowPos(hwndOutput, HWND_TOP, 0, h + 1 + cyBar, swpClient.cx, swpClient.cy - h - 1 - cyBar,
+    LayoutFindBar(hwndClient, h + cyGap, swpClient.cx);
+    WinSetWindowPos(hwndOutput, HWND_TOP, 0, h + cyGap + cyBar, swpClient.cx, swpClient.cy - h - cyGap - cyBar,
                     SWP_SIZE | SWP_MOVE);
 }
+
+LONG ScaledPixels(LONG cxAtOne, LONG lScale) { return (cxAtOne * lScale + 50) / 100; }

@@ -455,6 +455,16 @@ ULONG WinGetCurrentTime(HAB hab);
 // (title and text, and an action "Show" that restores and activates
 // hwndFrame).  Never waits; FALSE when the desktop has no session bus.
 BOOL WinNotifyUser(HWND hwndFrame, PCSZ pszTitle, PCSZ pszText);
+// System values.  hwnd is HWND_DESKTOP for what a new window gets, or a
+// window, for the values of its top-level window (each has its own scale).
+// 0 for an index the system does not know.
+LONG WinQuerySysValue(HWND hwnd, LONG iSysValue);
+#define SV_CXBORDER 1  // a border line's width in pixels: whole pixels of the scale (1 at 1 and 1.5, 2 at 2)
+#define SV_CYBORDER 2  // a border line's height, the same
+// This platform's own: the scale everything but text is drawn at, in
+// hundredths (100 at 1, 150 at 1.5).  Pixel sizes chosen for scale 1 are
+// multiplied by it; text follows the dpi instead.
+#define SV_WINDOWSCALE 0x0100
 BOOL WinSetCapture(HWND desktop, HWND hwnd);
 HWND WinQueryCapture(HWND desktop);
 

@@ -76,6 +76,12 @@ gpi::Colour DefaultColour(ULONG ppId) {
 
 gpi::Colour FrameBackground() { return desktopDark ? 0x2B2B2B : 0xD6D6D6; }
 
+const ButtonColours& DefaultButtonColours() {
+    static constexpr ButtonColours kLight{0xE6E6E6, 0xC4C4C4, 0x8A8A8A, 0x3465A4, 0x9A9A9A};
+    static constexpr ButtonColours kDark{0x3C3C3C, 0x555555, 0x767676, 0x6A9BE0, 0x7A7A7A};
+    return desktopDark ? kDark : kLight;
+}
+
 gpi::Colour Mix(gpi::Colour a, gpi::Colour b, int weight) {
     weight = std::clamp(weight, 0, 256);
     gpi::Colour out = 0;

@@ -35,8 +35,19 @@ bool DarkDefaults();
 // PP_FOREGROUNDCOLOR, PP_BACKGROUNDCOLOR, PP_HILITEFOREGROUNDCOLOR,
 // PP_HILITEBACKGROUNDCOLOR; light then fallback's light and dark pair.
 gpi::Colour DefaultColour(ULONG ppId);
-// What shows between a frame's children when nothing is drawn there.
+// What shows between a frame's children when nothing is drawn there, and
+// what a dialog's static text and push buttons stand on.
 gpi::Colour FrameBackground();
+// A push button's own colours, light or dark with the defaults; its label
+// and what stands around it are its presentation parameters.
+struct ButtonColours {
+    gpi::Colour face;           // the face at rest
+    gpi::Colour pressedFace;    // the face while pressed
+    gpi::Colour border;         // the border
+    gpi::Colour defaultBorder;  // the default button's heavier border
+    gpi::Colour disabledText;   // the label of a disabled button
+};
+const ButtonColours& DefaultButtonColours();
 
 // a and b mixed: weight 0 is a, 256 is b.
 gpi::Colour Mix(gpi::Colour a, gpi::Colour b, int weight);

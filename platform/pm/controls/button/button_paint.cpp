@@ -11,13 +11,6 @@ namespace pm::button {
 
 namespace {
 
-constexpr gpi::Colour kFace = 0xE6E6E6;
-constexpr gpi::Colour kPressedFace = 0xC4C4C4;
-constexpr gpi::Colour kBorder = 0x8A8A8A;
-constexpr gpi::Colour kDefaultBorder = 0x3465A4;
-constexpr gpi::Colour kDisabledText = 0x9A9A9A;
-constexpr gpi::Colour kDialogBackground = 0xD6D6D6;  // what a dialog shows around it
-
 void Frame(gpi::PS& ps, const RECTL& r, int width, gpi::Colour c) {
     gpi::FillRect(ps, RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + width}, c);
     gpi::FillRect(ps, RECTL{r.xLeft, r.yTop - width, r.xRight, r.yTop}, c);
@@ -60,10 +53,11 @@ void Paint(HWND hwnd, const ButtonState& s) {
     const RECTL all{0, 0, w->cx, w->cy};
     // Lines in whole pixels at the window's scale; the default button's border is twice as heavy.
     const LONG line = StrokeWidth(hwnd), gap = Scaled(hwnd, 3);
-    gpi::FillRect(*ps, all, WindowColour(hwnd, PP_BACKGROUNDCOLOR, kDialogBackground));
-    gpi::FillRect(*ps, RECTL{line, line, w->cx - line, w->cy - line}, s.hilited ? kPressedFace : kFace);
-    if (isDefault) Frame(*ps, all, int(2 * line), kDefaultBorder);
-    else Frame(*ps, all, int(line), kBorder);
+    const ButtonColours& c = DefaultButtonColours();
+    gpi::FillRect(*ps, all, WindowColour(hwnd, PP_BACKGROUNDCOLOR, FrameBackground()));
+    gpi::FillRect(*ps, RECTL{line, line, w->cx - line, w->cy - line}, s.hilited ? c.pressedFace : c.face);
+    if (isDefault) Frame(*ps, all, int(2 * line), c.defaultBorder);
+    else Frame(*ps, all, int(line), c.border);
 
     const gpi::Font* font = WindowFont(hwnd);
     const gpi::FontInfo& info = gpi::Info(font);
@@ -76,14 +70,14 @@ void Paint(HWND hwnd, const ButtonState& s) {
     ps->font = font;
     const RECTL whole = ps->clip;
     ps->clip = Intersect(ps->clip, RECTL{2 * line, 2 * line, w->cx - 2 * line, w->cy - 2 * line});
-    gpi::DrawText(*ps, x, bottom + info.descender, label,
-                  disabled ? kDisabledText : WindowColour(hwnd, PP_FOREGROUNDCOLOR, 0x000000));
+    const gpi::Colour text = WindowColour(hwnd, PP_FOREGROUNDCOLOR, DefaultColour(PP_FOREGROUNDCOLOR));
+    gpi::DrawText(*ps, x, bottom + info.descender, label, disabled ? c.disabledText : text);
     ps->clip = whole;
     if (s.focused) {
         const RECTL mark{std::max<LONG>(gap, x - gap), std::max<LONG>(gap, bottom - line),
                          std::min<LONG>(w->cx - gap, x + width + gap),
                          std::min<LONG>(w->cy - gap, bottom + lineHeight + line)};
-        DottedFrame(*ps, mark, line, 0x000000);
+        DottedFrame(*ps, mark, line, text);
     }
     WinEndPaint(hps);
 }

@@ -2,13 +2,12 @@
 // placed by the DT_ flags.  Lines that do not fit the height are cut at
 // the window's edge.
 #include "platform/pm/controls/static/static_state.h"
+#include "platform/pm/core/look.h"
 #include "platform/text/cluster.h"
 
 namespace pm::statictext {
 
 namespace {
-
-constexpr gpi::Colour kDialogBackground = 0xD6D6D6;  // what a dialog shows around it
 
 // Where a line of text longer than width breaks: after the last blank that
 // lets the part before it fit, else after the last character that fits
@@ -66,7 +65,7 @@ void Paint(HWND hwnd) {
         WinEndPaint(hps);
         return;
     }
-    gpi::FillRect(*ps, RECTL{0, 0, w->cx, w->cy}, WindowColour(hwnd, PP_BACKGROUNDCOLOR, kDialogBackground));
+    gpi::FillRect(*ps, RECTL{0, 0, w->cx, w->cy}, WindowColour(hwnd, PP_BACKGROUNDCOLOR, FrameBackground()));
     if (!(w->style & SS_TEXT)) {
         WinEndPaint(hps);
         return;
@@ -79,7 +78,7 @@ void Paint(HWND hwnd) {
     int top = w->cy;  // DT_TOP
     if (w->style & DT_VCENTER) top = (w->cy + height) / 2;
     else if (w->style & DT_BOTTOM) top = height;
-    const gpi::Colour colour = WindowColour(hwnd, PP_FOREGROUNDCOLOR, 0x000000);
+    const gpi::Colour colour = WindowColour(hwnd, PP_FOREGROUNDCOLOR, DefaultColour(PP_FOREGROUNDCOLOR));
     ps->font = font;
     for (const std::string& line : lines) {
         const int baseline = top - info.ascender;

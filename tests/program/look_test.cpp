@@ -1,0 +1,231 @@
+// The program's own windows at the desktop's look, on the headless host:
+// the find bar, the gap between the controls and the askpass dialog at
+// scales 1, 1.5 and 2 (the scale alone, the text's dpi staying 96), and the
+// find bar, the Save dialog and the askpass dialog dark when the portal
+// prefers dark and light when it prefers light, the two main controls'
+// stored colours winning.  Read back from the pixels the host was given.
+#include <stdlib.h>
+
+#include <string>
+
+#include "platform/pm/core/window.h"
+#include "tests/portal/fake_portal.h"
+#include "tests/program/console_fixture.h"
+
+namespace {
+
+using test::Console;
+using test::PumpPending;
+using test::PumpUntil;
+
+constexpr std::uint32_t kLightDialog = 0xD6D6D6, kDarkDialog = 0x2B2B2B;  // what dialogs stand on
+constexpr std::uint32_t kLightFace = 0xE6E6E6, kDarkFace = 0x3C3C3C;      // a push button's face
+constexpr std::uint32_t kLightField = 0xFFFFFF, kDarkField = 0x1E1E1E;    // an entry field's background
+
+test::FakePortal* bus = nullptr;
+
+void SetScale(double scale) {
+    host::Look look;
+    look.scale = scale;
+    host::headless::SetLook(look);
+    PumpPending();
+}
+
+// Pixels at scale 1 at this scale, rounded as the program rounds them.
+LONG At(LONG pixels, double scale) { return LONG(pixels * scale + 0.5); }
+
+class Look : public Console {
+protected:
+    static void SetUpTestSuite() {
+        if (!bus) {
+            bus = new test::FakePortal;
+            ASSERT_TRUE(bus->Running()) << "dbus-daemon did not start";
+            bus->Answer(test::FakePortal::Answer::Number, 2);
+            setenv("DBUS_SESSION_BUS_ADDRESS", bus->Address().c_str(), 1);
+            host::headless::FollowDesktopPortal(true);
+        }
+        Console::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        delete bus;
+        bus = nullptr;
+    }
+    void TearDown() override {
+        if (hwndFrame && FindBarIsOpen())
+            CloseFindBar(hwndClient);  // the program has one window: the bar's state is one
+        if (hwndFrame) CloseConsole();
+        SetScale(1);
+        Console::TearDown();
+    }
+
+public:
+    void Press(unsigned vk, unsigned character = 0, bool ctrl = false, bool shift = false) {
+        Key(vk, character, false, shift, false, ctrl);
+        Key(vk, character, true, shift, false, ctrl);
+        PumpPending();
+    }
+    HWND Bar(ULONG id) { return WinWindowFromID(hwndClient, id); }
+    static SWP Place(HWND hwnd) {
+        SWP swp{};
+        WinQueryWindowPos(hwnd, &swp);
+        return swp;
+    }
+    // The pixel at (x, y) of a window, as its top-level window's host shows it.
+    static std::uint32_t Pixel(HWND hwnd, LONG x, LONG y) {
+        pm::Window* w = pm::Find(hwnd);
+        const POINTL origin = pm::OriginInTopLevel(w);
+        const gpi::Surface s = host::headless::State(pm::TopLevel(w)->hostWindow).screen;
+        const LONG sx = origin.x + x, sy = origin.y + y;
+        if (sx < 0 || sy < 0 || sx >= s.Width() || sy >= s.Height()) return 0xFF000000u;  // nothing shown there
+        return s.Row(int(sy))[sx] & 0xFFFFFF;
+    }
+    // The run of pixels of one colour from (x, y) of a window along (dx, dy).
+    static LONG Run(HWND hwnd, LONG x, LONG y, LONG dx, LONG dy) {
+        const std::uint32_t first = Pixel(hwnd, x, y);
+        const SWP size = Place(hwnd);
+        LONG n = 0;
+        while (x >= 0 && y >= 0 && x < size.cx && y < size.cy && Pixel(hwnd, x, y) == first) x += dx, y += dy, ++n;
+        return n;
+    }
+    // The lightest of a window's pixels: its text's ink on a dark ground, its ground on a light one.
+    static int Lightest(HWND hwnd) {
+        const SWP size = Place(hwnd);
+        int most = 0;
+        for (LONG y = 0; y < size.cy; ++y)
+            for (LONG x = 0; x < size.cx; ++x) {
+                const std::uint32_t c = Pixel(hwnd, x, y);
+                most = std::max(most, int(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3);
+            }
+        return most;
+    }
+    // Its text stands out from the ground: light ink on dark, dark ink on light.
+    static bool InkStandsOut(HWND hwnd, bool dark) { return dark ? Lightest(hwnd) > 0xA0 : Darkest(hwnd) < 0x60; }
+    static int Darkest(HWND hwnd) {
+        const SWP size = Place(hwnd);
+        int least = 255;
+        for (LONG y = 0; y < size.cy; ++y)
+            for (LONG x = 0; x < size.cx; ++x) {
+                const std::uint32_t c = Pixel(hwnd, x, y);
+                least = std::min(least, int(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3);
+            }
+        return least;
+    }
+};
+
+TEST_F(Look, TheFindBarAndTheGapBetweenTheControlsFollowTheScaleLive) {
+    Open();
+    Press(0, 'f', true, true);
+    ASSERT_TRUE(WinIsWindowVisible(Bar(ID_FINDTEXT)));
+    const LONG em = Place(hwndInput).cy;  // the input line is one em high: the text's, at 96 dpi throughout
+    struct Case {
+        double scale;
+        LONG line;  // a border line, and the gap between the input line and what stands above it
+    };
+    for (const Case& c : {Case{1, 1}, Case{1.5, 1}, Case{2, 2}, Case{1, 1}}) {
+        SCOPED_TRACE(c.scale);
+        SetScale(c.scale);
+        EXPECT_EQ(WinQuerySysValue(hwndFrame, SV_WINDOWSCALE), LONG(c.scale * 100));
+        EXPECT_EQ(WinQuerySysValue(hwndInput, SV_CYBORDER), c.line);
+        EXPECT_EQ(Place(hwndInput).cy, em) << "text keeps its size";
+        const SWP field = Place(Bar(ID_FINDTEXT)), next = Place(Bar(ID_FINDNEXT)), pane = Place(hwndOutput);
+        EXPECT_EQ(field.cy, em + At(8, c.scale)) << "room above and below the text";
+        EXPECT_EQ(next.cy, field.cy);
+        EXPECT_EQ(field.x, At(5, c.scale)) << "the gap at the bar's end";
+        EXPECT_EQ(next.cx, 3 * em + At(16, c.scale)) << "room beside the label";
+        EXPECT_EQ(field.y, em + c.line + At(4, c.scale));
+        EXPECT_EQ(pane.y, em + c.line + em + 2 * At(8, c.scale)) << "the bar's height";
+
+        // By the pixels: left of the field, from the input line's top to the
+        // pane, nothing but the client's ground; the button's border a line wide.
+        EXPECT_EQ(Run(hwndClient, 1, em, 0, 1), pane.y - em);
+        EXPECT_EQ(Run(Bar(ID_FINDNEXT), 0, next.cy / 2, 1, 0), c.line);
+    }
+}
+
+TEST_F(Look, TheAskpassDialogsMarginsAndGapsFollowTheScale) {
+    LONG lineAt1 = 0;
+    for (double scale : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        SetScale(scale);
+        HWND dlg = CreateAskPassDlg("Password for alice@example.org: ");
+        ASSERT_NE(dlg, 0u);
+        WinShowWindow(dlg, TRUE);
+        PumpPending();
+        const LONG margin = At(12, scale);
+        const SWP frame = Place(dlg), prompt = Place(WinWindowFromID(dlg, ID_ASKPROMPT)),
+                  field = Place(WinWindowFromID(dlg, ID_ASKANSWER)), ok = Place(WinWindowFromID(dlg, DID_OK)),
+                  cancel = Place(WinWindowFromID(dlg, DID_CANCEL));
+        EXPECT_EQ(prompt.x, margin);
+        EXPECT_EQ(field.x, margin);
+        EXPECT_EQ(frame.cx - field.x - field.cx, margin);
+        EXPECT_EQ(cancel.y, margin);
+        EXPECT_EQ(frame.cx - cancel.x - cancel.cx, margin);
+        EXPECT_EQ(cancel.x - ok.x - ok.cx, At(8, scale)) << "between the buttons";
+        EXPECT_EQ(field.y - ok.y - ok.cy, margin);
+        EXPECT_EQ(frame.cy - prompt.y - prompt.cy, margin);
+        // The text's line stays its size: the field and buttons grow by their room alone.
+        if (scale == 1.0) lineAt1 = field.cy - 8;
+        EXPECT_EQ(field.cy, lineAt1 + At(8, scale));
+        EXPECT_EQ(ok.cy, lineAt1 + At(10, scale));
+        // By the pixels: the dialog's ground from its left edge to the field's border.
+        EXPECT_EQ(Run(dlg, 0, field.y + field.cy / 2, 1, 0), margin);
+        WinDestroyWindow(dlg);
+        PumpPending();
+    }
+}
+
+TEST_F(Look, DialogsButtonsTextAndFieldsAreDarkOnADarkDesktopAndTheStoredColoursWin) {
+    Open();
+    // The two main controls' colours as the profile stores them: a navy pane, a white line on black.
+    const ULONG navy = 0x000080, black = 0x000000, white = 0xFFFFFF;
+    WinSetPresParam(hwndOutput, PP_BACKGROUNDCOLOR, 3, const_cast<ULONG*>(&navy));
+    WinSetPresParam(hwndInput, PP_BACKGROUNDCOLOR, 3, const_cast<ULONG*>(&black));
+    WinSetPresParam(hwndInput, PP_FOREGROUNDCOLOR, 3, const_cast<ULONG*>(&white));
+    Press(0, 'f', true, true);
+    Type("zz");
+    PumpPending();
+    HWND save = LoadSaveDialog(hwndClient);
+    ASSERT_NE(save, 0u);
+    WinShowWindow(save, TRUE);
+    HWND ask = CreateAskPassDlg("Password for alice@example.org: ");
+    ASSERT_NE(ask, 0u);
+    WinShowWindow(ask, TRUE);
+    PumpPending();
+
+    struct Scheme {
+        unsigned portal;  // the portal's colour-scheme
+        std::uint32_t dialog, face, field;
+    };
+    for (const Scheme& c :
+         {Scheme{1, kDarkDialog, kDarkFace, kDarkField}, Scheme{2, kLightDialog, kLightFace, kLightField}}) {
+        SCOPED_TRACE(c.portal == 1 ? "dark" : "light");
+        bus->Change(c.portal);
+        ASSERT_TRUE(PumpUntil([&] { return Pixel(save, 2, 2) == c.dialog; })) << std::hex << Pixel(save, 2, 2);
+        const bool dark = c.portal == 1;
+        for (HWND dlg : {save, ask}) {
+            HWND prompt = WinWindowFromID(dlg, dlg == save ? ID_SAVEPROMPT : ID_ASKPROMPT);
+            HWND field = WinWindowFromID(dlg, dlg == save ? ID_SAVENAME : ID_ASKANSWER);
+            HWND cancel = WinWindowFromID(dlg, DID_CANCEL);
+            EXPECT_EQ(Pixel(dlg, 2, 2), c.dialog);
+            EXPECT_EQ(Pixel(prompt, 0, 0), c.dialog) << "the static text's ground";
+            EXPECT_TRUE(InkStandsOut(prompt, dark));
+            EXPECT_EQ(Pixel(cancel, 4, 4), c.face);
+            EXPECT_TRUE(InkStandsOut(cancel, dark)) << "its label";
+            EXPECT_EQ(Pixel(field, Place(field).cx - 4, Place(field).cy / 2), c.field);
+        }
+        // The find bar, the same.
+        EXPECT_EQ(Pixel(Bar(ID_FINDNEXT), 4, 4), c.face);
+        EXPECT_EQ(Pixel(Bar(ID_FINDCOUNT), 0, 0), c.dialog);
+        EXPECT_TRUE(InkStandsOut(Bar(ID_FINDCOUNT), dark)) << "No matches";
+        EXPECT_EQ(Pixel(Bar(ID_FINDTEXT), Place(Bar(ID_FINDTEXT)).cx - 4, 4), c.field);
+        // The stored colours win, dark or light.
+        EXPECT_EQ(Pixel(hwndOutput, Place(hwndOutput).cx / 2, Place(hwndOutput).cy / 2), navy);
+        EXPECT_EQ(Pixel(hwndInput, Place(hwndInput).cx - 4, Place(hwndInput).cy / 2), black);
+    }
+    WinDestroyWindow(ask);
+    WinDestroyWindow(save);
+    PumpPending();
+}
+
+}  // namespace
