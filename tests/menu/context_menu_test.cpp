@@ -575,13 +575,47 @@ TEST(Mnemonics, MarkedLettersFirstThenAWordsFirstFreeLetterThenAnyFreeLetter) {
     items[5].submenu[0].label = "Copy";  // a submenu's letters are its own
     items[5].submenu[1].label = "10";
     pm::menu::AssignMnemonics(items);
-    std::string letters;
-    for (const auto& item : items) letters += pm::menu::MnemonicOf(item) ? pm::menu::MnemonicOf(item) : '-';
-    EXPECT_EQ(letters, "cupa-is1");                // no letter of ASCII begins the last one's first word
+    std::u32string letters;
+    for (const auto& item : items) letters += pm::menu::MnemonicOf(item) ? pm::menu::MnemonicOf(item) : U'-';
+    EXPECT_EQ(letters, U"cupa-isü");               // any script's letter, folded
     EXPECT_EQ(items[6].label, "Show sent lines");  // the mark is not shown
     EXPECT_EQ(items[6].mnemonic, 5);
-    EXPECT_EQ(pm::menu::MnemonicOf(items[5].submenu[0]), 'c');
-    EXPECT_EQ(pm::menu::MnemonicOf(items[5].submenu[1]), '1');
+    EXPECT_EQ(pm::menu::MnemonicOf(items[5].submenu[0]), U'c');
+    EXPECT_EQ(pm::menu::MnemonicOf(items[5].submenu[1]), U'1');
+}
+
+TEST(Mnemonics, LettersOfAnyScriptEitherCaseNoMarksOrSigns) {
+    struct Case {
+        std::vector<const char*> labels;
+        std::u32string letters;  // each item's, folded; - none
+        std::vector<int> at;     // where in the label (bytes)
+    };
+    const Case cases[] = {
+        {{"Éditer", "Enregistrer", "Échapper"}, U"éec", {0, 0, 2}},  // É and E are two letters; the third's É taken
+        {{"Über", "übrig"}, U"üb", {0, 2}},                          // ü is Ü: the second takes its next letter
+        {{"Копировать", "Вставить", "Выделить всё"}, U"квы", {0, 0, 2}},
+        {{"~Ärger", "Ändern"}, U"än", {0, 2}},  // a marked non-ASCII letter; the other moves on
+        {{"~Копия", "Кот"}, U"ко", {0, 2}},
+        {{"e\xCC\x81t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}, U"eé", {0, 0}},    // e + combining acute is the letter e
+        {{"\xE2\x80\xA6 \xE2\x9C\x93 \xF0\x9F\x98\x80 x"}, U"x", {13}},  // ellipsis, check mark, emoji: no letters
+        {{"\xFF\xFE ok"}, U"o", {3}},                                    // invalid bytes are none either
+        {{"Αντιγραφή", "αποκοπή"}, U"απ", {0, 2}},                       // Greek: Α and α one letter
+        {{"12", "1x"}, U"1x", {0, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<pm::menu::Item> items(c.labels.size());
+        for (std::size_t i = 0; i < items.size(); ++i) items[i].label = c.labels[i];
+        SCOPED_TRACE(items[0].label);
+        pm::menu::AssignMnemonics(items);
+        std::u32string letters;
+        std::vector<int> at;
+        for (const auto& item : items) {
+            letters += pm::menu::MnemonicOf(item) ? pm::menu::MnemonicOf(item) : U'-';
+            at.push_back(item.mnemonic);
+        }
+        EXPECT_EQ(letters, c.letters);
+        EXPECT_EQ(at, c.at);
+    }
 }
 
 TEST_F(ContextMenu, MnemonicsAreUnderlinedWhenOpenedByKeyboardOrWhileAltIsHeld) {
@@ -633,6 +667,65 @@ TEST_F(ContextMenu, ALettersKeyChoosesItsItemWithOrWithoutAlt) {
     Pump();
     EXPECT_TRUE(IsOpen());
     EXPECT_EQ(Levels(), 1u);
+}
+
+TEST_F(ContextMenu, TheTextAKeyTypesChoosesAnyScriptsLetterAndNeverReachesTheControl) {
+    constexpr USHORT kEdit = 900, kOver = 901, kCat = 902, kZoom = 903;
+    HWND field = WinCreateWindow(client, WC_ENTRYFIELD, "", WS_VISIBLE, 0, 0, kFrameCx, 40, client, HWND_TOP, 20,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(WinAddContextMenuItem(field, kEdit,
+                                      "\xC3\x89"
+                                      "diter"));  // Éditer
+    ASSERT_TRUE(WinAddContextMenuItem(field, kOver,
+                                      "\xC3\x9C"
+                                      "ber"));                                    // Über
+    ASSERT_TRUE(WinAddContextMenuItem(field, kCat, "\xD0\x9A\xD0\xBE\xD1\x82"));  // Кот
+    ASSERT_TRUE(WinAddContextMenuItem(field, kZoom, "~Zoom"));
+    WinSetFocus(HWND_DESKTOP, field);
+    Pump();
+    auto text = [&](const char* utf8) {
+        host::Event e;
+        e.kind = host::Event::TextInput;
+        e.window = HostWindow();
+        e.text = utf8;
+        host::headless::Inject(e);
+    };
+    struct Case {
+        const char* what;
+        unsigned key;       // the key's own character (the unshifted ASCII the host names it by; 0 none)
+        const char* typed;  // the text it types in the layout, nullptr when none comes
+        bool alt;
+        USHORT chosen;
+    };
+    const Case cases[] = {
+        {"É typed with Shift, a key of no ASCII", 0, "\xC3\x89", false, kEdit},
+        {"é, lower case", 0, "\xC3\xA9", false, kEdit},
+        {"ü", 0, "\xC3\xBC", false, kOver},
+        {"к of a Cyrillic layout for К", 0, "\xD0\xBA", false, kCat},
+        {"z with its text", 'z', "z", false, kZoom},
+        {"Z, Shift held", 'z', "Z", false, kZoom},
+        {"z where no text comes: at its release", 'z', nullptr, false, kZoom},
+        {"Alt+z: no text comes", 'z', nullptr, true, kZoom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ownerCommands.clear();
+        WinSendMsg(field, WM_CONTEXTMENU, MPFROM2SHORT(40, 30), MPVOID);
+        Pump();
+        ASSERT_TRUE(IsOpen());
+        InjectKeyPress(0, c.key, c.alt, false);
+        if (c.typed) text(c.typed);
+        InjectKeyPress(0, c.key, c.alt, true);
+        Pump();
+        EXPECT_FALSE(IsOpen());
+        EXPECT_EQ(ownerCommands, (std::vector<OwnerCommand>{{c.chosen, CMDSRC_MENU}}));
+        char got[64] = "";
+        WinQueryWindowText(field, sizeof got, got);
+        EXPECT_STREQ(got, "") << "the letter chose; it typed nothing";
+        pm::CloseContextMenu();
+        Pump();
+    }
+    WinDestroyWindow(field);
 }
 
 // --- the program's own items ----------------------------------------------

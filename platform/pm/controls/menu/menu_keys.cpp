@@ -55,11 +55,28 @@ void OnKey(MPARAM mp1, MPARAM mp2) {
         ShowMnemonics(*s, !(flags & KC_KEYUP) || s->byKeyboard);
         return;
     }
-    if (flags & KC_KEYUP) return;
+    // A letter chooses by the text its key types in the layout in use (any
+    // script, either case), so that the text is the menu's and does not
+    // reach the control.  With Alt held no text comes, and the key's own
+    // letter chooses at once; a key whose text never comes (no text input)
+    // chooses when it is let go.
     Level& level = Deepest(*s);
-    // A letter's key (not the text it types, which comes too): its item.
-    if (!(flags & (KC_VIRTUALKEY | KC_CHAR | KC_CTRL))) {
-        ChooseByMnemonic(*s, level, SHORT1FROMMP(mp2));
+    const bool keyOnly = !(flags & (KC_VIRTUALKEY | KC_CHAR | KC_CTRL));
+    if (flags & KC_KEYUP) {
+        if (keyOnly && s->keyAwaitingText && SHORT1FROMMP(mp2) == s->keyAwaitingText) {
+            s->keyAwaitingText = 0;
+            ChooseByMnemonic(*s, level, SHORT1FROMMP(mp2));
+        }
+        return;
+    }
+    if ((flags & KC_CHAR) && !(flags & KC_VIRTUALKEY)) {
+        s->keyAwaitingText = 0;
+        ChooseByMnemonic(*s, level, std::uint32_t(LONGFROMMP(mp2)));
+        return;
+    }
+    if (keyOnly) {
+        if (flags & KC_ALT) ChooseByMnemonic(*s, level, SHORT1FROMMP(mp2));
+        else s->keyAwaitingText = SHORT1FROMMP(mp2);
         return;
     }
     if (!(flags & KC_VIRTUALKEY)) return;

@@ -6,6 +6,7 @@
 
 #include "platform/pm/controls/menu/menu_state.h"
 #include "platform/pm/core/look.h"
+#include "platform/text/cluster.h"
 
 namespace pm::menu {
 
@@ -70,7 +71,7 @@ void DrawItem(gpi::PS& ps, const Level& level, std::size_t i, const Metrics& m, 
         // The line under the letter, just below the baseline, as thick as the outline.
         const std::size_t at = std::size_t(item.mnemonic);
         const LONG left = x + gpi::TextWidth(m.font, item.label.substr(0, at));
-        const LONG right = left + gpi::TextWidth(m.font, item.label.substr(at, 1));
+        const LONG right = left + gpi::TextWidth(m.font, item.label.substr(at, text::NextCluster(item.label, at) - at));
         const LONG top = baseline - std::max(1, info.descender / 3);
         gpi::FillRect(ps, RECTL{left, top - m.border, right, top}, text);
     }

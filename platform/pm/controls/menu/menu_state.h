@@ -46,6 +46,7 @@ struct Session {
     bool byKeyboard = false;                     // opened from the keyboard
     bool showMnemonics = false;                  // the mnemonics are underlined (by keyboard, or Alt held)
     bool closing = false;                        // being taken down
+    unsigned keyAwaitingText = 0;  // a letter's key, pressed: its text chooses, or its release if none comes
 };
 
 // menu_access.cpp: what assistive technology hears of a level.
@@ -88,11 +89,11 @@ void Paint(HWND hwnd, const Level& level, const Metrics& m, bool mnemonics);
 // menu_mnemonics.cpp: the letters that choose items.
 // Gives each item of the tree its letter ("~" in a label names its own and is taken out).
 void AssignMnemonics(std::vector<Item>& items);
-// The item's letter, folded to lower case; 0 for none.
-char MnemonicOf(const Item& item);
-// A letter key on a level: its item chosen (a letter two items share moves
-// between them); false when no item has it.
-bool ChooseByMnemonic(Session& s, Level& level, unsigned character);
+// The item's letter (a code point), folded to lower case; 0 for none.
+std::uint32_t MnemonicOf(const Item& item);
+// A letter typed on a level, either case: its item chosen (a letter two
+// items share moves between them); false when no item has it.
+bool ChooseByMnemonic(Session& s, Level& level, std::uint32_t character);
 // Underlines the mnemonics of every open level, or stops.
 void ShowMnemonics(Session& s, bool show);
 
