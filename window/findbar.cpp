@@ -17,14 +17,15 @@ static BOOL fFindBarOpen = FALSE;
 // the gaps are pixels at the window's scale, which the desktop may set apart
 // from the font's dpi.
 struct FINDBARSIZES {
-    LONG cyBar;       // the bar, from the input line to the pane
-    LONG cyControl;   // each control's height
-    LONG cxGap;       // between two controls, and at the bar's ends
-    LONG cxText;      // the entry field
-    LONG cxPrevious;  // "Previous"
-    LONG cxNext;      // "Next"
-    LONG cxCount;     // "3 of 17"
-    LONG cxClose;     // "×"
+    LONG cyBar;        // the bar, from the input line to the pane
+    LONG cyControl;    // each control's height
+    LONG cxGap;        // between two controls, and at the bar's ends
+    LONG cxText;       // the entry field, where the window is wide enough
+    LONG cxTextLeast;  // the entry field in a narrow window
+    LONG cxPrevious;   // "Previous"
+    LONG cxNext;       // "Next"
+    LONG cxCount;      // "3 of 17"
+    LONG cxClose;      // "×"
 };
 
 static void QueryFindBarSizes(HWND hwndClient, FINDBARSIZES* psz) {
@@ -41,6 +42,7 @@ static void QueryFindBarSizes(HWND hwndClient, FINDBARSIZES* psz) {
     psz->cyBar = psz->cyControl + ScaledPixels(8, lScale);
     psz->cxGap = ScaledPixels(5, lScale);
     psz->cxText = 13 * em + cxPad;
+    psz->cxTextLeast = 4 * em + cxPad;
     psz->cxPrevious = 5 * em + cxPad;
     psz->cxNext = 3 * em + cxPad;
     psz->cxCount = 8 * em;
@@ -64,8 +66,12 @@ void LayoutFindBar(HWND hwndClient, LONG y, LONG cx) {
     FINDBARSIZES sz;
     QueryFindBarSizes(hwndClient, &sz);
     LONG yControl = y + (sz.cyBar - sz.cyControl) / 2;
+    // In a narrow window the field gives up room first, so that the count stays whole.
+    LONG cxRest = 6 * sz.cxGap + sz.cxPrevious + sz.cxNext + sz.cxCount + sz.cxClose;
+    LONG cxText = cx - cxRest < sz.cxText ? cx - cxRest : sz.cxText;
+    if (cxText < sz.cxTextLeast) cxText = sz.cxTextLeast;
     LONG x = sz.cxGap;
-    PlaceControl(hwndClient, ID_FINDTEXT, &x, yControl, sz.cxText, sz.cyControl, sz.cxGap);
+    PlaceControl(hwndClient, ID_FINDTEXT, &x, yControl, cxText, sz.cyControl, sz.cxGap);
     PlaceControl(hwndClient, ID_FINDPREVIOUS, &x, yControl, sz.cxPrevious, sz.cyControl, sz.cxGap);
     PlaceControl(hwndClient, ID_FINDNEXT, &x, yControl, sz.cxNext, sz.cyControl, sz.cxGap);
     PlaceControl(hwndClient, ID_FINDCOUNT, &x, yControl, sz.cxCount, sz.cyControl, sz.cxGap);

@@ -115,6 +115,8 @@ public:
 
 TEST_F(Look, TheFindBarAndTheGapBetweenTheControlsFollowTheScaleLive) {
     Open();
+    // A narrow window, where at scale 2 the field has to give up room to the rest.
+    WinSetWindowPos(hwndFrame, HWND_TOP, 0, 0, 560, 300, SWP_SIZE);
     Press(0, 'f', true, true);
     ASSERT_TRUE(WinIsWindowVisible(Bar(ID_FINDTEXT)));
     const LONG em = Place(hwndInput).cy;  // the input line is one em high: the text's, at 96 dpi throughout
@@ -134,6 +136,10 @@ TEST_F(Look, TheFindBarAndTheGapBetweenTheControlsFollowTheScaleLive) {
         EXPECT_EQ(field.x, At(5, c.scale)) << "the gap at the bar's end";
         EXPECT_EQ(next.cx, 3 * em + At(16, c.scale)) << "room beside the label";
         EXPECT_EQ(field.y, em + c.line + At(4, c.scale));
+        const SWP count = Place(Bar(ID_FINDCOUNT)), close = Place(Bar(ID_FINDCLOSE));
+        EXPECT_LE(count.x + count.cx, close.x) << "the count is not covered by the close button";
+        EXPECT_EQ(Place(hwndClient).cx - close.x - close.cx, field.x) << "the close button at the bar's end";
+        EXPECT_LE(field.cx, 13 * em + At(16, c.scale));
         EXPECT_EQ(pane.y, em + c.line + em + 2 * At(8, c.scale)) << "the bar's height";
 
         // By the pixels: left of the field, from the input line's top to the
