@@ -66,7 +66,8 @@ void LayoutFindBar(HWND hwndClient, LONG y, LONG cx) {
     FINDBARSIZES sz;
     QueryFindBarSizes(hwndClient, &sz);
     LONG yControl = y + (sz.cyBar - sz.cyControl) / 2;
-    // In a narrow window the field gives up room first, so that the count stays whole.
+    // In a narrow window the field gives up room first, so that the count
+    // stays whole, and then the count, so that the close button covers none of it.
     LONG cxRest = 6 * sz.cxGap + sz.cxPrevious + sz.cxNext + sz.cxCount + sz.cxClose;
     LONG cxText = cx - cxRest < sz.cxText ? cx - cxRest : sz.cxText;
     if (cxText < sz.cxTextLeast) cxText = sz.cxTextLeast;
@@ -74,8 +75,9 @@ void LayoutFindBar(HWND hwndClient, LONG y, LONG cx) {
     PlaceControl(hwndClient, ID_FINDTEXT, &x, yControl, cxText, sz.cyControl, sz.cxGap);
     PlaceControl(hwndClient, ID_FINDPREVIOUS, &x, yControl, sz.cxPrevious, sz.cyControl, sz.cxGap);
     PlaceControl(hwndClient, ID_FINDNEXT, &x, yControl, sz.cxNext, sz.cyControl, sz.cxGap);
-    PlaceControl(hwndClient, ID_FINDCOUNT, &x, yControl, sz.cxCount, sz.cyControl, sz.cxGap);
     LONG xClose = cx - sz.cxGap - sz.cxClose;
+    LONG cxCount = xClose - sz.cxGap - x < sz.cxCount ? xClose - sz.cxGap - x : sz.cxCount;
+    PlaceControl(hwndClient, ID_FINDCOUNT, &x, yControl, cxCount > 0 ? cxCount : 0, sz.cyControl, sz.cxGap);
     PlaceControl(hwndClient, ID_FINDCLOSE, &xClose, yControl, sz.cxClose, sz.cyControl, sz.cxGap);
 }
 

@@ -117,6 +117,7 @@ TEST_F(Look, TheFindBarAndTheGapBetweenTheControlsFollowTheScaleLive) {
     Open();
     // A narrow window, where at scale 2 the field has to give up room to the rest.
     WinSetWindowPos(hwndFrame, HWND_TOP, 0, 0, 560, 300, SWP_SIZE);
+    PumpPending();
     Press(0, 'f', true, true);
     ASSERT_TRUE(WinIsWindowVisible(Bar(ID_FINDTEXT)));
     const LONG em = Place(hwndInput).cy;  // the input line is one em high: the text's, at 96 dpi throughout
@@ -140,6 +141,7 @@ TEST_F(Look, TheFindBarAndTheGapBetweenTheControlsFollowTheScaleLive) {
         EXPECT_LE(count.x + count.cx, close.x) << "the count is not covered by the close button";
         EXPECT_EQ(Place(hwndClient).cx - close.x - close.cx, field.x) << "the close button at the bar's end";
         EXPECT_LE(field.cx, 13 * em + At(16, c.scale));
+        EXPECT_EQ(count.cx, 8 * em) << "whole while the field can give up room";
         EXPECT_EQ(pane.y, em + c.line + em + 2 * At(8, c.scale)) << "the bar's height";
 
         // By the pixels: left of the field, from the input line's top to the
@@ -147,6 +149,13 @@ TEST_F(Look, TheFindBarAndTheGapBetweenTheControlsFollowTheScaleLive) {
         EXPECT_EQ(Run(hwndClient, 1, em, 0, 1), pane.y - em);
         EXPECT_EQ(Run(Bar(ID_FINDNEXT), 0, next.cy / 2, 1, 0), c.line);
     }
+
+    // Narrower than the field's least and the whole count: the count gives way, not to the close button.
+    WinSetWindowPos(hwndFrame, HWND_TOP, 0, 0, 17 * em + 94, 300, SWP_SIZE);  // at scale 1: room for 4 ems of count
+    PumpPending();
+    const SWP count = Place(Bar(ID_FINDCOUNT)), close = Place(Bar(ID_FINDCLOSE));
+    EXPECT_LT(count.cx, 8 * em);
+    EXPECT_LE(count.x + count.cx, close.x);
 }
 
 TEST_F(Look, TheAskpassDialogsMarginsAndGapsFollowTheScale) {
