@@ -6,6 +6,7 @@
 // stored colours winning.  Read back from the pixels the host was given.
 #include <stdlib.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/pm/core/window.h"
@@ -32,7 +33,7 @@ void SetScale(double scale) {
 }
 
 // Pixels at scale 1 at this scale, rounded as the program rounds them.
-LONG At(LONG pixels, double scale) { return LONG(pixels * scale + 0.5); }
+LONG At(LONG pixels, double scale) { return LONG(std::lround(double(pixels) * scale)); }
 
 class Look : public Console {
 protected:
