@@ -30,6 +30,7 @@ enum class Role : std::uint8_t {
     Menu,
     MenuItem,
     CheckMenuItem,
+    RadioMenuItem,  // one of a set of choices
     Panel,
 };
 

@@ -5,8 +5,8 @@
   atspi_probe.py listen APP    prints one JSON line per text or caret event of
                                APP, after a line "listening", until killed
   atspi_probe.py press APP NAME  does the first action of APP's push button
-                               NAME, as a screen reader's user would; prints
-                               what doAction answered
+                               or menu item NAME, as a screen reader's user
+                               would; prints what doAction answered
 
 Runs under Debian's own python3, which has the introspection bindings."""
 
@@ -59,11 +59,14 @@ def tree(name):
     print(json.dumps(node(app) if app is not None else None))
 
 
-def find(obj, role, name):
-    if obj.getRoleName() == role and obj.name == name:
+PRESSABLE = ("push button", "menu item", "check menu item", "radio menu item")
+
+
+def find(obj, roles, name):
+    if obj.getRoleName() in roles and obj.name == name:
         return obj
     for i in range(obj.childCount):
-        found = find(obj.getChildAtIndex(i), role, name)
+        found = find(obj.getChildAtIndex(i), roles, name)
         if found is not None:
             return found
     return None
@@ -71,7 +74,7 @@ def find(obj, role, name):
 
 def press(name, button):
     app = app_named(name)
-    target = find(app, "push button", button) if app is not None else None
+    target = find(app, PRESSABLE, button) if app is not None else None
     print(json.dumps(target.queryAction().doAction(0) if target is not None else None))
 
 

@@ -135,6 +135,20 @@ class AccessibilityBus(x11.X11TestCase):
     def child(frame, name):
         return next((c for c in frame["children"] if c["name"] == name), None)
 
+    @staticmethod
+    def menus(tree):
+        """The open menu's levels, the menu first."""
+        frame = AccessibilityBus.frame_of(tree)
+        return [c for c in frame["children"] if c["role"] == "popup menu"] if frame else []
+
+    @staticmethod
+    def item(menu, name):
+        return next((i for i in menu["children"] if i["name"] == name), None)
+
+    @staticmethod
+    def focused_items(tree):
+        return [i for m in AccessibilityBus.menus(tree) for i in m["children"] if "focused" in i["states"]]
+
 
 class AccessibilityTest(AccessibilityBus):
 
@@ -218,22 +232,66 @@ class AccessibilityTest(AccessibilityBus):
         self.tree_when(lambda t: self.child(self.frame_of(t), "Input") is not None, "the window on the bus")
         self.focus(window)
         self.key("shift+F10")
-
-        def menu(tree):
-            frame = self.frame_of(tree)
-            return next((c for c in frame["children"] if c["role"] == "popup menu"), None) if frame else None
-        tree = self.tree_when(lambda t: menu(t) and menu(t)["children"] and
-                              all("showing" in item["states"] for item in menu(t)["children"]), "the menu on the bus")
-        items = menu(tree)["children"]
+        tree = self.tree_when(lambda t: self.menus(t) and self.menus(t)[0]["children"] and
+                              all("showing" in item["states"] for item in self.menus(t)[0]["children"]),
+                              "the menu on the bus")
+        menu = self.menus(tree)[0]
+        items = menu["children"]
         self.assertTrue(all(item["role"] in ("menu item", "check menu item") for item in items), items)
-        names = [item["name"] for item in items]
-        self.assertIn("Paste", names)
-        self.assertTrue(all("showing" in item["states"] for item in items))
+        self.assertIn("Paste", [item["name"] for item in items])
+        for item in items:
+            self.assertTrue({"showing", "selectable"} <= set(item["states"]), item)
+            self.assertEqual(item["actions"], ["click"], item)
+        # Settings are check items whether they are on or off.
+        sent, notify = self.item(menu, "Show sent lines"), self.item(menu, "Notify when done")
+        self.assertEqual((sent["role"], notify["role"]), ("check menu item", "check menu item"))
+        self.assertIn("checkable", sent["states"])
+        self.assertNotIn("checked", sent["states"])
+        self.assertIn("checked", notify["states"])
+        self.assertEqual(self.item(menu, "Copy")["role"], "menu item")
+
         self.key("Down")
-        self.tree_when(lambda t: menu(t) and any("focused" in i["states"] for i in menu(t)["children"]),
-                       "a focused item")
+        tree = self.tree_when(lambda t: len(self.focused_items(t)) == 1, "one focused item")
+        menu, (focused,) = self.menus(tree)[0], self.focused_items(tree)
+        self.assertIn("selected", focused["states"])
+        # A magnifier follows the item: it is inside its menu, on the screen.
+        mx, my, mw, mh = menu["extents"]
+        ix, iy, iw, ih = focused["extents"]
+        self.assertTrue(mw > 0 and mh > 0 and iw > 0 and ih > 0, (menu["extents"], focused["extents"]))
+        self.assertTrue(mx <= ix and ix + iw <= mx + mw and my <= iy and iy + ih <= my + mh,
+                        (menu["extents"], focused["extents"]))
+
+        # Clicked through the bus, a submenu opener opens its submenu on the
+        # current choice, focused; the choices are radio items.
+        self.assertTrue(self.press("Size"))
+
+        def focused_in_submenu(tree):
+            menus = self.menus(tree)
+            return len(menus) == 2 and any("focused" in i["states"] for i in menus[1]["children"])
+        tree = self.tree_when(focused_in_submenu, "the submenu, an item focused")
+        sizes = self.menus(tree)[1]["children"]
+        self.assertTrue(all(i["role"] == "radio menu item" and "checkable" in i["states"] for i in sizes), sizes)
+        (current,) = [i for i in sizes if "checked" in i["states"]]
+        self.assertEqual([i["name"] for i in self.focused_items(tree)], [current["name"]])
         self.key("Escape")
-        self.tree_when(lambda t: self.frame_of(t) and menu(t) is None, "the menu gone from the bus")
+        self.tree_when(lambda t: len(self.menus(t)) == 1 and [i["name"] for i in self.focused_items(t)] == ["Size"],
+                       "the submenu closed, the focus back on its opener")
+
+        # A setting clicked through the bus is set, the menu closes, and the
+        # item says so when the menu opens again.
+        self.assertTrue(self.press("Show sent lines"))
+        self.tree_when(lambda t: self.frame_of(t) and not self.menus(t), "the menu gone from the bus")
+        self.key("shift+F10")
+        self.tree_when(lambda t: self.menus(t) and "checked" in (self.item(self.menus(t)[0], "Show sent lines")
+                                                                 or {"states": []})["states"],
+                       "the setting checked in the menu opened again")
+        self.key("Escape")
+        tree = self.tree_when(lambda t: self.frame_of(t) and not self.menus(t), "the menu gone from the bus")
+        self.assertIn("focused", self.child(self.frame_of(tree), "Input")["states"])
+        # Set through the bus as from the keyboard: the line sent shows in the pane.
+        self.type("seen")
+        self.key("Return")
+        self.pane_text_when(window, lambda text: "seen" in text, "the sent line shown in the pane")
 
     def test_the_find_bar_is_an_entry_with_buttons_and_the_input_line_stays_the_console(self):
         program = self.start("echo hello; sleep 300")
@@ -427,6 +485,37 @@ class LateAccessibilityTest(AccessibilityBus):
 
     def test_the_launcher_started_after_the_window(self):
         self.check_found_later(self.start_launcher)
+
+    def test_a_menu_open_when_the_launcher_starts_is_there_with_its_focus(self):
+        program = self.start("sleep 300")
+        window = self.window_of(program)
+        self.focus(window)
+        # The menu and its "Size" submenu ("i" its letter) open, on the
+        # size after the current one.
+        self.key("shift+F10")
+        self.key("i")
+        x11.wait_for(lambda: len(self.run_tool("xdotool", "search", "--onlyvisible", "--pid", str(program.pid),
+                                                check=False).stdout.split()) == 3, "the menu's and submenu's windows")
+        self.key("Down")
+        self.start_launcher()
+        tree = self.tree_when(lambda t: len(self.menus(t)) == 2 and self.focused_items(t), "the open menu on the bus")
+        menu, submenu = self.menus(tree)
+        sizes = submenu["children"]
+        self.assertTrue(all(i["role"] == "radio menu item" for i in sizes), submenu)
+        (current,) = [n for n, i in enumerate(sizes) if "checked" in i["states"]]
+        self.assertEqual([i["name"] for i in self.focused_items(tree)], [sizes[current + 1]["name"]])
+        self.assertIn("selected", self.item(menu, "Size")["states"])
+        self.assertIn("checked", self.item(menu, "Notify when done")["states"])
+        self.assertNotIn("focused", self.child(self.frame_of(tree), "Input")["states"])
+        # And it goes on from there.
+        self.listen()
+        self.key("Down")
+        x11.wait_for(lambda: any(e["type"] == "object:state-changed:focused" and e["detail1"] == 1
+                                 and e["source"] == sizes[current + 2]["name"] for e in self.events()),
+                     "the next item focused", seen=self.events)
+        self.key("Escape", "Escape")
+        self.tree_when(lambda t: not self.menus(t) and "focused" in self.child(self.frame_of(t), "Input")["states"],
+                       "the menu gone and the focus back on the input line")
 
     def test_a_screen_reader_switched_on_after_the_window(self):
         self.start_launcher(enabled=False, on_display=False)

@@ -131,6 +131,27 @@ class LateScreenReaderTest(Orca, test_access.AccessibilityBus):
         self.start_orca()
         self.line_presented_and_typing_echoed(window, fifo)
 
+    def test_orca_started_while_a_menu_is_open_is_on_its_item(self):
+        self.start_launcher(enabled=False, on_display=False)
+        program = self.start("sleep 300")
+        window = self.window_of(program)
+        self.focus(window)
+        self.key("shift+F10")
+        x11.wait_for(lambda: len(self.run_tool("xdotool", "search", "--onlyvisible", "--pid", str(program.pid),
+                                                check=False).stdout.split()) == 2, "the menu's window")
+        self.key("Down")
+        self.start_orca()
+        # The first item there is (Copy is greyed with nothing selected).
+        x11.wait_for(lambda: re.search(r"locusOfFocus(: | from .* to )\[menu item \| (Copy|Paste)\]",
+                                       self.orca_text()),
+                     "Orca's focus on the menu's item",
+                     seen=lambda: "\n".join(line for line in self.orca_text().splitlines() if "locusOfFocus" in line))
+        self.key("Down")
+        x11.wait_for(lambda: re.search(r"locusOfFocus(: | from .* to )\[menu item \| (Paste|Select all)\]",
+                                       self.orca_text()),
+                     "Orca's focus on the next item",
+                     seen=lambda: "\n".join(line for line in self.orca_text().splitlines() if "locusOfFocus" in line))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -39,6 +39,7 @@ AtkRole AtkRoleOf(Role role) {
     case Role::Menu: return ATK_ROLE_POPUP_MENU;
     case Role::MenuItem: return ATK_ROLE_MENU_ITEM;
     case Role::CheckMenuItem: return ATK_ROLE_CHECK_MENU_ITEM;
+    case Role::RadioMenuItem: return ATK_ROLE_RADIO_MENU_ITEM;
     case Role::Panel: return ATK_ROLE_PANEL;
     }
     return ATK_ROLE_UNKNOWN;
@@ -194,7 +195,8 @@ GType EditableType() {
     return type;
 }
 
-// A push button's one action: a click, done by the window thread.
+// A push button's or a menu item's one action: a click, done by the
+// window thread.
 constexpr const char* kClick = "click";
 
 gboolean DoAction(AtkAction* action, gint index) {
@@ -203,7 +205,11 @@ gboolean DoAction(AtkAction* action, gint index) {
 }
 gint ActionCount(AtkAction*) { return 1; }
 const gchar* ActionName(AtkAction*, gint index) { return index == 0 ? kClick : nullptr; }
-const gchar* ActionDescription(AtkAction*, gint index) { return index == 0 ? "Clicks the button" : nullptr; }
+const gchar* ActionDescription(AtkAction* action, gint index) {
+    if (index != 0) return nullptr;
+    Node* n = NodeOf(ATK_OBJECT(action));
+    return n && n->role == Role::PushButton ? "Clicks the button" : "Chooses the item";
+}
 const gchar* ActionKeys(AtkAction*, gint) { return nullptr; }
 
 void ActionInterfaceInit(gpointer iface, gpointer) {
@@ -241,7 +247,10 @@ AtkObject* MakeObject(Role role, bool editable) {
     case Role::Terminal:
     case Role::Text:
     case Role::Entry: type = editable ? EditableType() : TextType(); break;
-    case Role::PushButton: type = ButtonType(); break;
+    case Role::PushButton:
+    case Role::MenuItem:
+    case Role::CheckMenuItem:
+    case Role::RadioMenuItem: type = ButtonType(); break;
     default: break;
     }
     auto* object = ATK_OBJECT(g_object_new(type, nullptr));

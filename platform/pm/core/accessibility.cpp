@@ -7,6 +7,7 @@
 // A console's input line (an entry field beside a read-only multi-line
 // edit under one parent) is a terminal that speaks its pane's output: see
 // docs/architecture.md, "Accessibility".
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -21,9 +22,13 @@ namespace pm {
 
 namespace {
 
-std::set<HWND> reported;            // windows the bridge knows
-std::map<HWND, HWND> lineOf;        // a console's pane -> its input line
-std::map<HWND, std::string> names;  // the names told, by window
+std::set<HWND> reported;             // windows the bridge knows
+std::map<HWND, HWND> lineOf;         // a console's pane -> its input line
+std::map<HWND, std::string> names;   // the names told, by window
+std::vector<void (*)()> announcers;  // report what is no window, after a late start
+
+constexpr std::uintptr_t kItemMark = std::uintptr_t(1) << 62;  // above every window's handle
+constexpr int kItemIndexBits = 20;
 
 bool IsClass(const Window* w, PCSZ name) { return w->cls && w->cls->name == name; }
 
@@ -98,17 +103,23 @@ std::uint32_t StatesOf(const Window* w) {
 }
 
 bool Geometry(a11y::Id id, long offset, a11y::Box* box) {
-    Window* w = Find(HWND(id));
-    Window* top = w ? TopLevel(w) : nullptr;
-    if (!w || !top) return false;
-    const POINTL origin = OriginInTopLevel(w);
+    HWND hwnd = HWND(id);
+    ULONG item = 0;
+    const bool isItem = AccessItemOf(id, &hwnd, &item);
+    Window* w = Find(hwnd);
+    // Frame coordinates, so that a pop-up (a menu) is placed on the screen
+    // by the frame it stands over.
+    Window* frame = w ? FrameOfWindow(w) : nullptr;
+    if (!w || !frame) return false;
+    const POINTL origin = OriginInFrame(w);
     // Window coordinates of what is asked about, bottom-left origin.
     RECTL r{0, 0, w->cx, w->cy};
-    if (offset >= 0 && !LONGFROMMR(WinSendMsg(w->hwnd, WM_ACCESSCHARBOX, MPFROMLONG(offset), MPFROMP(&r))))
+    if (isItem && !LONGFROMMR(WinSendMsg(w->hwnd, WM_ACCESSITEMBOX, MPFROMLONG(item), MPFROMP(&r)))) return false;
+    if (!isItem && offset >= 0 && !LONGFROMMR(WinSendMsg(w->hwnd, WM_ACCESSCHARBOX, MPFROMLONG(offset), MPFROMP(&r))))
         return false;
     const int screenHeight = Host().ScreenHeight();
-    box->x = int(top->x + origin.x + r.xLeft);
-    box->y = int(screenHeight - (top->y + origin.y + r.yTop));
+    box->x = int(frame->x + origin.x + r.xLeft);
+    box->y = int(screenHeight - (frame->y + origin.y + r.yTop));
     box->cx = int(r.xRight - r.xLeft);
     box->cy = int(r.yTop - r.yBottom);
     return true;
@@ -116,10 +127,10 @@ bool Geometry(a11y::Id id, long offset, a11y::Box* box) {
 
 long OffsetAt(a11y::Id id, int x, int y) {
     Window* w = Find(HWND(id));
-    Window* top = w ? TopLevel(w) : nullptr;
-    if (!w || !top) return -1;
-    const POINTL origin = OriginInTopLevel(w);
-    POINTL p{x - top->x - origin.x, Host().ScreenHeight() - y - top->y - origin.y};
+    Window* frame = w ? FrameOfWindow(w) : nullptr;
+    if (!w || !frame) return -1;
+    const POINTL origin = OriginInFrame(w);
+    POINTL p{x - frame->x - origin.x, Host().ScreenHeight() - y - frame->y - origin.y};
     return LONGFROMMR(WinSendMsg(w->hwnd, WM_ACCESSOFFSETAT, MPFROMP(&p), MPVOID));
 }
 
@@ -127,9 +138,16 @@ void Wake() { Host().WakeUp(); }
 unsigned long Clock() { return Now(); }
 
 // A press through the bus is a click, posted to the button as the keyboard
-// would click it, so it goes the way of every other message.
+// would click it (to a menu for its item), so it goes the way of every
+// other message.
 void Press(a11y::Id id) {
-    Window* w = Find(HWND(id));
+    HWND hwnd = HWND(id);
+    ULONG item = 0;
+    if (AccessItemOf(id, &hwnd, &item)) {
+        if (Find(hwnd)) WinPostMsg(hwnd, WM_ACCESSPRESS, MPFROMLONG(item), MPVOID);
+        return;
+    }
+    Window* w = Find(hwnd);
     if (w && IsClass(w, WC_BUTTON) && !(w->style & WS_DISABLED)) WinPostMsg(w->hwnd, BM_CLICK, MPVOID, MPVOID);
 }
 
@@ -170,9 +188,27 @@ void AnnounceAll() {
         a11y::SetActiveFrame(active->hwnd, true);
         AccessFocusAfterActivation(active);
     }
+    // Last: an open menu holds the focus, and tells it on its item.
+    for (void (*announce)() : announcers) announce();
 }
 
 }  // namespace
+
+std::uintptr_t AccessItemId(HWND hwnd, ULONG index) {
+    return kItemMark | (std::uintptr_t(hwnd) << kItemIndexBits) |
+           (std::uintptr_t(index) & ((std::uintptr_t(1) << kItemIndexBits) - 1));
+}
+
+bool AccessItemOf(std::uintptr_t id, HWND* hwnd, ULONG* index) {
+    if (!(id & kItemMark)) return false;
+    *hwnd = HWND((id & ~kItemMark) >> kItemIndexBits);
+    *index = ULONG(id & ((std::uintptr_t(1) << kItemIndexBits) - 1));
+    return true;
+}
+
+void AddAccessAnnouncer(void (*announce)()) {
+    if (std::find(announcers.begin(), announcers.end(), announce) == announcers.end()) announcers.push_back(announce);
+}
 
 void StartAccessibility() {
     a11y::Hooks hooks;

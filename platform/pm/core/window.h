@@ -29,9 +29,10 @@ struct WindowClass {
 
 // An item the program added to a text control's context menu.
 struct ProgramMenuItem {
-    USHORT id = 0;     // what WM_COMMAND carries to the owner
-    std::string text;  // its label
-    USHORT attrs = 0;  // MIA_ flags
+    USHORT id = 0;           // what WM_COMMAND carries to the owner
+    std::string text;        // its label
+    USHORT attrs = 0;        // MIA_ flags
+    bool checkable = false;  // its check mark has been set or cleared: a check item
 };
 
 struct Window {
@@ -163,6 +164,20 @@ constexpr ULONG WM_ACCESSOFFSETAT = 0x0F02;
 // WM_ACCESSREPORT: report the whole text and caret anew (assistive
 // technology came after the control did).
 constexpr ULONG WM_ACCESSREPORT = 0x0F03;
+// To a window with items of its own (a menu): WM_ACCESSITEMBOX, mp1 an
+// item's index, mp2 a RECTL* that gets its rectangle in window coordinates,
+// TRUE when there is such an item; WM_ACCESSPRESS (posted), mp1 an item's
+// index: do what a click on it does.
+constexpr ULONG WM_ACCESSITEMBOX = 0x0F04;
+constexpr ULONG WM_ACCESSPRESS = 0x0F05;
+// Items are no windows: assistive technology knows each by an id of its
+// own, apart from every window handle, made from its window and index.
+std::uintptr_t AccessItemId(HWND hwnd, ULONG index);
+// The window and index an item's id was made from; false for a window's id.
+bool AccessItemOf(std::uintptr_t id, HWND* hwnd, ULONG* index);
+// Called when assistive technology starts after the windows did, once they
+// are reported: for a control whose items are no windows (the open menu).
+void AddAccessAnnouncer(void (*announce)());
 
 // Queued to a frame and taken by its focus window, in order with the keys:
 // the input method's text being composed (not typed yet) is now Preedit()

@@ -50,6 +50,7 @@ std::vector<Item> FamilyItems(const std::string& current) {
             Item item;
             item.label = family;
             item.checked = SameFamily(family, current);
+            item.oneOfSet = true;
             currentListed = currentListed || item.checked;
             item.action.kind = Action::Family;
             item.action.family = family;
@@ -72,6 +73,7 @@ std::vector<Item> FamilyItems(const std::string& current) {
         Item item;
         item.label = current;
         item.checked = true;
+        item.oneOfSet = true;
         item.action.kind = Action::Family;
         item.action.family = current;
         if (!items.empty()) items.insert(items.begin(), Separator());
@@ -86,6 +88,7 @@ std::vector<Item> SizeItems(int current) {
         Item item;
         item.label = std::to_string(points);
         item.checked = points == current;
+        item.oneOfSet = true;
         item.action.kind = Action::Size;
         item.action.points = points;
         items.push_back(std::move(item));
@@ -99,6 +102,7 @@ std::vector<Item> ColourItems(Action::Kind kind, gpi::Colour current) {
         Item item;
         item.label = c.name;
         item.checked = c.colour == current;
+        item.oneOfSet = true;
         item.hasSwatch = true;
         item.swatch = c.colour;
         item.action.kind = kind;
@@ -123,6 +127,7 @@ void AddProgramItems(HWND control, std::vector<Item>& items) {
         item.label = added.text;
         item.enabled = !(added.attrs & MIA_DISABLED);
         item.checked = (added.attrs & MIA_CHECKED) != 0;
+        item.checkable = added.checkable;
         item.action.kind = Action::Program;
         item.action.command = added.id;
         items.push_back(std::move(item));

@@ -24,6 +24,8 @@ struct Item {
     bool separator = false;     // a line between groups; never highlighted or chosen
     bool enabled = true;        // false: shown grey, cannot be chosen
     bool checked = false;       // the control's current setting: shown with a check mark
+    bool checkable = false;     // turns a setting on or off (a check item), checked or not
+    bool oneOfSet = false;      // one of a set of choices, the checked one current (a font, a size, a colour)
     bool hasSwatch = false;     // a colour square stands before the label
     int mnemonic = -1;          // where in label the letter that chooses it stands, -1 none (AssignMnemonics)
     gpi::Colour swatch = 0;     // its colour

@@ -24,7 +24,7 @@ using namespace pm;
 BOOL WinAddContextMenuItem(HWND hwndControl, USHORT idItem, PCSZ pszText) {
     Window* w = Find(hwndControl);
     if (!IsTextControl(w) || FindItem(*w, idItem)) return FALSE;
-    w->menuItems.push_back(ProgramMenuItem{idItem, pszText ? pszText : "", 0});
+    w->menuItems.push_back(ProgramMenuItem{idItem, pszText ? pszText : "", 0, false});
     return TRUE;
 }
 
@@ -33,5 +33,6 @@ BOOL WinSetContextMenuItemAttr(HWND hwndControl, USHORT idItem, USHORT fsMask, U
     ProgramMenuItem* item = IsTextControl(w) ? FindItem(*w, idItem) : nullptr;
     if (!item) return FALSE;
     item->attrs = USHORT((item->attrs & ~fsMask) | (fsAttr & fsMask));
+    if (fsMask & MIA_CHECKED) item->checkable = true;
     return TRUE;
 }

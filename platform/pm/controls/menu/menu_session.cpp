@@ -85,6 +85,7 @@ void CloseBelow(Session& s, int depth) {
         if (level.opened >= 0) {
             int opener = level.opened;
             level.opened = -1;
+            ReportHighlight(level, opener);
             WinInvalidateRect(level.hwnd, &level.layout.items[std::size_t(opener)], FALSE);
         }
     }
@@ -106,6 +107,7 @@ void OpenSubmenu(Session& s, Level& level, int item, bool highlight) {
                             child->layout.cy, s.area, s.metrics);
     SetHighlight(level, item);
     level.opened = item;
+    ReportHighlight(level, -1);
     level.pending = -1;
     WinStopTimer(0, level.hwnd, kHoverTimer);
     if (!CreateLevelWindow(s, *child, at)) return;

@@ -51,8 +51,11 @@ struct Session {
 
 // menu_access.cpp: what assistive technology hears of a level.
 void ReportLevel(const Session& s, const Level& level);
-void ReportHighlight(const Level& level, int was);  // after its highlight moved from `was`
+void ReportHighlight(const Level& level,
+                     int was);  // after its highlight moved from `was` (or its submenu opened or closed)
 void ForgetLevel(const Level& level);
+void ReportFocus(const Session& s);  // the keys came to the menu: its deepest level's item, or the level
+BOOL ItemBox(const Level& level, ULONG index, RECTL* box);  // an item's rectangle in its window
 
 // The open menu, nullptr when none.
 Session* Current();

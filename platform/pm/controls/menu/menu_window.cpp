@@ -25,6 +25,17 @@ MRESULT OnPaint(HWND hwnd) {
     return MRFROMLONG(0);
 }
 
+// A click on an item through the bus: chosen as Enter chooses the
+// highlighted item (a submenu opener opens its submenu).
+MRESULT OnAccessPress(HWND hwnd, ULONG index) {
+    Session* s = Current();
+    Level* level = LevelOf(hwnd);
+    if (!s || s->closing || !level || !InSession(*s, hwnd) || index >= level->items->size()) return MRFROMLONG(0);
+    SetHighlight(*level, int(index));
+    Choose(*s, *level, int(index));
+    return MRFROMLONG(0);
+}
+
 MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_CREATE:
@@ -60,7 +71,13 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         // the menu, once the window system is done moving the focus.
         if (!LONGFROMMP(mp2) && Current() && !Current()->closing && !IsMenuWindow(HWNDFROMMP(mp1)))
             WinPostMsg(hwnd, WM_MENU_CLOSE, MPFROMLONG(kCloseUnlessFocused), MPVOID);
+        if (LONGFROMMP(mp2) && Current()) ReportFocus(*Current());
         return MRFROMLONG(0);
+    case WM_ACCESSITEMBOX:
+        if (Level* level = LevelOf(hwnd))
+            return MRFROMLONG(ItemBox(*level, ULONG(LONGFROMMP(mp1)), static_cast<RECTL*>(PVOIDFROMMP(mp2))));
+        return MRFROMLONG(FALSE);
+    case WM_ACCESSPRESS: return OnAccessPress(hwnd, ULONG(LONGFROMMP(mp1)));
     case WM_MENU_CLOSE:
         if (Session* s = Current(); s && InSession(*s, hwnd))
             if (LONGFROMMP(mp1) == kCloseNow || !IsMenuWindow(WinQueryFocus(HWND_DESKTOP))) CloseAll();
