@@ -5,6 +5,7 @@
 // bar and gives the focus back to the input line.  Its controls are made
 // the first time it opens and hidden while it is closed.
 #include <cstdio>
+#include <cstring>
 
 #include "window/console.h"
 
@@ -85,6 +86,12 @@ static void MakeControl(HWND hwndClient, PCSZ pszClass, PCSZ pszText, ULONG flSt
     WinCreateWindow(hwndClient, pszClass, pszText, flStyle, 0, 0, 0, 0, hwndClient, HWND_TOP, id, nullptr, nullptr);
 }
 
+// What a screen reader calls a control that shows no words for itself.
+static void NameControl(HWND hwndClient, ULONG id, PCSZ pszName) {
+    WinSetPresParam(WinWindowFromID(hwndClient, id), PP_ACCESSNAME, ULONG(strlen(pszName) + 1),
+                    const_cast<char*>(pszName));
+}
+
 static void MakeFindBar(HWND hwndClient) {
     if (WinWindowFromID(hwndClient, ID_FINDTEXT)) return;
     MakeControl(hwndClient, WC_ENTRYFIELD, "", WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL, ID_FINDTEXT);
@@ -93,6 +100,8 @@ static void MakeFindBar(HWND hwndClient) {
     MakeControl(hwndClient, WC_BUTTON, "Next", BS_PUSHBUTTON | BS_NOPOINTERFOCUS, ID_FINDNEXT);
     MakeControl(hwndClient, WC_STATIC, "", SS_TEXT | DT_LEFT | DT_VCENTER, ID_FINDCOUNT);
     MakeControl(hwndClient, WC_BUTTON, "\xC3\x97", BS_PUSHBUTTON | BS_NOPOINTERFOCUS, ID_FINDCLOSE);
+    NameControl(hwndClient, ID_FINDTEXT, "Find");
+    NameControl(hwndClient, ID_FINDCLOSE, "Close");
 }
 
 static void ShowFindBar(HWND hwndClient, BOOL fShow) {
@@ -116,6 +125,9 @@ MRESULT ShowFindCount(HWND hwndClient) {
     else if (WinQueryWindowTextLength(WinWindowFromID(hwndClient, ID_FINDTEXT)) > 0)
         snprintf(achCount, sizeof achCount, "No matches");
     WinSetWindowText(hwndCount, achCount);
+    // The field says the count too, so a screen reader tells it as the user types.
+    WinSetPresParam(WinWindowFromID(hwndClient, ID_FINDTEXT), PP_ACCESSDESCRIPTION, ULONG(strlen(achCount) + 1),
+                    achCount);
     return MRFROMLONG(0);
 }
 

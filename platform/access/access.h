@@ -104,6 +104,8 @@ void Flush();
 void Add(Id id, Id parent, Role role, std::string_view name, std::uint32_t states);
 void Remove(Id id);
 void SetName(Id id, std::string_view name);
+// What more the object says of itself (empty: nothing).
+void SetDescription(Id id, std::string_view description);
 // What the object is, changed (a frame that runs as a dialog).
 void SetRole(Id id, Role role);
 void SetStates(Id id, std::uint32_t states);

@@ -23,6 +23,7 @@ struct Change {
         Added,        // id, parent, role, text (the name), states
         Removed,      // id
         Named,        // id, text
+        Described,    // id, text (the description)
         RoleIs,       // id, role
         StatesAre,    // id, states
         Inserted,     // id, offset, text (length: its characters)

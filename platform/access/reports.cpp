@@ -599,6 +599,17 @@ void Remove(Id id) {
     Push(std::move(c));
 }
 
+void SetDescription(Id id, std::string_view description) {
+    if (!On()) return;
+    std::lock_guard g(reports.lock);
+    if (!Find(id)) return;
+    Change c;
+    c.kind = Change::Described;
+    c.id = id;
+    c.text = ValidUtf8(description);
+    Push(std::move(c));
+}
+
 void SetName(Id id, std::string_view name) {
     if (!On()) return;
     std::lock_guard g(reports.lock);

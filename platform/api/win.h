@@ -214,6 +214,12 @@
 #define PP_FONTNAMESIZE 3u
 #define PP_HILITEFOREGROUNDCOLOR 4u
 #define PP_HILITEBACKGROUNDCOLOR 5u
+// Ours, for assistive technology (text with its zero, never inherited):
+// what a control is called where its own text or a label before it does
+// not say (a field with no label, a button that shows a sign), and what
+// more it says of the control (a count of what was found).
+#define PP_ACCESSNAME 0x0100u
+#define PP_ACCESSDESCRIPTION 0x0101u
 
 // WinQueryPresParam options: without QPF_NOINHERIT the owners are searched.
 #define QPF_NOINHERIT 0x0001u

@@ -73,6 +73,14 @@ TEST_F(Reports, TreeTextAndCaretInOrderAndInCharacters) {
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_EQ(deleted[0].offset, 0);
     EXPECT_EQ(deleted[0].text, "caf\xC3\xA9\n");
+    // Names and descriptions reach the bus as valid UTF-8 too.
+    a11y::SetName(1, "n\xC3");
+    a11y::SetDescription(2, "1 of \xFF");
+    all = Take();
+    ASSERT_EQ(Of(all, 1, Change::Named).size(), 1u);
+    EXPECT_EQ(Of(all, 1, Change::Named)[0].text, "n\xEF\xBF\xBD");
+    ASSERT_EQ(Of(all, 2, Change::Described).size(), 1u);
+    EXPECT_EQ(Of(all, 2, Change::Described)[0].text, "1 of \xEF\xBF\xBD");
 }
 
 TEST_F(Reports, AConsoleLineSpeaksItsPanesOutputAndAFloodAsItsLastLines) {

@@ -1,6 +1,6 @@
 """A screen reader's view of the accessibility bus, for test_access.
 
-  atspi_probe.py tree APP      prints APP's tree as JSON: role, name, states,
+  atspi_probe.py tree APP      prints APP's tree as JSON: role, name, description, states,
                                text, caret, extents (screen), children
   atspi_probe.py listen APP    prints one JSON line per text or caret event of
                                APP, after a line "listening", until killed
@@ -26,7 +26,7 @@ def app_named(name):
 
 
 def node(obj):
-    out = {"role": obj.getRoleName(), "name": obj.name,
+    out = {"role": obj.getRoleName(), "name": obj.name, "description": obj.description,
            "states": sorted(pyatspi.stateToString(s) for s in obj.getState().getStates())}
     try:
         text = obj.queryText()

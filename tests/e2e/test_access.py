@@ -306,10 +306,25 @@ class AccessibilityTest(AccessibilityBus):
             return [c["role"] for c in frame["children"]] if frame else []
         tree = self.tree_when(lambda t: "push button" in roles(t) and "entry" in roles(t), "the find bar on the bus")
         frame = self.frame_of(tree)
+        # Every control has a name to be called by: the field and the
+        # close button ("×") show no words of their own.
         buttons = [c["name"] for c in frame["children"] if c["role"] == "push button"]
-        self.assertIn("Previous", buttons)
-        self.assertIn("Next", buttons)
+        self.assertEqual(buttons, ["Previous", "Next", "Close"])
+        for button in buttons:
+            self.assertEqual(self.child(frame, button)["actions"], ["click"])
+        field = self.child(frame, "Find")
+        self.assertEqual(field["role"], "entry")
+        self.assertTrue({"editable", "focused", "single line"} <= set(field["states"]), field["states"])
         self.assertIn("label", roles(tree))
+        # What is found is said by the count and by the field itself, which
+        # keeps the focus.
+        self.type("hel")
+        tree = self.tree_when(lambda t: (self.child(self.frame_of(t), "Find") or {}).get("description") == "1 of 1",
+                              "the count in the field's description")
+        self.assertIsNotNone(self.child(self.frame_of(tree), "1 of 1"), "the count's label")
+        self.type("x")
+        self.tree_when(lambda t: (self.child(self.frame_of(t), "Find") or {}).get("description") == "No matches",
+                       "no matches said")
         # Only the input line speaks the pane's output.
         self.assertEqual([c["name"] for c in frame["children"] if c["role"] == "terminal"], ["Output", "Input"])
         self.assertEqual(self.child(frame, "Input")["text"], "hello\n")

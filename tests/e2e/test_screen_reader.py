@@ -114,6 +114,28 @@ class ScreenReaderTest(Orca, test_access.AccessibilityBus):
         self.line_presented_and_typing_echoed(self.window_of(program), fifo)
 
 
+    def test_orca_calls_the_find_field_by_its_name_and_hears_its_count(self):
+        self.start_orca()
+        program = self.start("echo hello; echo help; sleep 300")
+        window = self.window_of(program)
+        self.pane_text_when(window, lambda text: text == "hello\nhelp\n", "the lines in the pane")
+        self.focus(window)
+        self.key("ctrl+shift+f")
+        x11.wait_for(lambda: "SPEECH OUTPUT: 'Find entry.'" in self.orca_text(), "Orca to say the field's name",
+                     seen=lambda: "\n".join(line for line in self.orca_text().splitlines() if "SPEECH" in line))
+        # The count comes as the field's description, which Orca presents
+        # for the object with the focus (with speech off it says nothing
+        # more in its log than that it took the event for that object).
+        self.type("hel")
+
+        def count_taken():
+            return any("object:property-change:accessible-description (0, 0, 1 of 2)" in b
+                       and "name='Find'" in b and "locusOfFocus: [entry | Find]" in b
+                       and "other than the locusOfFocus" not in b and "Old description" not in b
+                       for b in self.blocks())
+        x11.wait_for(count_taken, "Orca to take the count for the focused field", seen=lambda: self.orca_text()[-3000:])
+
+
 @unittest.skipUnless(os.access(ORCA, os.X_OK), "needs orca")
 class LateScreenReaderTest(Orca, test_access.AccessibilityBus):
     """Orca started after the window, with accessibility off until then

@@ -164,6 +164,9 @@ void AtkBridge::AddObject(const Change& c) {
     n->states = c.states;
     n->parent = parent;
     atk_object_set_name(object, c.text.c_str());
+    // The toolkit tells no change of a description first set: an empty one
+    // from the start, so that the first description is told.
+    atk_object_set_description(object, "");
     atk_object_set_parent(object, parent);
     std::vector<AtkObject*>& siblings = parent == Application() ? ApplicationChildren() : NodeOf(parent)->children;
     siblings.push_back(ATK_OBJECT(g_object_ref(object)));
@@ -207,6 +210,7 @@ void AtkBridge::Apply(Change& c) {
     case Change::Added: break;
     case Change::Removed: RemoveObject(object); break;
     case Change::Named: atk_object_set_name(object, c.text.c_str()); break;
+    case Change::Described: atk_object_set_description(object, c.text.c_str()); break;
     case Change::RoleIs: SetRole(object, c.role); break;
     case Change::StatesAre: SetStates(object, c.states); break;
     case Change::Inserted: {

@@ -22,10 +22,11 @@ namespace pm {
 
 namespace {
 
-std::set<HWND> reported;             // windows the bridge knows
-std::map<HWND, HWND> lineOf;         // a console's pane -> its input line
-std::map<HWND, std::string> names;   // the names told, by window
-std::vector<void (*)()> announcers;  // report what is no window, after a late start
+std::set<HWND> reported;                   // windows the bridge knows
+std::map<HWND, HWND> lineOf;               // a console's pane -> its input line
+std::map<HWND, std::string> names;         // the names told, by window
+std::map<HWND, std::string> descriptions;  // the descriptions told, by window (none: empty)
+std::vector<void (*)()> announcers;        // report what is no window, after a late start
 
 constexpr std::uintptr_t kItemMark = std::uintptr_t(1) << 62;  // above every window's handle
 constexpr int kItemIndexBits = 20;
@@ -63,6 +64,33 @@ std::string LabelBefore(const Window* w) {
         else if (c && (c->style & WS_VISIBLE)) label = nullptr;
     }
     return label ? label->text : std::string();
+}
+
+// A text the program gave the window for assistive technology (PP_ACCESSNAME, ...).
+std::string GivenText(const Window* w, ULONG id) {
+    auto it = w->presParams.find(id);
+    if (it == w->presParams.end()) return {};
+    const std::vector<BYTE>& v = it->second;
+    return std::string(v.begin(), std::find(v.begin(), v.end(), BYTE(0)));
+}
+
+// What the window is called: the name the program gave it, else its own
+// text or the label before it.
+std::string NameOf(const Window* w, bool consoleLine) {
+    if (IsClass(w, WC_MLE) && (w->style & MLS_READONLY)) return "Output";
+    if (consoleLine) return "Input";
+    if (std::string given = GivenText(w, PP_ACCESSNAME); !given.empty()) return given;
+    if (IsClass(w, WC_ENTRYFIELD)) return LabelBefore(w);
+    if (IsClass(w, WC_MLE)) return {};
+    return w->text;
+}
+
+void TellDescription(const Window* w) {
+    std::string description = GivenText(w, PP_ACCESSDESCRIPTION);
+    std::string& told = descriptions[w->hwnd];
+    if (told == description) return;
+    told = description;
+    a11y::SetDescription(w->hwnd, description);
 }
 
 HWND ReportedAncestor(const Window* w) {
@@ -224,33 +252,30 @@ void StartAccessibility() {
 void AccessCreated(Window* w) {
     if (!a11y::On() || HiddenInFrame(w)) return;
     a11y::Role role;
-    std::string name;
+    bool line = false;
     if (IsClass(w, WC_FRAME) && w->parent == HWND_DESKTOP) {
         role = IsDialog(w) ? a11y::Role::Dialog : a11y::Role::Frame;
-        name = w->text;
     } else if (IsClass(w, WC_MLE)) {
         role = (w->style & MLS_READONLY) ? a11y::Role::Terminal : a11y::Role::Text;
-        name = (w->style & MLS_READONLY) ? "Output" : "";
     } else if (IsClass(w, WC_ENTRYFIELD)) {
         // The first entry field beside a pane is its console's line; others
         // (a search field) are plain fields.
         const HWND pane = PaneBeside(w);
-        const bool line = pane && !lineOf.count(pane);
+        line = pane && !lineOf.count(pane);
         if (line) lineOf[pane] = w->hwnd;
         role = line ? a11y::Role::Terminal : a11y::Role::Entry;
-        name = line ? "Input" : LabelBefore(w);
     } else if (IsClass(w, WC_BUTTON)) {
         role = a11y::Role::PushButton;
-        name = w->text;
     } else if (IsClass(w, WC_STATIC)) {
         role = a11y::Role::Label;
-        name = w->text;
     } else {
         return;
     }
+    const std::string name = NameOf(w, line);
     reported.insert(w->hwnd);
     names[w->hwnd] = name;
     a11y::Add(w->hwnd, ReportedAncestor(w), role, name, StatesOf(w));
+    TellDescription(w);
     if (IsClass(w, WC_ENTRYFIELD))
         if (HWND pane = PaneBeside(w); pane && reported.count(pane) && lineOf[pane] == w->hwnd)
             a11y::ConsoleOf(w->hwnd, pane);
@@ -259,17 +284,22 @@ void AccessCreated(Window* w) {
 void AccessDestroyed(HWND hwnd) {
     if (!reported.erase(hwnd)) return;
     names.erase(hwnd);
+    descriptions.erase(hwnd);
     a11y::Remove(hwnd);
     for (auto it = lineOf.begin(); it != lineOf.end();)
         it = it->first == hwnd || it->second == hwnd ? lineOf.erase(it) : std::next(it);
 }
 
 void AccessNamed(Window* w) {
-    if (!reported.count(w->hwnd) || !(IsClass(w, WC_FRAME) || IsClass(w, WC_BUTTON) || IsClass(w, WC_STATIC))) return;
+    if (!reported.count(w->hwnd)) return;
+    TellDescription(w);
+    bool line = false;
+    for (const auto& [pane, l] : lineOf) line = line || l == w->hwnd;
+    std::string name = NameOf(w, line);
     std::string& told = names[w->hwnd];
-    if (told == w->text) return;
-    told = w->text;
-    a11y::SetName(w->hwnd, w->text);
+    if (told == name) return;
+    told = name;
+    a11y::SetName(w->hwnd, name);
 }
 
 // States follow the focus, activation and visibility of a window and its

@@ -51,14 +51,16 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, PVOID value) {
     if (!w || (!value && cb)) return FALSE;
     const BYTE* p = static_cast<const BYTE*>(value);
     w->presParams[id] = std::vector<BYTE>(p, p + cb);
-    Changed(hwnd, id);
+    if (id == PP_ACCESSNAME || id == PP_ACCESSDESCRIPTION) AccessNamed(w);
+    else Changed(hwnd, id);
     return TRUE;
 }
 
 BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
     Window* w = Find(hwnd);
     if (!w || !w->presParams.erase(id)) return FALSE;
-    Changed(hwnd, id);
+    if (id == PP_ACCESSNAME || id == PP_ACCESSDESCRIPTION) AccessNamed(w);
+    else Changed(hwnd, id);
     return TRUE;
 }
 
