@@ -304,12 +304,16 @@ class AccessibilityTest(AccessibilityBus):
         def roles(tree):
             frame = self.frame_of(tree)
             return [c["role"] for c in frame["children"]] if frame else []
-        tree = self.tree_when(lambda t: "push button" in roles(t) and "entry" in roles(t), "the find bar on the bus")
-        frame = self.frame_of(tree)
         # Every control has a name to be called by: the field and the
         # close button ("×") show no words of their own.
+        def bar(tree):
+            frame = self.frame_of(tree)
+            buttons = [c["name"] for c in frame["children"] if c["role"] == "push button"] if frame else []
+            field = self.child(frame, "Find") if frame else None
+            return buttons == ["Previous", "Next", "Close"] and field and "focused" in field["states"]
+        tree = self.tree_when(bar, "the find bar on the bus, its field with the focus")
+        frame = self.frame_of(tree)
         buttons = [c["name"] for c in frame["children"] if c["role"] == "push button"]
-        self.assertEqual(buttons, ["Previous", "Next", "Close"])
         for button in buttons:
             self.assertEqual(self.child(frame, button)["actions"], ["click"])
         field = self.child(frame, "Find")
@@ -319,9 +323,9 @@ class AccessibilityTest(AccessibilityBus):
         # What is found is said by the count and by the field itself, which
         # keeps the focus.
         self.type("hel")
-        tree = self.tree_when(lambda t: (self.child(self.frame_of(t), "Find") or {}).get("description") == "1 of 1",
-                              "the count in the field's description")
-        self.assertIsNotNone(self.child(self.frame_of(tree), "1 of 1"), "the count's label")
+        self.tree_when(lambda t: (self.child(self.frame_of(t), "Find") or {}).get("description") == "1 of 1"
+                       and self.child(self.frame_of(t), "1 of 1") is not None,
+                       "the count in its label and in the field's description")
         self.type("x")
         self.tree_when(lambda t: (self.child(self.frame_of(t), "Find") or {}).get("description") == "No matches",
                        "no matches said")
