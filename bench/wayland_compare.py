@@ -9,7 +9,11 @@ For each run, each program in turn (the order rotates):
 and beside the flood, the same file through a pipe to a reader that never
 sleeps.  Each ratio is taken within its run; printed as median [min-max].
 
-    bench/wayland_compare.py [--runs N] [--mervolat build/mervolat]
+    bench/wayland_compare.py [--runs N] [--mervolat build/mervolat] [--baseline OTHER] [--only trickle,...]
+
+--baseline runs another build of mervolat beside them (its ratios to this
+one printed too), so that a change is measured against the tree before it
+in the same run; --only leaves out the measures not named.
 
 Needs sway, swaymsg and foot; as root, sway runs as nobody.
 """
@@ -116,7 +120,12 @@ class Bench:
     def argv(self, program, command):
         if program == "mervolat":
             return [self.args.mervolat, command]
+        if program == "baseline":
+            return [self.args.baseline, command]
         return ["foot", "sh", "-c", command]
+
+    def wanted(self, measure):
+        return not self.args.only or measure in self.args.only.split(",")
 
     def launch(self, program, command):
         """Starts the program on command; returns it and the seconds until sway mapped it."""
@@ -206,44 +215,64 @@ class Bench:
         reader.wait()
         return FLOOD_BYTES / (time.monotonic() - start) / 1e6
 
+    def measure(self, program):
+        got = {}
+        if self.wanted("start") or self.wanted("pss"):
+            got["start"], got["pss"], got["uss"] = self.start_and_idle(program)
+        if self.wanted("trickle"):
+            got["trickle"] = self.trickle(program)
+        if self.wanted("flood"):
+            got["flood"] = self.flood(program)
+        return got
+
     def run(self):
-        programs = ["mervolat", "foot"]
-        figures = {name: [] for name in ("start", "pss", "uss", "trickle", "flood", "pipe")}
-        ratios = {name: [] for name in ("start", "pss", "trickle", "flood_pipe")}
+        programs = ["mervolat", "foot"] + (["baseline"] if self.args.baseline else [])
+        keys = [key for key, measure in (("start", "start"), ("pss", "pss"), ("uss", "pss"), ("trickle", "trickle"),
+                                         ("flood", "flood")) if self.wanted(measure)]
+        figures = {name: [] for name in keys + ["pipe"]}
+        ratios = {}
+        loads = []
         for run in range(self.args.runs):
-            order = programs[run % 2:] + programs[:run % 2]
-            got = {}
-            for program in order:
-                start, pss, uss = self.start_and_idle(program)
-                got[program] = {"start": start, "pss": pss, "uss": uss, "trickle": self.trickle(program),
-                                "flood": self.flood(program)}
-            piped = self.pipe()
+            shift = run % len(programs)
+            order = programs[shift:] + programs[:shift]
+            got = {program: self.measure(program) for program in order}
+            piped = self.pipe() if self.wanted("flood") else None
+            loads.append(os.getloadavg()[0])
             for program in programs:
-                for key in ("start", "pss", "uss", "trickle", "flood"):
+                for key in keys:
                     figures[key].append((program, got[program][key]))
-            figures["pipe"].append(("pipe", piped))
-            mine, theirs = got["mervolat"], got["foot"]
-            ratios["start"].append(mine["start"] / theirs["start"])
-            ratios["pss"].append(mine["pss"] / theirs["pss"])
-            ratios["trickle"].append(mine["trickle"] / max(theirs["trickle"], 1e-3))
-            ratios["flood_pipe"].append(mine["flood"] / piped)
+            if piped:
+                figures["pipe"].append(("pipe", piped))
+            mine = got["mervolat"]
+            for key in keys:
+                for other in programs[1:]:
+                    theirs = max(got[other][key], 1e-3)
+                    ratios.setdefault(f"{key:8} mervolat/{other}", []).append(mine[key] / theirs)
+            if piped:
+                ratios.setdefault("flood    mervolat/pipe", []).append(mine["flood"] / piped)
             log(f"run {run + 1}: " + json.dumps({p: {k: round(v, 4) for k, v in got[p].items()} for p in programs})
-                + f" pipe {piped:.0f} MB/s")
-        print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs, {self.args.runs} runs")
-        for key, unit in (("start", "s"), ("pss", "MiB"), ("uss", "MiB"), ("trickle", "CPU s"), ("flood", "MB/s")):
+                + (f" pipe {piped:.0f} MB/s" if piped else ""))
+        print(f"load average {summary(loads)} on {os.cpu_count()} CPUs, {self.args.runs} runs")
+        units = {"start": "s", "pss": "MiB", "uss": "MiB", "trickle": "CPU s", "flood": "MB/s"}
+        for key in keys:
             for program in programs:
-                print(f"{key:8} {program:9} {summary([v for p, v in figures[key] if p == program])} {unit}")
-        print(f"flood    pipe      {summary([v for _, v in figures['pipe']])} MB/s (a reader that never sleeps)")
-        print(f"start-up mervolat/foot {summary(ratios['start'])}   (goal <= 1)")
-        print(f"idle PSS mervolat/foot {summary(ratios['pss'])}   (goal <= 1)")
-        print(f"trickle  mervolat/foot {summary(ratios['trickle'])}   (goal <= 1)")
-        print(f"flood    mervolat/pipe {summary(ratios['flood_pipe'])}   (goal >= 0.9)")
+                print(f"{key:8} {program:9} {summary([v for p, v in figures[key] if p == program])} {units[key]}")
+        if figures["pipe"]:
+            print(f"flood    pipe      {summary([v for _, v in figures['pipe']])} MB/s (a reader that never sleeps)")
+        goals = {"start": "<= 1", "pss": "<= 1", "trickle": "<= 1", "flood": ">= 0.9"}
+        for name, values in ratios.items():
+            key = name.split()[0]
+            goal = f"   (goal {goals[key]})" if name.endswith("/foot") or name.endswith("/pipe") else ""
+            if key in goals and not (key == "flood" and name.endswith("/foot")):
+                print(f"{name} {summary(values)}{goal}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--mervolat", default=str(Path(__file__).resolve().parents[1] / "build" / "mervolat"))
+    parser.add_argument("--baseline", help="another build of mervolat, measured beside it")
+    parser.add_argument("--only", help="the measures to take, of start, pss, trickle, flood (default: all)")
     bench = Bench(parser.parse_args())
     try:
         bench.run()

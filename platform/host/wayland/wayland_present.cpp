@@ -41,10 +41,20 @@ Area AreaOf(const RECTL& rect, const Frame& frame, const ShmBuffer& buffer) {
 }
 
 bool Empty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
+
+bool Contains(const Area& outer, const Area& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
 }  // namespace
 
 void AddArea(std::vector<Area>& areas, const Area& area) {
     if (Empty(area)) return;
+    // An area within another is copied with it: a scrolling pane's, the
+    // whole pane again each frame, would be copied once per frame it missed.
+    for (const Area& each : areas)
+        if (Contains(each, area)) return;
+    std::erase_if(areas, [&area](const Area& each) { return Contains(area, each); });
     areas.push_back(area);
     if (areas.size() <= kMostAreas) return;
     Area box = areas.front();
@@ -130,11 +140,22 @@ void WaylandDriver::Present(WindowId w, const Frame& frame) {
         // What the buffer missed since it was last drawn into is where the
         // window changed meanwhile: it is taken from the framebuffer as it is
         // now.  A patch's buffer misses nothing the patch does not bring.
+        // What this frame's damage covers is copied with it, just below.
         ShmBuffer& buffer = window->buffers[std::size_t(window->drawing)];
         if (frame.Whole()) {
-            if (buffer.allStale) Copy(buffer, frame, Area{0, 0, buffer.width, buffer.height});
-            else
-                for (const Area& area : buffer.stale) Copy(buffer, frame, area);
+            std::vector<Area> damaged;
+            for (const RECTL& rect : frame.damage) damaged.push_back(AreaOf(rect, frame, buffer));
+            auto covered = [&damaged](const Area& area) {
+                return std::any_of(damaged.begin(), damaged.end(),
+                                   [&area](const Area& each) { return Contains(each, area); });
+            };
+            const Area all{0, 0, buffer.width, buffer.height};
+            if (buffer.allStale) {
+                if (!covered(all)) Copy(buffer, frame, all);
+            } else {
+                for (const Area& area : buffer.stale)
+                    if (!covered(area)) Copy(buffer, frame, area);
+            }
             buffer.allStale = false;
             buffer.stale.clear();
         }
