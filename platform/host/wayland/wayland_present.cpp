@@ -40,6 +40,23 @@ Area AreaOf(const RECTL& rect, const Frame& frame, const ShmBuffer& buffer) {
     return area;
 }
 
+// Opaque ARGB rather than XRGB: a compositor of ours (weston 10 with its
+// software renderer) shows XRGB buffers as white.  Four pixels at a time:
+// the compiler does not vectorise the plain loop (the rows might overlap),
+// and a scrolling pane's frame is a million pixels.
+void CopyOpaque(std::uint32_t* to, const std::uint32_t* from, std::size_t count) {
+    using Four = std::uint32_t __attribute__((vector_size(16)));
+    constexpr Four kOpaque = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    std::size_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        Four four;
+        std::memcpy(&four, from + x, sizeof four);
+        four |= kOpaque;
+        std::memcpy(to + x, &four, sizeof four);
+    }
+    for (; x < count; ++x) to[x] = from[x] | 0xFF000000u;
+}
+
 bool Empty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
 
 bool Contains(const Area& outer, const Area& inner) {
@@ -87,14 +104,10 @@ void WaylandDriver::Copy(ShmBuffer& buffer, const Frame& frame, const Area& area
     const int topRow = std::max({area.top, frame.cy - (frame.y + pixels.Height()), 0});
     const int bottomRow = std::min({area.bottom, buffer.height, frame.cy - frame.y});
     if (left >= right) return;
-    // Opaque ARGB rather than XRGB: a compositor of ours (weston 10 with
-    // its software renderer) shows XRGB buffers as white.
     const std::size_t width = std::size_t(right - left);
-    for (int row = topRow; row < bottomRow; ++row) {
-        std::uint32_t* to = buffer.pixels + std::size_t(row) * std::size_t(buffer.width) + std::size_t(left);
-        const std::uint32_t* from = pixels.Row(frame.cy - 1 - row - frame.y) + (left - frame.x);
-        for (std::size_t x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
-    }
+    for (int row = topRow; row < bottomRow; ++row)
+        CopyOpaque(buffer.pixels + std::size_t(row) * std::size_t(buffer.width) + std::size_t(left),
+                   pixels.Row(frame.cy - 1 - row - frame.y) + (left - frame.x), width);
 }
 
 int WaylandDriver::PatchBuffer(WaylandWindow& window) {
