@@ -262,9 +262,10 @@ class Bench:
         goals = {"start": "<= 1", "pss": "<= 1", "trickle": "<= 1", "flood": ">= 0.9"}
         for name, values in ratios.items():
             key = name.split()[0]
+            if key not in goals or (key == "flood" and name.endswith("/foot")):
+                continue
             goal = f"   (goal {goals[key]})" if name.endswith("/foot") or name.endswith("/pipe") else ""
-            if key in goals and not (key == "flood" and name.endswith("/foot")):
-                print(f"{name} {summary(values)}{goal}")
+            print(f"{name} {summary(values)}{goal}")
 
 
 def main():
