@@ -56,6 +56,18 @@ class SwayTest(wayland.WaylandTestCase):
         self.key("Return")
         self.assertEqual(wait_for(lambda: line_written(lines), "the line to reach the command"), "hello wayland ö\n")
 
+    def test_a_held_key_repeats(self):
+        lines = self.scratch / "lines"
+        program = self.start(echoing(lines))
+        self.view_of(program)
+        self.focused_view(program)
+        # Held two seconds, past the seat's delay (600 ms) at 25 a second.
+        self.wtype("-P", "x", "-s", "2000", "-p", "x")
+        self.key("Return")
+        typed = wait_for(lambda: line_written(lines), "the line to reach the command")
+        self.assertRegex(typed, r"^xxx+\n$")
+        self.assertLessEqual(len(typed), 80, "repeats went on after the key came up")
+
     def test_an_idle_window_keeps_one_buffer_and_its_picture(self):
         program = self.start("echo ready; exec cat > /dev/null")
         view = self.view_of(program)
@@ -327,6 +339,43 @@ class PointerTest(ScreensTestCase):
         wait_for(lambda: self.changed_box(selected, self.screenshot(closed) and closed) is None, "the menu to close",
                  seen=lambda: f"the screen in {closed}")
         self.assertIsNone(program.poll())
+
+
+    def test_the_wheel_scrolls_the_pane_and_a_middle_click_pastes_the_selection(self):
+        pointer = wayland.VirtualPointer(self, *self.resolution)
+        park = (0, 0)
+        store_position(self.env["USER_INI"], 0, 0, 480, 200)
+        lines = self.scratch / "lines"
+        program = self.start(f"seq 1 200; echo ready; {echoing(lines)}")
+        left, top, width, height = self.content(self.view_of(program))
+        self.focused_view(program)
+        pointer.move(*park)
+        bottom = self.scratch / "bottom.png"
+        wait_for(lambda: self.text_bands(self.screenshot(bottom), left + 2, left + 200, top, top + height - 30),
+                 "the window to show its output", seen=lambda: f"the screen in {bottom}")
+        self.settled_screen(bottom)
+        # Over the pane the wheel scrolls it up, and back down to where it was.
+        pointer.move(left + 100, top + 40)
+        pointer.wheel(-5)
+        pointer.move(*park)
+        scrolled = self.scratch / "scrolled.png"
+        self.change_from(bottom, scrolled, "the pane to scroll up")
+        pointer.move(left + 100, top + 40)
+        pointer.wheel(5)
+        pointer.move(*park)
+        back = self.scratch / "back.png"
+        wait_for(lambda: self.changed_box(bottom, self.screenshot(back) and back) is None,
+                 "the pane to scroll back down", seen=lambda: f"the screen in {back}")
+        # The last line dragged over is the primary selection; a middle click
+        # on the input line pastes it there, and Return sends it.
+        text = self.text_bands(wayland.Png(bottom), left + 2, left + 200, top, top + height - 30)
+        last = (text[-1][0] + text[-1][1]) // 2
+        pointer.drag((left + 1, last), (left + 300, last))
+        wait_for(lambda: self.clipboard(primary=True) == "ready", "the selection to be the primary one",
+                 seen=lambda: f"the primary selection holds {self.clipboard(primary=True)!r}")
+        pointer.click(left + 100, top + height - 8, button=2)
+        self.key("Return")
+        self.assertEqual(wait_for(lambda: line_written(lines), "the pasted line to reach the command"), "ready\n")
 
 
 @wayland.needs("sway", "swaymsg", "wtype", "grim", "setpriv")

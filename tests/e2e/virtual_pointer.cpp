@@ -6,6 +6,7 @@
 //   press B         a button down: 1 left, 2 middle, 3 right
 //   release B       and up
 //   click B         both
+//   wheel N         N notches of the wheel: down when N > 0, up when N < 0
 // It prints "ready" when the seat has its pointer, and keeps it until its
 // input ends.
 #include <linux/input-event-codes.h>
@@ -100,6 +101,12 @@ int main(int argc, char** argv) {
                 zwlr_virtual_pointer_v1_button(pointer, NowMs(), ButtonCode(int(a)), WL_POINTER_BUTTON_STATE_RELEASED);
                 zwlr_virtual_pointer_v1_frame(pointer);
             }
+        } else if (is == "wheel" && words == 2 && a != 0 && a >= -100 && a <= 100) {
+            // A wheel's notch is 15 units of motion, as the compositors' wheels give.
+            zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+            zwlr_virtual_pointer_v1_axis_discrete(pointer, NowMs(), WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                                  wl_fixed_from_int(int(a) * 15), int(a));
+            zwlr_virtual_pointer_v1_frame(pointer);
         } else {
             std::fprintf(stderr, "virtual_pointer: cannot do %s", line);
             return 2;

@@ -355,6 +355,10 @@ class VirtualPointer(LineClient):
         self.move(x, y)
         self.send(f"click {button}")
 
+    def wheel(self, notches):
+        """Turns the wheel: down when notches > 0, up when < 0."""
+        self.send(f"wheel {int(notches)}")
+
     def drag(self, start, end, button=1):
         self.move(*start)
         self.send(f"press {button}")
