@@ -98,6 +98,7 @@ struct ShortReads {
     int fd = -1;                  // the handle they were of; -1 none
     unsigned long long last = 0;  // when the last of them returned (the clock's µs)
     bool paceNext = false;        // the next read of fd waits for a frame
+    int pipe = -1;                // fd is a pipe: 1, is not: 0, not asked yet: -1 (asked once a trickle)
 };
 thread_local ShortReads shortReads;
 
@@ -107,15 +108,21 @@ void NoteRead(int fd, ssize_t got, bool paced) {
         return;
     }
     const unsigned long long now = timing::ClockUs();
-    const unsigned long long apart = shortReads.fd == fd ? now - shortReads.last : ~0ull;
+    const bool same = shortReads.fd == fd;
+    const unsigned long long apart = same ? now - shortReads.last : ~0ull;
     const bool frequent =
         apart < timing::kFrameUs && static_cast<unsigned long long>(got) * timing::kFrameUs < kSmallestPipe * apart;
-    shortReads = ShortReads{fd, now, paced || frequent};
+    shortReads = ShortReads{fd, now, paced || frequent, same ? shortReads.pipe : -1};
 }
 
+// Whether fd, the handle of the trickle shortReads follows, is a pipe: asked
+// of the kernel once a trickle, not once a line.
 bool IsPipe(int fd) {
-    struct stat about {};
-    return fstat(fd, &about) == 0 && S_ISFIFO(about.st_mode);
+    if (shortReads.pipe < 0) {
+        struct stat about {};
+        shortReads.pipe = fstat(fd, &about) == 0 && S_ISFIFO(about.st_mode) ? 1 : 0;
+    }
+    return shortReads.pipe == 1;
 }
 
 bool BytesWaiting(int fd) {
@@ -167,8 +174,9 @@ APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
             return dos::ErrorFromErrno(errno);
         }
     }
+    // A paced wait that saw bytes come needs no other wait before the read.
     const bool paced = got < 0 && AwaitFrame(fd);
-    if (got < 0) AwaitBytes(fd);
+    if (got < 0 && !paced) AwaitBytes(fd);
     while (got < 0) {
         got = read(fd, pBuffer, cbRead);
         if (got < 0 && errno != EINTR) {
