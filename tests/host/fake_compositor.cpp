@@ -55,7 +55,24 @@ struct SurfaceData {
     bool hasPendingBuffer = false;
     std::vector<std::array<int, 4>> damage;  // since the last commit
     std::vector<wl_resource*> frames;
+    wl_resource* held = nullptr;  // the buffer shown, with holdBuffers: let go at the next commit
+    wl_listener heldGone{};       // forgets it when the client destroys it
 };
+
+void HoldBuffer(SurfaceData& data, wl_resource* buffer) {
+    if (data.held) {
+        wl_list_remove(&data.heldGone.link);
+        wl_buffer_send_release(data.held);
+    }
+    data.held = buffer;
+    if (!buffer) return;
+    data.heldGone.notify = [](wl_listener* listener, void*) {
+        SurfaceData* owner = wl_container_of(listener, owner, heldGone);
+        wl_list_remove(&owner->heldGone.link);
+        owner->held = nullptr;
+    };
+    wl_resource_add_destroy_listener(buffer, &data.heldGone);
+}
 
 void DestroyResource(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
 
@@ -119,8 +136,10 @@ const struct wl_surface_interface kSurface = {
             if (data->hasPendingBuffer && data->pendingBuffer) {
                 ReadBuffer(state, data->pendingBuffer);
                 state.committed.damage = data->damage;
-                // Read at once: the client may have it back.
-                wl_buffer_send_release(data->pendingBuffer);
+                // Read at once: the client may have it back, or, as real
+                // compositors do, once the next one has come.
+                if (state.options.holdBuffers) HoldBuffer(*data, data->pendingBuffer);
+                else wl_buffer_send_release(data->pendingBuffer);
             }
             data->hasPendingBuffer = false;
             data->pendingBuffer = nullptr;
@@ -149,6 +168,7 @@ const struct wl_compositor_interface kCompositor = {
             wl_resource_set_implementation(surface, &kSurface, data, [](wl_resource* r) {
                 auto* gone = static_cast<SurfaceData*>(wl_resource_get_user_data(r));
                 if (gone->state->surface == r) gone->state->surface = nullptr;
+                if (gone->held) wl_list_remove(&gone->heldGone.link);
                 delete gone;
             });
         },

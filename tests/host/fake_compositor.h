@@ -27,11 +27,12 @@ enum class Paste {
 };
 
 struct FakeOptions {
-    bool seat = true;        // a seat with a keyboard
-    bool dataDevice = true;  // the clipboard
-    bool output = true;      // one output of 1280 x 800
-    bool textInput = true;   // an input method's text input
-    std::string keymap;      // the keymap text sent (empty: none is sent)
+    bool seat = true;          // a seat with a keyboard
+    bool dataDevice = true;    // the clipboard
+    bool output = true;        // one output of 1280 x 800
+    bool textInput = true;     // an input method's text input
+    bool holdBuffers = false;  // a buffer is let go when the next is committed (else at once)
+    std::string keymap;        // the keymap text sent (empty: none is sent)
     Paste paste = Paste::Text;
     std::string pasteText;  // for Paste::Text
 };

@@ -155,6 +155,51 @@ TEST_F(WaylandHost, APatchWhileIdleIsItsDamageAloneOverTheLastPicture) {
     EXPECT_EQ(whole.pixels.back(), 0xFFABCDEFu);
 }
 
+// With a compositor that holds the buffer it shows until the next comes,
+// frames go out in two buffers by turns: each must show the framebuffer as
+// it is, what it missed while the other was shown brought beside or under
+// the frame's own damage.  Rows of a width no multiple of four, and areas of
+// odd sizes, take the copy's short ends.
+TEST_F(WaylandHost, EachCommitShowsTheFramebufferWhicheverBufferItGoesOutIn) {
+    FakeOptions holding;
+    holding.holdBuffers = true;
+    StartWith(holding);
+    constexpr int kWidth = 322, kHeight = 200;
+    ShowWindow(kWidth, kHeight);
+    gpi::Surface surface = Filled(kWidth, kHeight, 0x000000);
+    struct Change {
+        RECTL rect;  // what changes, window coordinates
+        std::uint32_t colour;
+        const char* what;
+    };
+    const Change changes[] = {
+        {{0, 0, kWidth, kHeight}, 0x101010, "all"},
+        {{1, 10, kWidth - 1, 190}, 0x202020, "a pane"},
+        {{5, 20, 9, 23}, 0x303030, "a small part of it: the pane comes with it"},
+        {{1, 10, kWidth - 1, 190}, 0x404040, "the pane again, over all the other buffer missed"},
+        {{kWidth - 21, 0, kWidth, kHeight}, 0x505050, "a strip beside it"},
+        {{0, 0, 3, 1}, 0x606060, "three pixels"},
+    };
+    int commits = compositor.LastCommit().commits;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        for (int y = int(change.rect.yBottom); y < int(change.rect.yTop); ++y)
+            std::fill(surface.Row(y) + change.rect.xLeft, surface.Row(y) + change.rect.xRight, change.colour);
+        driver.Present(window, host_test::Whole(surface, {change.rect}));
+        const host_test::Committed shown = AwaitCommit(++commits);
+        ASSERT_EQ(shown.commits, commits);
+        ASSERT_EQ(shown.pixels.size(), std::size_t(kWidth) * kHeight);
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (shown.pixels[std::size_t(kHeight - 1 - y) * kWidth + std::size_t(x)] !=
+                    (surface.Row(y)[x] | 0xFF000000u)) {
+                    if (!wrong++) firstX = x, firstY = y;
+                }
+        EXPECT_EQ(wrong, 0) << "the first at " << firstX << ", " << firstY;
+    }
+}
+
 TEST_F(WaylandHost, ConfiguresOfNoSizeAndOfAbsurdSizeGetSaneSizes) {
     StartWith(FakeOptions{});
     ShowWindow(320, 200);
