@@ -263,6 +263,89 @@ TEST(TextModel, OutputChunksAtTheLimitMatchReference) {
     }
 }
 
+// The widest line, asked as the control asks it: only the lines from
+// FirstUnfolded() on are measured first (LineWidth measures a line whose
+// slot is empty), then Widest() must be the widest of all lines.
+template <class Measurer>
+void ExpectWidest(const TextModel& model, Measurer measure) {
+    for (std::size_t l = model.FirstUnfolded(); l < model.LineCount(); ++l)
+        if (model.CachedWidth(l) < 0) model.SetCachedWidth(l, measure(model.LineContent(l)));
+    int widest = 0;
+    for (std::size_t l = 0; l < model.LineCount(); ++l) widest = std::max(widest, measure(model.LineContent(l)));
+    ASSERT_EQ(model.Widest(), widest);
+}
+
+// Output appended and old lines trimmed, whole or not, with now and then an
+// edit in the middle, the text set anew or every measurement forgotten (a
+// new font).  Measured by length, appending only widens the last line, and
+// the lines folded in stay folded: only the new ones are measured.  By a
+// hash, appending may narrow it too, and what it passed over counts again.
+TEST(TextModel, TheWidestLineFollowsOutputAndTrims) {
+    struct Measurer {
+        const char* name;
+        int (*measure)(std::string_view);
+        bool grows;  // appending never narrows a line
+    };
+    const Measurer measurers[] = {
+        {"length", [](std::string_view c) { return int(c.size()); }, true},
+        {"hash", [](std::string_view c) { return Measure(c) % 1000; }, false},
+    };
+    for (const Measurer& m : measurers) {
+        SCOPED_TRACE(m.name);
+        std::mt19937 random(20270103);
+        auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+        TextModel model;
+        for (int step = 0; step < 2000; ++step) {
+            SCOPED_TRACE(step);
+            const std::size_t length = model.Length();
+            const std::size_t unfoldedBefore = model.LineCount() - model.FirstUnfolded();
+            std::size_t added = 0;  // lines the step adds at the end
+            bool atEnds = true;     // only appended or trimmed at the front
+            switch (below(20)) {
+            case 0: {  // an edit in the middle
+                model.Select(below(length + 1), below(length + 1));
+                model.Insert(std::string(below(3), 'm') + (below(2) ? "\n" : ""));
+                atEnds = false;
+                break;
+            }
+            case 1:  // a trim that may cut a line
+                model.Delete(0, below(length + 1));
+                atEnds = false;
+                break;
+            case 2:
+                if (below(4) == 0) {
+                    model.ForgetWidths();
+                    atEnds = false;
+                } else if (below(8) == 0) {
+                    model.SetText("a\nbb\n");
+                    atEnds = false;
+                }
+                break;
+            default: {  // output at the end, then whole lines trimmed from the front
+                std::string chunk;
+                for (std::size_t n = below(6); n-- > 0;) {
+                    // Widths rise and fall over the steps, so the lines trimmed away were
+                    // not as wide as those kept.
+                    chunk += std::string(std::size_t(step % 97) * 3 + below(20), char('a' + below(26)));
+                    if (below(3)) chunk += '\n', ++added;
+                }
+                model.Select(length, length);
+                model.Insert(chunk);
+                if (model.LineCount() > 200) {
+                    const std::size_t keep = model.LineStart(model.LineCount() - 150 + below(20));
+                    model.Delete(0, keep);
+                }
+            }
+            }
+            if (m.grows && atEnds) {
+                EXPECT_LE(model.LineCount() - model.FirstUnfolded(), added + 1 + unfoldedBefore)
+                    << "lines kept are not measured again";
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectWidest(model, m.measure));
+        }
+    }
+}
+
 // Attribute runs against a colour per byte: styled and plain inserts
 // anywhere, deletions in the middle and trims from the front (which drop
 // the dead front now and then).  A byte keeps its attributes while it stays;

@@ -108,9 +108,8 @@ int LineWidth(const MleState& s, std::size_t line) {
 }
 
 int ContentWidth(const MleState& s) {
-    int widest = 0;
-    for (std::size_t line = 0, n = s.text.LineCount(); line < n; ++line) widest = std::max(widest, LineWidth(s, line));
-    return Margin(s) + widest + CaretWidth(s) + 1;
+    for (std::size_t line = s.text.FirstUnfolded(), n = s.text.LineCount(); line < n; ++line) LineWidth(s, line);
+    return Margin(s) + s.text.Widest() + CaretWidth(s) + 1;
 }
 
 int MaxXOffset(const MleState& s) {

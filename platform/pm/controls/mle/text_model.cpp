@@ -142,6 +142,7 @@ void TextModel::SetText(std::string_view text) {
     firstLine = 0;
     storedRuns.clear();
     firstRun = 0;
+    ForgetWidest();
     Append(text);
     anchor = cursor = 0;
 }
@@ -231,11 +232,42 @@ void TextModel::MergeRuns(std::size_t from, std::size_t to) {
     }
 }
 
-void TextModel::ForgetWidths() const { std::fill(widths.begin(), widths.end(), -1); }
+void TextModel::ForgetWidths() const {
+    std::fill(widths.begin(), widths.end(), -1);
+    ForgetWidest();
+}
+
+void TextModel::ForgetWidest() const {
+    widest.clear();
+    foldedTo = firstLine;
+}
+
+std::size_t TextModel::FirstUnfolded() const { return std::min(foldedTo - firstLine, LineCount()); }
+
+int TextModel::Widest() const {
+    for (std::size_t entry = foldedTo; entry < starts.size(); ++entry) {
+        const int width = std::max(0, widths[entry]);
+        if (!widest.empty() && widest.back().entry == entry) {
+            // The last line, folded in before output was added to it: it
+            // may only have grown, or the lines it passed over may be
+            // the widest again.
+            if (width < widest.back().width) {
+                ForgetWidest();
+                return Widest();
+            }
+            widest.pop_back();
+        }
+        while (!widest.empty() && widest.back().width <= width) widest.pop_back();
+        widest.push_back(Measured{entry, width});
+    }
+    foldedTo = starts.size();
+    return widest.empty() ? 0 : widest.front().width;
+}
 
 void TextModel::Append(std::string_view text) {
     std::size_t at = bytes.size();
     widths.back() = -1;  // the last line grows
+    foldedTo = std::min(foldedTo, starts.size() - 1);
     bytes.append(text);
     // The new starts go in by the batch: a push per line costs more than the scan.
     constexpr std::size_t kBatch = 256;
@@ -255,10 +287,17 @@ void TextModel::Append(std::string_view text) {
 
 void TextModel::DeleteFront(std::size_t removed, std::size_t keptLine) {
     std::size_t cut = head + removed;
+    const bool wholeLines = starts[keptLine] == cut;
     firstLine = keptLine;  // the line of the first byte kept is line 0 now
     starts[firstLine] = cut;
-    widths[firstLine] = -1;
     head = cut;
+    if (wholeLines) {
+        while (!widest.empty() && widest.front().entry < firstLine) widest.pop_front();
+        foldedTo = std::max(foldedTo, firstLine);
+    } else {
+        widths[firstLine] = -1;  // its start went
+        ForgetWidest();
+    }
     if (HasRuns()) {
         // The run holding the first byte kept goes on from there.
         firstRun = RunEntryOf(cut);
@@ -278,6 +317,8 @@ void TextModel::DropDeadFront() {
     for (Run& run : storedRuns) run.offset -= head;
     firstRun = 0;
     head = 0;
+    for (Measured& line : widest) line.entry -= firstLine;
+    foldedTo -= firstLine;
     firstLine = 0;
 }
 
@@ -319,6 +360,7 @@ void TextModel::Replace(std::size_t pos, std::size_t removed, std::string_view t
         widths[first] = -1;
         bytes.replace(at, removed, text);
         feedsAdded = feeds != 0;
+        ForgetWidest();
     }
     if (Length() == 0 && HasRuns()) {  // an empty text starts afresh in the control's colours
         storedRuns.clear();

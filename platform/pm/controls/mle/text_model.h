@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <span>
 #include <string>
@@ -104,6 +105,12 @@ public:
     int CachedWidth(std::size_t line) const { return widths[firstLine + line]; }
     void SetCachedWidth(std::size_t line, int width) const { widths[firstLine + line] = width; }
     void ForgetWidths() const;
+    // The widest line's measurement, kept as output comes in at the end and
+    // old lines go from the front, so asking costs nothing per line kept:
+    // the lines from FirstUnfolded() on must be measured before Widest() is
+    // asked.  Any other edit starts it again from line 0.
+    std::size_t FirstUnfolded() const;
+    int Widest() const;
 
 private:
     // The text is the bytes from head on; the lines are the entries from
@@ -134,6 +141,16 @@ private:
     std::vector<std::size_t> starts;  // offset in bytes of each line's first byte; starts[firstLine] == head
     mutable std::vector<int> widths;  // one measurement slot per entry of starts, -1 unknown
     std::size_t firstLine = 0;        // entry of starts and widths of line 0; those before are dead
+    // The lines that may yet be the widest (a line with one as wide or
+    // wider behind it never can): entries in order, widths decreasing, the
+    // widest first.  Lines come in at the back and leave at the front.
+    struct Measured {
+        std::size_t entry;  // of starts
+        int width;
+    };
+    mutable std::deque<Measured> widest;
+    mutable std::size_t foldedTo = 0;  // entries of starts before it are folded into widest
+    void ForgetWidest() const;         // every line to be folded in again
     struct Run {
         std::size_t offset;  // in bytes, like starts
         TextAttr attr;
