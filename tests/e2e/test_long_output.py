@@ -305,10 +305,23 @@ class SaveFailureTest(test_access.AccessibilityBus):
     def says(self, text):
         self.tree_when(lambda tree: text in self.labels(tree), f"the dialog to say {text!r}")
 
-    def in_namespace(self, *argv):
-        """Runs argv in the window's mount namespace: what it sees of the file systems."""
-        return subprocess.run(["nsenter", "-t", str(self.program.pid), "-m", *argv], capture_output=True,
-                              timeout=x11.TIMEOUT, check=True).stdout.decode()
+    def seen_by_program(self, path):
+        """The names in a folder as the window sees it, in its own mount namespace."""
+        return sorted(os.listdir(f"/proc/{self.program.pid}/root{path}"))
+
+    @staticmethod
+    def namespaced(script):
+        """argv that runs the shell script in a mount namespace of its own.
+        Root makes one as it is; anyone else in a user namespace of their own,
+        as its root (who may mount there), and the program then as themselves
+        again in one more inside it: the session bus checks the user a
+        client says it is against the one the kernel gives, so a program
+        that took itself for root would not get on the accessibility bus."""
+        mount = ["unshare", "--mount", "--propagation", "private"]
+        if os.geteuid() == 0:
+            return [*mount, "sh", "-c", script]
+        back = f"unshare --user --map-user={os.geteuid()} --map-group={os.getegid()}"
+        return ["unshare", "--user", "--map-root-user", *mount[1:], "sh", "-c", script.replace("exec ", f"exec {back} ", 1)]
 
     def test_the_dialog_says_why_and_nothing_is_left_half_written(self):
         full, read_only = self.scratch / "full", self.scratch / "read-only"
@@ -318,12 +331,13 @@ class SaveFailureTest(test_access.AccessibilityBus):
         mounts = (f"mount -t tmpfs -o size=16k tmpfs {full} && "
                   f"mount -t tmpfs -o ro,size=16k tmpfs {read_only} && "
                   f"exec {x11.program_path()} 'seq 1 20000; exec sleep 1000'")
-        probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"], capture_output=True)
+        probe = subprocess.run(self.namespaced(f"mount -t tmpfs -o size=16k tmpfs {full} && exec true"),
+                               capture_output=True, timeout=x11.TIMEOUT)
         if probe.returncode != 0:
-            self.skipTest("no mount namespace here: " + probe.stderr.decode().strip())
+            self.skipTest("no mount namespace can be made here: " + probe.stderr.decode().strip())
         log = open(self.scratch / "mervolat.log", "wb")
         self.addCleanup(log.close)
-        self.program = subprocess.Popen(["unshare", "--mount", "--propagation", "private", "sh", "-c", mounts],
+        self.program = subprocess.Popen(self.namespaced(mounts),
                                         env=self.env, stdin=subprocess.DEVNULL, stdout=log,
                                         stderr=subprocess.STDOUT, start_new_session=True)
         self.addCleanup(x11.end_process, self.program)
@@ -349,8 +363,10 @@ class SaveFailureTest(test_access.AccessibilityBus):
                 self.type(str(path))
                 self.key("Return")
                 self.says(message)
-        self.assertEqual(self.in_namespace("ls", "-A", str(full), str(read_only)),
-                         f"{full}:\n\n{read_only}:\n", "nothing left behind")
+        self.assertNotEqual(os.stat(f"/proc/{self.program.pid}/root{full}").st_dev, os.stat(full).st_dev,
+                            "the window sees the full file system there, this side does not")
+        for folder in (full, read_only):
+            self.assertEqual(self.seen_by_program(folder), [], f"nothing left behind in {folder}")
         self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode), "/dev/full is still a device")
         # A name that can be written: the dialog goes and the file holds the pane.
         self.key("ctrl+a", "BackSpace")
