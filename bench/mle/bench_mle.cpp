@@ -233,6 +233,32 @@ void BM_AppendKeepingMore(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendKeepingMore)->Arg(0)->Arg(1);
 
+// The trickle with 4 MiB kept: a line a millisecond into a full pane of
+// a build's lines (0) or of seq's short ones (1), a frame after every 16.
+// What a frame costs must not grow with the lines kept.
+void BM_TrickleFrameKeepingMore(benchmark::State& state) {
+    Pane pane(800, 600);
+    WinSetFocus(HWND_DESKTOP, WinQueryWindow(pane.mle, QW_PARENT));
+    Send(pane.mle, MLM_SETTEXTLIMIT, MPFROMLONG(4 * 1024 * 1024));
+    std::string chunk;
+    for (int n = 0; Send(pane.mle, MLM_QUERYTEXTLENGTH) < 4 * 1024 * 1024 - 16384; n += 2000) {
+        chunk = state.range(0) ? std::string() : BuildLogChunk(n);
+        for (int k = n; state.range(0) && chunk.size() < 16384; ++k) chunk += std::to_string(k) + "\n";
+        Send(pane.mle, MLM_INSERT, MPFROMP(chunk.c_str()));
+    }
+    WinUpdateWindow(pane.frame);
+    const std::string line = "00000000 a line that trickles out of a build or a log\n";
+    for (auto _ : state) {
+        for (int i = 0; i < 16; ++i) {
+            Send(pane.mle, MLM_SETSEL, MPFROMLONG(4 * 1024 * 1024), MPFROMLONG(4 * 1024 * 1024));
+            Send(pane.mle, MLM_INSERT, MPFROMP(line.c_str()));
+        }
+        WinUpdateWindow(pane.frame);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * 16);
+}
+BENCHMARK(BM_TrickleFrameKeepingMore)->Arg(0)->Arg(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
