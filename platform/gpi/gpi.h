@@ -109,6 +109,8 @@ void FillMetrics(const Font* font, FONTMETRICS* metrics);
 int Advance(const Font* font, std::uint32_t codepoint);
 // Width of a byte string drawn as one run (no tabs or line breaks inside).
 int TextWidth(const Font* font, std::string_view text);
+// The advance every printable ASCII character has in the font, 0 when they differ.
+int UniformAsciiAdvance(const Font* font);
 
 // A presentation space: where and how drawing lands.
 struct PS {

@@ -11,6 +11,8 @@ int Advance(const Font* font, std::uint32_t codepoint) {
     return OtherGlyph(font, codepoint).advance;
 }
 
+int UniformAsciiAdvance(const Font* font) { return font && font->uniformAscii ? font->asciiAdvance : 0; }
+
 int TextWidth(const Font* font, std::string_view text) {
     if (!font) return 0;
     GlyphLookup glyphs(font);

@@ -4,6 +4,7 @@
 // measured (and drawn) whole once its rest arrives.
 #include <algorithm>
 
+#include "platform/gpi/text_scan.h"
 #include "platform/pm/controls/mle/mle_state.h"
 #include "platform/text/cluster.h"
 
@@ -55,6 +56,7 @@ bool MeasureFont(MleState& s) {
     s.ascender = info.ascender + (s.lineHeight - inkHeight) / 2;
     s.averageWidth = std::max(1, info.averageWidth);
     s.tabWidth = 8 * s.averageWidth;
+    s.asciiAdvance = gpi::UniformAsciiAdvance(font);
     std::fill(std::begin(s.styledFonts), std::end(s.styledFonts), nullptr);
     s.text.ForgetWidths();
     ForgetRows(s);
@@ -102,7 +104,12 @@ int NextTabStop(const MleState& s, int x) { return (x / s.tabWidth + 1) * s.tabW
 int LineWidth(const MleState& s, std::size_t line) {
     int width = s.text.CachedWidth(line);
     if (width >= 0) return width;
-    width = RunWidth(s, s.text.LineContent(line));
+    // A line of printable ASCII alone in a font that gives them all one
+    // advance (a flood of output, line after line) needs no font look-ups.
+    std::string_view content = s.text.LineContent(line);
+    if (s.asciiAdvance > 0 && gpi::PrintableAsciiPrefix(content.data(), content.size()) == content.size())
+        width = int(content.size()) * s.asciiAdvance;
+    else width = RunWidth(s, content);
     s.text.SetCachedWidth(line, width);
     return width;
 }

@@ -89,6 +89,7 @@ struct MleState {
     int ascender = 0;                      // pixels from a line's top to its baseline
     int averageWidth = 1;                  // average character advance
     int tabWidth = 8;                      // distance of tab stops: 8 average widths
+    int asciiAdvance = 0;                  // of every printable ASCII character, 0 when they differ
     const gpi::Font* styledFonts[4] = {};  // font by kAttrBold | kAttrItalic (0: font), found on first use
 
     Drag drag = Drag::None;      // what button 1 moves
