@@ -713,6 +713,8 @@ TEST_F(ContextMenu, TheTextAKeyTypesChoosesAnyScriptsLetterAndNeverReachesTheCon
         WinSendMsg(field, WM_CONTEXTMENU, MPFROM2SHORT(40, 30), MPVOID);
         Pump();
         ASSERT_TRUE(IsOpen());
+        // The host is asked for typed text while the menu has the keys, as the field had asked.
+        ASSERT_TRUE(host::headless::State(HostWindow()).textInput);
         InjectKeyPress(0, c.key, c.alt, false);
         if (c.typed) text(c.typed);
         InjectKeyPress(0, c.key, c.alt, true);
@@ -722,9 +724,20 @@ TEST_F(ContextMenu, TheTextAKeyTypesChoosesAnyScriptsLetterAndNeverReachesTheCon
         char got[64] = "";
         WinQueryWindowText(field, sizeof got, got);
         EXPECT_STREQ(got, "") << "the letter chose; it typed nothing";
+        EXPECT_TRUE(host::headless::State(HostWindow()).textInput) << "the field has the keys again";
         pm::CloseContextMenu();
         Pump();
     }
+    // A control that takes no text has the keys back: the host stops typing text.
+    WinSetFocus(HWND_DESKTOP, control);
+    Pump();
+    EXPECT_FALSE(host::headless::State(HostWindow()).textInput);
+    pm::OpenContextMenu(control, 40, 300, pm::ContextMenuOptions{});
+    Pump();
+    EXPECT_TRUE(host::headless::State(HostWindow()).textInput) << "the menu takes typed text";
+    pm::CloseContextMenu();
+    Pump();
+    EXPECT_FALSE(host::headless::State(HostWindow()).textInput) << "and gives it up with the keys";
     WinDestroyWindow(field);
 }
 

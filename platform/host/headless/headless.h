@@ -31,6 +31,7 @@ struct WindowState {
     std::uint32_t transientFor = 0;   // the desktop id SetTransientFor gave, 0 none
     std::string transientHandle;      // the handle SetTransientForHandle gave, "" none
     WindowId owner = 0;               // the window SetOwner keeps it above, 0 none
+    bool textInput = false;           // SetTextInput: keys pressed in it are to type text
 };
 WindowState State(WindowId w);
 std::vector<WindowId> Windows();  // existing windows, in creation order

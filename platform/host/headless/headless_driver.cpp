@@ -272,6 +272,11 @@ void HeadlessDriver::Beep() {
     ++beeps;
 }
 
+void HeadlessDriver::SetTextInput(WindowId w, bool on) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (HeadlessWindow* window = Find(w)) window->state.textInput = on;
+}
+
 void HeadlessDriver::SetUrgent(WindowId w, bool urgent) {
     std::lock_guard<std::mutex> hold(lock);
     if (HeadlessWindow* window = Find(w)) window->state.urgent = urgent;

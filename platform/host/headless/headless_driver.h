@@ -42,7 +42,7 @@ public:
     RECTL PopupArea(WindowId parent) override;
     void Present(WindowId w, const Frame& frame) override;
     bool CopyArea(WindowId w, const gpi::Surface& surface, const RECTL& rect, int dx, int dy) override;
-    void SetTextInput(WindowId, bool) override {}
+    void SetTextInput(WindowId w, bool on) override;
 
     bool Wait(Event& event, int timeoutMs) override;
     bool Poll(Event& event) override;

@@ -47,6 +47,7 @@ struct Session {
     bool showMnemonics = false;                  // the mnemonics are underlined (by keyboard, or Alt held)
     bool closing = false;                        // being taken down
     unsigned keyAwaitingText = 0;  // a letter's key, pressed: its text chooses, or its release if none comes
+    host::WindowId textInput = 0;  // the frame's host window, asked for typed text while a level has the keys
 };
 
 // menu_access.cpp: what assistive technology hears of a level.

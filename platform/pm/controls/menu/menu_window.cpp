@@ -36,6 +36,30 @@ MRESULT OnAccessPress(HWND hwnd, ULONG index) {
     return MRFROMLONG(0);
 }
 
+// While a level has the keys its frame's host window takes typed text (the
+// control that had the keys stopped it), so that a letter comes in as the
+// layout types it, in any script, for the mnemonics.  Losing the keys to
+// another window (or the frame losing them) ends the menu, once the window
+// system is done moving the focus.
+MRESULT OnFocus(HWND hwnd, HWND other, bool gaining) {
+    Session* s = Current();
+    if (!s) return MRFROMLONG(0);
+    if (gaining) {
+        Window* frame = FrameOfWindow(Find(hwnd));
+        if (!s->textInput && frame && frame->hostWindow) {
+            s->textInput = frame->hostWindow;
+            SetHostTextInput(s->textInput, true);
+        }
+        ReportFocus(*s);
+        return MRFROMLONG(0);
+    }
+    if (IsMenuWindow(other)) return MRFROMLONG(0);
+    if (s->textInput) SetHostTextInput(s->textInput, false);
+    s->textInput = 0;
+    if (!s->closing) WinPostMsg(hwnd, WM_MENU_CLOSE, MPFROMLONG(kCloseUnlessFocused), MPVOID);
+    return MRFROMLONG(0);
+}
+
 MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_CREATE:
@@ -66,13 +90,7 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (Level* level = LevelOf(hwnd); level && Current()) OnHoverTimer(*level);
         }
         return MRFROMLONG(0);
-    case WM_SETFOCUS:
-        // Losing the keys to another window (or the frame losing them) ends
-        // the menu, once the window system is done moving the focus.
-        if (!LONGFROMMP(mp2) && Current() && !Current()->closing && !IsMenuWindow(HWNDFROMMP(mp1)))
-            WinPostMsg(hwnd, WM_MENU_CLOSE, MPFROMLONG(kCloseUnlessFocused), MPVOID);
-        if (LONGFROMMP(mp2) && Current()) ReportFocus(*Current());
-        return MRFROMLONG(0);
+    case WM_SETFOCUS: return OnFocus(hwnd, HWNDFROMMP(mp1), LONGFROMMP(mp2) != 0);
     case WM_ACCESSITEMBOX:
         if (Level* level = LevelOf(hwnd))
             return MRFROMLONG(ItemBox(*level, ULONG(LONGFROMMP(mp1)), static_cast<RECTL*>(PVOIDFROMMP(mp2))));
