@@ -13,7 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace a11y {
 
@@ -99,6 +102,25 @@ void Stop();
 void AnswerQueries();
 // The window thread, once a frame: what was reported since goes to the bridge.
 void Flush();
+
+// Keys.  A screen reader hears each key before the window does and may
+// take it for itself (its own commands, its review keys): the window
+// holds a key until the bridge says, and drops it when it was taken.
+struct KeyPress {
+    bool up = false;         // a release
+    unsigned keysym = 0;     // the desktop's symbol for it (an X keysym)
+    unsigned keycode = 0;    // the desktop's code for the key
+    unsigned modifiers = 0;  // the desktop's modifier and lock bits
+    std::string text;        // what it types, UTF-8; may be empty
+};
+// True while the bridge hears keys first.
+bool HearsKeys();
+// Hands a key to the bridge; its serial, 0 when it is not taken (go on
+// with it now).
+unsigned long HandKey(const KeyPress& key);
+// The window thread: the keys answered since, by serial, and whether a
+// screen reader took each.  hooks.wake comes when there are some.
+void TakeKeyAnswers(std::vector<std::pair<unsigned long, bool>>* out);
 
 // The tree.  An object's place among its siblings is the order of Add.
 void Add(Id id, Id parent, Role role, std::string_view name, std::uint32_t states);

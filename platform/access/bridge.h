@@ -32,6 +32,8 @@ struct Change {
         Activated,    // id: the frame is the active window
         Deactivated,  // id
         Focused,      // id: has the focus, whether or not its states changed
+        Key,          // offset: the serial; states: modifiers; length: keysym; parent: keycode; text; role unused
+        KeyUp,        // the same, a release
     };
     Kind kind = Added;
     Id id = 0;
@@ -59,6 +61,10 @@ public:
     // Has the window thread do what a click on the object does, in its
     // own time; false when there is no such object.
     virtual bool Press(Id id) = 0;
+    // Whether the accessibility bus hears keys first (it listens for them).
+    virtual void HearKeys(bool hear) = 0;
+    // What became of a key (Change::Key): taken by a screen reader or not.
+    virtual void KeyAnswered(unsigned long serial, bool taken) = 0;
 };
 
 class Bridge {

@@ -124,23 +124,27 @@ struct Query {
 };
 
 struct Reports final : Source {
-    std::mutex lock;                             // everything up to views
-    std::map<Id, Object> objects;                // by id
-    std::vector<Change> structure;               // tree and state changes in order, not yet taken
-    std::vector<Id> touched;                     // objects with records or a caret not yet taken
-    std::deque<std::shared_ptr<Query>> queries;  // asked, not yet answered
-    std::vector<Id> presses;                     // pressed through the bus, not yet done
-    std::condition_variable answered;            // a query was answered
-    std::atomic<bool> queriesWaiting{false};     // queries is not empty
-    std::atomic<bool> changes{false};            // something for Flush to pass on
-    Hooks hooks;                                 // lent by the window system
-    Bridge* bridge = nullptr;                    // the running bridge
-    std::map<Id, View> views;                    // the bridge thread's, by id
+    std::mutex lock;                                         // everything up to views
+    std::map<Id, Object> objects;                            // by id
+    std::vector<Change> structure;                           // tree and state changes in order, not yet taken
+    std::vector<Id> touched;                                 // objects with records or a caret not yet taken
+    std::deque<std::shared_ptr<Query>> queries;              // asked, not yet answered
+    std::vector<Id> presses;                                 // pressed through the bus, not yet done
+    std::vector<std::pair<unsigned long, bool>> keyAnswers;  // keys answered, not yet taken by the window thread
+    unsigned long lastKey = 0;                               // the serial of the last key handed over
+    std::condition_variable answered;                        // a query was answered
+    std::atomic<bool> queriesWaiting{false};                 // queries is not empty
+    std::atomic<bool> changes{false};                        // something for Flush to pass on
+    Hooks hooks;                                             // lent by the window system
+    Bridge* bridge = nullptr;                                // the running bridge
+    std::map<Id, View> views;                                // the bridge thread's, by id
 
     int Take(std::vector<Change>* out) override;
     bool AskBox(Id id, long offset, Box* box) override;
     long AskOffsetAt(Id id, int x, int y) override;
     bool Press(Id id) override;
+    void HearKeys(bool hear) override;
+    void KeyAnswered(unsigned long serial, bool taken) override;
 
     bool Ask(const std::shared_ptr<Query>& q);
     void Replay(Id id, View& v, const Taken& t, std::vector<Change>* out);
@@ -149,6 +153,7 @@ struct Reports final : Source {
 
 Reports reports;
 std::atomic<bool> running{false};
+std::atomic<bool> hearingKeys{false};  // the bridge listens for keys
 
 Object* Find(Id id) {
     auto it = reports.objects.find(id);
@@ -382,10 +387,14 @@ int Reports::Take(std::vector<Change>* out) {
         }
         touched.clear();
     }
+    // Keys go last: a screen reader that hears one looks at the text as
+    // the keys before it left it.
+    std::vector<Change> keys;
     for (Change& c : tree) {
         if (c.kind == Change::Added) views[c.id] = View{};
         if (c.kind == Change::Removed) views.erase(c.id);
-        out->push_back(std::move(c));
+        if (c.kind == Change::Key || c.kind == Change::KeyUp) keys.push_back(std::move(c));
+        else out->push_back(std::move(c));
     }
     std::vector<Id> changedPanes;
     for (const Taken& t : taken) {
@@ -416,6 +425,7 @@ int Reports::Take(std::vector<Change>* out) {
         const int wait = TakeConsole(id, v, out);
         if (wait >= 0) again = again < 0 ? wait : std::min(again, wait);
     }
+    for (Change& c : keys) out->push_back(std::move(c));
     return again;
 }
 
@@ -480,9 +490,50 @@ bool Reports::Press(Id id) {
     return true;
 }
 
+void Reports::HearKeys(bool hear) { hearingKeys.store(hear, std::memory_order_release); }
+
+void Reports::KeyAnswered(unsigned long serial, bool taken) {
+    std::unique_lock g(lock);
+    if (!bridge || !hooks.wake) return;
+    keyAnswers.emplace_back(serial, taken);
+    g.unlock();
+    hooks.wake();
+}
+
 }  // namespace
 
 Source& Reported() { return reports; }
+
+bool HearsKeys() { return On() && hearingKeys.load(std::memory_order_acquire); }
+
+unsigned long HandKey(const KeyPress& key) {
+    if (!HearsKeys()) return 0;
+    Bridge* bridge;
+    unsigned long serial;
+    {
+        std::lock_guard g(reports.lock);
+        bridge = reports.bridge;
+        if (!bridge || !reports.hooks.wake) return 0;
+        serial = ++reports.lastKey;
+        Change c;
+        c.kind = key.up ? Change::KeyUp : Change::Key;
+        c.offset = long(serial);
+        c.states = key.modifiers;
+        c.length = long(key.keysym);
+        c.parent = key.keycode;
+        c.text = ValidUtf8(key.text);
+        Push(std::move(c));
+    }
+    // Now, not at the next frame: the key waits for it.
+    bridge->Changed();
+    return serial;
+}
+
+void TakeKeyAnswers(std::vector<std::pair<unsigned long, bool>>* out) {
+    out->clear();
+    std::lock_guard g(reports.lock);
+    out->swap(reports.keyAnswers);
+}
 
 void Reconnect() {
     std::lock_guard g(reports.lock);
@@ -511,6 +562,7 @@ void Stop() {
         bridge = reports.bridge;
         reports.bridge = nullptr;
         running.store(false, std::memory_order_release);
+        hearingKeys.store(false, std::memory_order_release);
         reports.presses.clear();  // a press asked of a bridge that ends is not done
     }
     reports.answered.notify_all();
@@ -522,6 +574,7 @@ void Stop() {
     reports.touched.clear();
     reports.views.clear();
     reports.presses.clear();
+    reports.keyAnswers.clear();
 }
 
 void AnswerQueries() {

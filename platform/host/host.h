@@ -27,6 +27,8 @@ struct Key {
     bool up = false;                                // a release
     bool repeat = false;                            // auto-repeat of a press
     bool shift = false, ctrl = false, alt = false;  // modifier state
+    unsigned keysym = 0;                            // the desktop's symbol for it as pressed (an X keysym), 0 unknown
+    unsigned state = 0;                             // the desktop's modifier and lock bits (X's mask)
 };
 
 // The most text a paste brings in: a larger one is refused whole, on

@@ -5,11 +5,16 @@ Orca prints, for each event it processes, a block from "vvvvv PROCESS OBJECT
 EVENT" to "^^^^^ PROCESS OBJECT EVENT".  The test looks for the block of the
 text insertion into the input line ("name='Input'") that carries the line,
 in which the terminal script decides to present it ("TERMINAL: Insertion is
-believed to be due to terminal command"); and for the block of a typed
-character's insertion, in which Orca presents it ("SPEECH OUTPUT: 'q'",
-written even with speech off).  Orca's focus on the input line is the line
-"locusOfFocus: [terminal | Input]", or, for an Orca started after the
-window, "Changing locusOfFocus from ... to [terminal | Input]"."""
+believed to be due to terminal command").  Orca hears each key before the
+window does: for each it prints a block from "vvvvv PROCESS
+ATSPI_KEY_PRESSED_EVENT: 'q'" (or RELEASED) to "^^^^^ PROCESS ...", or from
+"vvvvv CONSUME ..." when it takes the key for itself ("Handler is ..."
+names what it does with it).  A typed character is echoed in the block of
+its key's release, once the line holds it ("TERMINAL: Presenting keyboard
+event q", "SPEECH OUTPUT: 'q '", written even with speech off).  Orca's
+focus on the input line is the line "locusOfFocus: [terminal | Input]", or,
+for an Orca started after the window, "Changing locusOfFocus from ... to
+[terminal | Input]"."""
 
 import os
 import re
@@ -77,6 +82,16 @@ class Orca:
             blocks.append(part.split("^^^^^ PROCESS OBJECT EVENT", 1)[0])
         return blocks
 
+    def key_echoed(self, key):
+        """Whether Orca echoed the typed key as the line showed it."""
+        return any(re.match(r" ATSPI_KEY_RELEASED_EVENT: '%s'.*TERMINAL: Presenting keyboard event %s"
+                            r".*SPEECH OUTPUT: '%s ?'" % (key, key, key), part, re.S)
+                   for part in self.orca_text().split("vvvvv PROCESS")[1:])
+
+    def key_blocks(self):
+        """Orca's handling of each key it took, as text blocks."""
+        return [part.split("^^^^^ CONSUME", 1)[0] for part in self.orca_text().split("vvvvv CONSUME")[1:]]
+
     def presented(self, insertion, decision):
         """Whether Orca processed an insertion into the input line whose
         event line matches `insertion` and decided as `decision` says."""
@@ -98,7 +113,7 @@ class Orca:
                                                 "TERMINAL: Insertion is believed to be due to terminal command"),
                          "Orca to present the line", seen=lambda: self.orca_text()[-3000:])
             self.type("q")
-            x11.wait_for(lambda: self.presented(r"\d+, 1, q\)", "SPEECH OUTPUT: 'q'"),
+            x11.wait_for(lambda: self.key_echoed("q"),
                          "Orca to echo the typed character",
                          seen=lambda: self.orca_text()[-3000:])
 
@@ -134,6 +149,37 @@ class ScreenReaderTest(Orca, test_access.AccessibilityBus):
                        and "other than the locusOfFocus" not in b and "Old description" not in b
                        for b in self.blocks())
         x11.wait_for(count_taken, "Orca to take the count for the focused field", seen=lambda: self.orca_text()[-3000:])
+
+
+    def test_orca_hears_keys_first_and_keeps_its_review_keys(self):
+        self.start_orca()
+        program = self.start("echo first line; echo second line; cat")
+        window = self.window_of(program)
+        self.focus(window)
+        x11.wait_for(lambda: re.search(r"locusOfFocus(: | from .* to )\[terminal \| Input\]", self.orca_text()),
+                     "Orca's focus on the input line")
+
+        def output_ends(tail):
+            return lambda t: (self.child(self.frame_of(t), "Output") or {}).get("text", "").endswith(tail)
+        self.type("one")
+        self.key("Return")
+        self.tree_when(output_ends("second line\none\n"), "the line sent and echoed")
+        # The keypad's 8 (Up, without Num Lock) reads the current line back;
+        # Orca takes it, so the input line never hears an Up (which would
+        # bring back the line sent).
+        self.key("KP_Up")
+        x11.wait_for(lambda: any(b.startswith(" ATSPI_KEY_PRESSED_EVENT: 'KP_Up'")
+                                 and "Handler is Speak the current flat review line" in b for b in self.key_blocks()),
+                     "Orca to take the key and review the current line", seen=lambda: self.orca_text()[-3000:])
+        self.type("two")
+        self.key("Return")
+        self.tree_when(output_ends("second line\none\ntwo\n"), "the next line sent as typed")
+        # Keys typed into a field that is no terminal are echoed as keys.
+        self.key("ctrl+shift+f")
+        x11.wait_for(lambda: "SPEECH OUTPUT: 'Find entry.'" in self.orca_text(), "Orca in the find field")
+        self.type("w")
+        x11.wait_for(lambda: re.search(r"SPEECH OUTPUT: 'w ?'", self.orca_text().split("'Find entry.'", 1)[1]),
+                     "Orca to echo the key typed in the field", seen=lambda: self.orca_text()[-3000:])
 
 
 @unittest.skipUnless(os.access(ORCA, os.X_OK), "needs orca")

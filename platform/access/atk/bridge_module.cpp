@@ -35,6 +35,7 @@ private:
     void AddObject(const Change& c);
     void RemoveObject(AtkObject* object);
     void SetStates(AtkObject* object, std::uint32_t states);
+    void HandKey(const Change& c);
 
     Source* source;                    // the reports
     GMainContext* context = nullptr;   // GLib's default, run by this thread
@@ -197,9 +198,28 @@ void AtkBridge::RemoveObject(AtkObject* object) {
     }
 }
 
+// A key, to the bus bridge's listener, which asks the accessibility bus
+// whether a screen reader takes it (and waits for the answer, here).
+void AtkBridge::HandKey(const Change& c) {
+    AtkKeyEventStruct key{};
+    key.type = c.kind == Change::KeyUp ? ATK_KEY_EVENT_RELEASE : ATK_KEY_EVENT_PRESS;
+    key.state = guint(c.states);
+    key.keyval = guint(c.length);
+    std::string text = c.text;  // empty: the screen reader names the key by its symbol
+    key.string = text.data();
+    key.length = gint(c.text.size());
+    key.keycode = guint16(c.parent);
+    key.timestamp = guint32(g_get_monotonic_time() / 1000);
+    source->KeyAnswered((unsigned long)c.offset, DeliverKey(&key));
+}
+
 void AtkBridge::Apply(Change& c) {
     if (c.kind == Change::Added) {
         AddObject(c);
+        return;
+    }
+    if (c.kind == Change::Key || c.kind == Change::KeyUp) {
+        HandKey(c);
         return;
     }
     auto it = objects.find(c.id);
@@ -247,6 +267,8 @@ void AtkBridge::Apply(Change& c) {
         n->states |= kFocused;
         atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
         break;
+    case Change::Key:
+    case Change::KeyUp: break;
     }
 }
 

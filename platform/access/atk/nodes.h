@@ -41,5 +41,8 @@ Source* TheSource();
 void SetSource(Source* source);
 // Makes the toolkit's utility answer with our application.
 void InstallUtility();
+// Tells the toolkit's key listeners (the bus bridge's) of a key; true when
+// one of them took it.
+bool DeliverKey(AtkKeyEventStruct* key);
 
 }  // namespace a11y::atk

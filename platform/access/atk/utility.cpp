@@ -1,5 +1,6 @@
 // The toolkit's utility as the bus bridge expects a toolkit to provide it:
-// the root object, the toolkit's name, and listeners for window events.
+// the root object, the toolkit's name, listeners for window events, and
+// listeners for keys (through which a screen reader hears them first).
 // Listeners for object events stay the toolkit's own (signal emission
 // hooks); "window:activate" and its kind are the window interface's
 // signals, which the toolkit's default does not know by those names.
@@ -19,6 +20,12 @@ struct Listener {
 };
 
 std::map<guint, Listener> windowListeners;  // by the id handed out
+struct KeyListener {
+    AtkKeySnoopFunc listener;
+    gpointer data;
+};
+std::map<guint, KeyListener> keyListeners;  // by the id handed out
+guint lastKeyListener = 0;
 guint lastListener = 0;
 guint (*objectListenerAdd)(GSignalEmissionHook, const gchar*) = nullptr;  // the toolkit's own
 void (*objectListenerRemove)(guint) = nullptr;
@@ -61,7 +68,26 @@ void RemoveListener(guint id) {
     windowListeners.erase(it);
 }
 
+guint AddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
+    keyListeners[++lastKeyListener] = KeyListener{listener, data};
+    if (Source* source = TheSource()) source->HearKeys(true);
+    return lastKeyListener;
+}
+
+void RemoveKeyListener(guint id) {
+    keyListeners.erase(id);
+    if (Source* source = TheSource(); source && keyListeners.empty()) source->HearKeys(false);
+}
+
 }  // namespace
+
+bool DeliverKey(AtkKeyEventStruct* key) {
+    bool taken = false;
+    // A copy: a listener may remove itself.
+    const std::map<guint, KeyListener> listeners = keyListeners;
+    for (const auto& [id, l] : listeners) taken = l.listener(key, l.data) != 0 || taken;
+    return taken;
+}
 
 void InstallUtility() {
     static bool installed = false;  // once: a second time would hook our own
@@ -72,6 +98,8 @@ void InstallUtility() {
     objectListenerRemove = klass->remove_global_event_listener;
     klass->add_global_event_listener = AddListener;
     klass->remove_global_event_listener = RemoveListener;
+    klass->add_key_event_listener = AddKeyListener;
+    klass->remove_key_event_listener = RemoveKeyListener;
     klass->get_root = Root;
     klass->get_toolkit_name = ToolkitName;
     klass->get_toolkit_version = ToolkitVersion;

@@ -209,6 +209,8 @@ void X11Driver::TranslateKey(XKeyEvent& raw, X11Window& window) {
         }
     }
     TranslateKeysyms(Keysym(unshifted), Keysym(looked == NoSymbol ? unshifted : looked), key.shift, key);
+    key.keysym = unsigned(looked == NoSymbol ? unshifted : looked);
+    key.state = raw.state;
 
     // A release names the key its press named, whatever the modifiers did in
     // between (Shift let go before Tab, Num Lock toggled).  Held keys repeat

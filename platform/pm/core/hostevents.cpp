@@ -3,6 +3,8 @@
 // changes to the frame.
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <vector>
 
 #include "platform/access/access.h"
@@ -128,7 +130,7 @@ void OnGeometry(Window* top) {
     MoveAndSize(top, g.x, g.y, g.cx, g.cy, true);
 }
 
-void Translate(Queue* q, const host::Event& e) {
+void Deliver(Queue* q, const host::Event& e) {
     if (e.kind == host::Event::Terminate) {
         for (HWND h : TopLevelWindows())
             if (Window* w = Find(h); w && w->queue == q) QueueInput(q, h, WM_CLOSE, MPVOID, MPVOID);
@@ -178,6 +180,100 @@ void Translate(Queue* q, const host::Event& e) {
     }
 }
 
+// Keys a screen reader hears first (a11y::HandKey): held, with the text
+// they type, until it says whether it took them for itself, or for
+// kKeyAnswerMs at most (a screen reader that hangs holds no typing up).
+// Each is handed over once what came before it is done, its text changes
+// told first: a screen reader looks at the text when it hears the key.
+constexpr ULONG kKeyAnswerMs = 250;
+
+struct HeldInput {
+    Queue* queue = nullptr;    // the queue it came for
+    host::Event event;         // a key or the text a key typed
+    bool key = false;          // a key a screen reader is to hear
+    unsigned long serial = 0;  // as handed to the bridge; 0 not yet (or not taken)
+    ULONG due = 0;             // when it goes on unanswered, once handed
+};
+std::deque<HeldInput> held;                // in the order they came
+std::map<unsigned long, bool> keyAnswers;  // answered, not yet reached: taken or not
+bool dropText = false;                     // the last key gone on was taken: so is the text it typed
+
+// What a key types, from its symbol (the text comes as an event of its own,
+// after the key): printable Latin-1 and the symbols that name a code point.
+std::string KeyText(unsigned keysym) {
+    std::uint32_t code = 0;
+    if ((keysym >= 0x20 && keysym < 0x7F) || (keysym >= 0xA0 && keysym <= 0xFF)) code = keysym;
+    else if ((keysym & 0xFF000000u) == 0x01000000u) code = keysym & 0x00FFFFFFu;
+    std::string text;
+    if (code >= 0x20 && code <= 0x10FFFF) text::EncodeChar(text, code);
+    return text;
+}
+
+bool Hold(Queue* q, const host::Event& e) {
+    if (e.kind != host::Event::KeyEvent && e.kind != host::Event::TextInput) return false;
+    const bool key = e.kind == host::Event::KeyEvent && e.key.keysym && a11y::HearsKeys();
+    if (held.empty() && !key) return false;
+    HeldInput h;
+    h.queue = q;
+    h.event = e;
+    h.key = key;
+    held.push_back(std::move(h));
+    return true;
+}
+
+// Hands the first held key to the bridge, once the input before it is done.
+void HandFirstKey(HeldInput& h) {
+    if (!h.queue->input.empty()) return;
+    a11y::Flush();
+    a11y::KeyPress press;
+    press.up = h.event.key.up;
+    press.keysym = h.event.key.keysym;
+    press.keycode = h.event.key.scancode;
+    press.modifiers = h.event.key.state;
+    if (!press.up) press.text = KeyText(press.keysym);
+    h.serial = a11y::HandKey(press);
+    h.key = h.serial != 0;
+    h.due = Now() + kKeyAnswerMs;
+}
+
+// The held input whose answer came or whose time is up, in order.
+void ReleaseHeldInput() {
+    if (held.empty()) return;
+    std::vector<std::pair<unsigned long, bool>> answers;
+    a11y::TakeKeyAnswers(&answers);
+    for (const auto& [serial, taken] : answers) keyAnswers[serial] = taken;
+    while (!held.empty()) {
+        HeldInput& h = held.front();
+        bool taken = false;
+        if (h.key && !a11y::HearsKeys()) h.key = false;
+        if (h.key && !h.serial) HandFirstKey(h);
+        if (h.key && !h.serial) break;  // the input before it is not done yet
+        if (h.key) {
+            auto it = keyAnswers.find(h.serial);
+            if (it != keyAnswers.end()) taken = it->second;
+            else if (LONG(Now() - h.due) < 0) break;
+            keyAnswers.erase(keyAnswers.begin(), keyAnswers.upper_bound(h.serial));
+        }
+        if (h.event.kind == host::Event::KeyEvent) dropText = taken && !h.event.key.up;
+        else taken = dropText;
+        HeldInput going = std::move(h);
+        held.pop_front();
+        if (!taken) Deliver(going.queue, going.event);
+    }
+}
+
+// How long the wait for host events may be: no longer than the first held
+// key waits for its answer (at once when it is yet to be handed over).
+int HeldTimeout(int timeoutMs) {
+    if (held.empty()) return timeoutMs;
+    const int left = held.front().serial ? std::max(0, int(LONG(held.front().due - Now()))) : 0;
+    return timeoutMs < 0 ? left : std::min(timeoutMs, left);
+}
+
+void Translate(Queue* q, const host::Event& e) {
+    if (!Hold(q, e)) Deliver(q, e);
+}
+
 }  // namespace
 
 const PreeditText& Preedit() { return preedit; }
@@ -216,10 +312,15 @@ bool PumpHostEvents(Queue* q, int timeoutMs) {
     host::Event e;
     bool any = false;
     a11y::AnswerQueries();
+    const std::size_t inputBefore = q->input.size();
+    ReleaseHeldInput();
     if (timeoutMs != 0) {
-        if (!Host().Wait(e, timeoutMs)) return false;
-        Translate(q, e);
-        any = true;
+        if (Host().Wait(e, HeldTimeout(timeoutMs))) {
+            Translate(q, e);
+            any = true;
+        } else if (held.empty() && q->input.size() == inputBefore) {
+            return false;
+        }
     }
     while (Host().Poll(e)) {
         Translate(q, e);
@@ -227,7 +328,8 @@ bool PumpHostEvents(Queue* q, int timeoutMs) {
     }
     TakePortalLook();
     a11y::AnswerQueries();
-    return any;
+    ReleaseHeldInput();
+    return any || q->input.size() != inputBefore;
 }
 
 }  // namespace pm
