@@ -18,8 +18,15 @@ struct Descendant {
 
 // Every descendant of this process, parents before their children; one
 // that has ended is kept while it is not collected, as what it started has
-// been handed on only then.
+// been handed on only then.  Read from the children files of this process
+// and its descendants when the kernel keeps them, else from every process
+// in /proc.
 std::vector<Descendant> Descendants();
+
+// The two ways, for tests: the walk down the children files, and the
+// reading of every process.
+std::vector<Descendant> DescendantsFromChildrenFiles();
+std::vector<Descendant> DescendantsFromAllProcesses();
 
 // Sends signalNumber, then SIGCONT, to every descendant and to each of their
 // process groups but this process's own; a process is left alone when
