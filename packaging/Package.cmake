@@ -29,12 +29,14 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the programs link come from dpkg-shlibdeps, with the versions
 # the build machine's libraries need; without it they are named by hand.
 # The fonts are no library, so they are always named: the window needs a
-# monospace and a sans face to start with.
+# monospace and a sans face to start with.  So are the libraries loaded with
+# dlopen when first used (HarfBuzz for shaping, libdbus for the session
+# bus), which dpkg-shlibdeps cannot see.
 find_program(MERVOLAT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(MERVOLAT_DPKG_SHLIBDEPS)
 if(MERVOLAT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libharfbuzz0b, libdbus-1-3")
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   if(MERVOLAT_HOST STREQUAL "sdl")
@@ -43,7 +45,7 @@ else()
     set(desktop_package libx11-6)
   endif()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, ${desktop_package}, libfreetype6, libfontconfig1, libsqlite3-0, fonts-dejavu-core")
+      "libc6, libstdc++6, libgcc-s1, ${desktop_package}, libfreetype6, libfontconfig1, libsqlite3-0, libharfbuzz0b, libdbus-1-3, fonts-dejavu-core")
 endif()
 
 # A source package of the tree leaves out build trees and version control.

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/gpi/font.h"
+#include "platform/gpi/harfbuzz_library.h"
 #include "platform/text/cluster.h"
 #include "platform/text/properties.h"
 #include "platform/text/utf8.h"
@@ -102,8 +103,24 @@ hb_buffer_t* Buffer() {
     return buffer;
 }
 
-ShapedRun ShapeAfresh(const Font* font, std::string_view stretch) {
-    ShapedRun run;
+// Without HarfBuzz (an installation that lacks it): each cluster is the
+// glyph of its first character that shows, in the face that has it.
+int PlaceOneGlyphEachCluster(const Font* font, std::string_view stretch, ShapedRun* run) {
+    int pen = 0;
+    for (std::size_t at = 0; at < stretch.size();) {
+        const std::size_t end = text::NextCluster(stretch, at);
+        const std::string_view cluster = stretch.substr(at, end - at);
+        const std::uint32_t slot = SlotFor(font, cluster);
+        const ShapedGlyph placed{slot, FT_Get_Char_Index(font->faces[slot].face, FirstShown(cluster)), pen, 0};
+        run->glyphs.push_back(placed);
+        pen += ShapedGlyphImage(font, placed).advance;
+        at = end;
+    }
+    return pen;
+}
+
+// Shaped by HarfBuzz; returns where the pen ends.
+int PlaceShaped(const Font* font, std::string_view stretch, ShapedRun* run) {
     int pen = 0;
     for (std::size_t at = 0; at < stretch.size();) {
         // The clusters one face draws, shaped together.
@@ -123,14 +140,19 @@ ShapedRun ShapeAfresh(const Font* font, std::string_view stretch) {
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         for (unsigned i = 0; i < count; ++i) {
             const hb_glyph_position_t& p = positions[i];
-            run.glyphs.push_back(ShapedGlyph{slot, infos[i].codepoint, pen + int(std::lround(p.x_offset / 64.0)),
-                                             int(std::lround(p.y_offset / 64.0))});
+            run->glyphs.push_back(ShapedGlyph{slot, infos[i].codepoint, pen + int(std::lround(p.x_offset / 64.0)),
+                                              int(std::lround(p.y_offset / 64.0))});
             // Whole pixels a glyph, as the characters drawn one by one advance.
             pen += int(std::lround(p.x_advance / 64.0));
         }
         at = end;
     }
-    run.width = pen;
+    return pen;
+}
+
+ShapedRun ShapeAfresh(const Font* font, std::string_view stretch) {
+    ShapedRun run;
+    run.width = ShaperLoaded() ? PlaceShaped(font, stretch, &run) : PlaceOneGlyphEachCluster(font, stretch, &run);
     for (const ShapedGlyph& placed : run.glyphs) {
         const Glyph& glyph = ShapedGlyphImage(font, placed);
         if (glyph.width > 0) run.inkRight = std::max(run.inkRight, placed.x + glyph.left + glyph.width);

@@ -119,6 +119,31 @@ class OutputTest(x11.X11TestCase):
                 self.assertEqual(self.pane_text_when(window, lambda text: text.endswith("]\n"), "the command's end"),
                                  shown)
 
+    def test_the_shaper_and_the_bus_library_are_loaded_only_when_needed(self):
+        # Without a session bus and with text of one glyph a character, a
+        # window loads neither; text that needs shaping loads the shaper.
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
+            self.env.pop(name, None)
+        go = self.scratch / "go"
+        script = self.scratch / "writes.sh"
+        script.write_text(f"echo plain\nwhile [ ! -e {go} ]; do sleep 0.05; done\n"
+                          "printf 'e\\314\\201 \\340\\244\\250\\340\\244\\256\\n'\nexec sleep 1000\n")
+        program = self.start("sh", str(script))
+        window = self.window_of(program)
+        self.pane_text_when(window, lambda text: text == "plain\n", "the pane to show plain")
+
+        def loaded():
+            with open(f"/proc/{program.pid}/maps") as maps:
+                names = {line.split()[-1].rsplit("/", 1)[-1] for line in maps if "/" in line}
+            return {library for library in ("libharfbuzz", "libdbus-1")
+                    if any(name.startswith(library + ".so") for name in names)}
+        self.assertEqual(loaded(), set())
+        go.touch()
+        shaped = "plain\ne\u0301 \u0928\u092e\n"
+        self.assertEqual(self.pane_text_when(window, lambda text: text == shaped, "the shaped line in the pane"), shaped)
+        # The line is drawn (and so shaped) once the frame after it is shown.
+        x11.wait_for(lambda: loaded() == {"libharfbuzz"}, "the shaper to be loaded", seen=lambda: str(loaded()))
+
 
 if __name__ == "__main__":
     unittest.main()

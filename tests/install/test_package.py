@@ -20,7 +20,8 @@ from installed import (ICON_FILES, ICON_SIZES, INSTALL_TIMEOUT, INSTALLED_FILES,
 # links (the desktop's one depends on the host driver built) and the fonts it
 # starts with.
 DESKTOP_PACKAGE = {"x11": "libx11-6", "sdl": "libsdl2-2.0-0"}
-REQUIRED_PACKAGES = ["libfreetype6", "libfontconfig1", "libsqlite3-0", "fonts-dejavu-core"]
+REQUIRED_PACKAGES = ["libfreetype6", "libfontconfig1", "libsqlite3-0", "libharfbuzz0b", "libdbus-1-3",
+                     "fonts-dejavu-core"]
 
 
 @unittest.skipIf(shutil.which("dpkg-deb") is None, "not installed: dpkg-deb (dpkg)")
