@@ -235,6 +235,30 @@ TEST_F(EntryField, ClipboardCutCopyPasteRoundTrip) {
     EXPECT_EQ(Text(), "first second third");  // one line: breaks became blanks
 }
 
+// A field that types pasted line breaks as Enter ends a paste scrolled and
+// drawn as if its text had been typed: the scroll and the paint wait for
+// the paste's end, and must not be forgotten there.
+TEST_F(EntryField, APasteTypedAsLinesEndsScrolledToItsCursorAndDrawnSo) {
+    WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(512), MPVOID);
+    WinSendMsg(field, EM_SETPASTELINES, MPFROMLONG(TRUE), MPVOID);
+    const std::string tail(120, 'x');
+    pm::SetClipboardText("one\ntwo\r\n" + tail, false);
+    Ctrl('v');
+    Pump();
+    EXPECT_EQ(std::count(keysAtOwner.begin(), keysAtOwner.end(), VK_NEWLINE), 2);
+    EXPECT_EQ(Text(), "onetwo" + tail);  // nobody here empties the field on Enter
+    const LONG firstPasted = LONGFROMMR(WinSendMsg(field, EM_QUERYFIRSTCHAR, MPVOID, MPVOID));
+    const std::vector<std::uint32_t> pasted = FieldPixels();
+
+    WinSetWindowText(field, "");
+    Pump();
+    Type(U"onetwo" + std::u32string(tail.size(), U'x'));
+    Pump();
+    EXPECT_GT(firstPasted, 0) << "the end of a long paste is out of sight";
+    EXPECT_EQ(firstPasted, LONGFROMMR(WinSendMsg(field, EM_QUERYFIRSTCHAR, MPVOID, MPVOID)));
+    EXPECT_TRUE(pasted == FieldPixels()) << "the pasted field is drawn otherwise than the typed one";
+}
+
 TEST_F(EntryField, MouseSelectionIsThePrimaryAndTheMiddleButtonPastesIt) {
     WinSetWindowText(field, "hello world");
     Click(WM_BUTTON1DOWN, XOfChar(0));

@@ -16,6 +16,10 @@ ULONG StyleOf(HWND hwnd) {
 bool ReadOnly(HWND hwnd) { return (StyleOf(hwnd) & ES_READONLY) != 0; }
 
 void Moved(HWND hwnd, EntryFieldState& s) {
+    if (s.typingPaste) {
+        s.movedInPaste = true;
+        return;
+    }
     ScrollToCursor(hwnd, s);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     ReportAccess(hwnd, s);

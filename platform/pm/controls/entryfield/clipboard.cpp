@@ -15,6 +15,29 @@ void TypeEnter(HWND hwnd) {
     WinSendMsg(hwnd, WM_CHAR, MPFROMLONG(press), MPFROM2SHORT(0x0D, VK_NEWLINE));
     WinSendMsg(hwnd, WM_CHAR, MPFROMLONG((press & ~KC_CHAR) | KC_KEYUP), MPFROM2SHORT(0x0D, VK_NEWLINE));
 }
+// Each line goes in and Enter follows it.  The field is scrolled, shown
+// and told to accessibility once, after the last line: a paste of millions
+// of lines would otherwise lay the line out twice for each of them.
+void TypeLines(HWND hwnd, std::string_view pasted) {
+    std::string_view rest = pasted;
+    for (;;) {
+        const std::size_t brk = rest.find_first_of("\r\n");
+        const std::string line = JoinLines(rest.substr(0, brk));
+        // Whoever takes Enter may change the field, or destroy it.
+        EntryFieldState* now = StateOf(hwnd);
+        if (!now) return;
+        now->typingPaste = true;
+        if (!line.empty()) Edited(hwnd, *now, now->model.Insert(line));
+        if (brk == std::string_view::npos) break;
+        rest.remove_prefix(brk + (rest.compare(brk, 2, "\r\n") == 0 ? 2 : 1));
+        TypeEnter(hwnd);
+    }
+    EntryFieldState* now = StateOf(hwnd);
+    if (!now) return;
+    now->typingPaste = false;
+    if (now->movedInPaste) Moved(hwnd, *now);
+    now->movedInPaste = false;
+}
 }  // namespace
 
 void Copy(HWND hwnd, const EntryFieldState& s) {
@@ -46,18 +69,7 @@ void Paste(HWND hwnd, EntryFieldState& s, bool primary) {
         if (!text.empty()) Edited(hwnd, s, s.model.Insert(text));
         return;
     }
-    std::string_view rest = pasted;
-    for (;;) {
-        const std::size_t brk = rest.find_first_of("\r\n");
-        const std::string line = JoinLines(rest.substr(0, brk));
-        // Whoever takes Enter may change the field, or destroy it.
-        EntryFieldState* now = StateOf(hwnd);
-        if (!now) return;
-        if (!line.empty()) Edited(hwnd, *now, now->model.Insert(line));
-        if (brk == std::string_view::npos) return;
-        rest.remove_prefix(brk + (rest.compare(brk, 2, "\r\n") == 0 ? 2 : 1));
-        TypeEnter(hwnd);
-    }
+    TypeLines(hwnd, pasted);
 }
 
 void OfferPrimary(HWND hwnd, const EntryFieldState& s) {

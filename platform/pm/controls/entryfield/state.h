@@ -20,6 +20,8 @@ struct EntryFieldState {
     bool dragging = false;             // button 1 is down and selecting (the mouse is captured)
     host::WindowId textInputHost = 0;  // host window text input was turned on for, 0 none
     bool pasteLines = false;           // EM_SETPASTELINES: pasted line breaks are typed as Enter
+    bool typingPaste = false;          // a paste's lines are being typed: scroll and repaint wait for its end
+    bool movedInPaste = false;         // and a change came meanwhile
     bool flashing = false;             // the limit just stopped some text: shown in the flash colour
     bool flashShown = false;           // the flash has been painted, so its timer may end it
     bool shellKeys = false;            // EM_SETSHELLKEYS: the line editing keys of shells as well
