@@ -68,6 +68,23 @@ class SwayTest(wayland.WaylandTestCase):
         self.assertRegex(typed, r"^xxx+\n$")
         self.assertLessEqual(len(typed), 80, "repeats went on after the key came up")
 
+    def test_a_command_ending_behind_another_window_asks_for_attention_until_focused(self):
+        ends = self.scratch / "ends"
+        program = self.start(f"echo first; while [ ! -e {ends} ]; do sleep 0.05; done; echo done")
+        self.focused_view(program)
+        other = self.start("echo other; exec cat")
+        self.focused_view(other)
+
+        def urgency(of):
+            return next(view.get("urgent") for view in self.views() if view.get("pid") == of.pid)
+        self.assertFalse(urgency(program))
+        ends.touch()
+        wait_for(lambda: urgency(program), "the window whose command ended to ask for attention",
+                 seen=lambda: f"the windows {[(v.get('pid'), v.get('urgent')) for v in self.views()]}")
+        self.assertFalse(urgency(other))
+        self.run_tool("swaymsg", f"[pid={program.pid}] focus")
+        wait_for(lambda: urgency(program) is False, "the attention asked for to end with the focus")
+
     def test_an_idle_window_keeps_one_buffer_and_its_picture(self):
         program = self.start("echo ready; exec cat > /dev/null")
         view = self.view_of(program)
