@@ -109,6 +109,16 @@ void TextModel::Select(std::size_t newAnchor, std::size_t newCursor) {
     cursor = Clamp(newCursor);
 }
 
+void TextModel::SetLimit(std::size_t newLimit) {
+    limit = newLimit;
+    // A text kept at its limit holds up to as much dead front again (see
+    // DropDeadFront): room for both at once, so a flood filling a large
+    // limit does not copy the text at every doubling.  Only address space
+    // until written.
+    constexpr std::size_t kReservedUpTo = 64u << 20;
+    if (limit <= kReservedUpTo) bytes.reserve(2 * limit + (64u << 10));
+}
+
 std::size_t TextModel::Overflow(std::size_t length) const {
     std::size_t after = Length() - (SelectionMax() - SelectionMin()) + length;
     if (after <= limit || after <= Length()) return 0;

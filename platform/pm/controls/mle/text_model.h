@@ -59,7 +59,7 @@ public:
     // The limit only stops growth: a limit below the current length is
     // kept, and edits that do not lengthen the text still go in.
     std::size_t Limit() const { return limit; }
-    void SetLimit(std::size_t newLimit) { limit = newLimit; }
+    void SetLimit(std::size_t newLimit);
 
     std::size_t LineCount() const { return starts.size() - firstLine; }
     // The line a position is on; the end (and anything past it) is on the last line.
