@@ -11,7 +11,9 @@
 #include "window/console.h"
 
 #define CB_ANSWER 1024         // the longest answer, with its line feed and zero
-#define CCH_PROMPT_SHOWN 1000  // bytes of the prompt shown; a longer one is cut, with an ellipsis
+#define CCH_PROMPT_SHOWN 1000  // bytes of the prompt shown whole; of a longer one,
+#define CCH_PROMPT_HEAD 200    // its start
+#define CCH_PROMPT_TAIL 400    // and its end, with an ellipsis between
 #define CB_PROMPT_SHOWN (3 * CCH_PROMPT_SHOWN + 8)
 #define CLINES_PROMPT_MAX 14  // lines the dialog makes room for
 #define CCOLUMNS_DIALOG 60    // its width, in average characters
@@ -43,23 +45,16 @@ static ULONG SequenceLength(const UCHAR* pch) {
     return cb;
 }
 
-// The prompt as the dialog shows it: line feeds kept, tabs as blanks, each
-// other control character (C0, DEL, C1) and each byte of invalid UTF-8 as
-// U+FFFD, and cut after CCH_PROMPT_SHOWN bytes.
-static void MakeShowable(PCSZ pszPrompt, PCHAR pchOut, ULONG cbOut) {
-    const UCHAR* pch = reinterpret_cast<const UCHAR*>(pszPrompt);
-    ULONG cbTaken = 0, off = 0;
-    while (*pch && off + 8 < cbOut) {
-        if (cbTaken >= CCH_PROMPT_SHOWN) {
-            strcpy(pchOut + off, "\xE2\x80\xA6");  // an ellipsis: there is more
-            off += 3;
-            break;
-        }
+// Appends the bytes from pch to pchEnd as the dialog shows them: line
+// feeds kept, tabs as blanks, each other control character (C0, DEL, C1)
+// and each byte of invalid UTF-8 as U+FFFD.  Returns the new end.
+static ULONG AppendShowable(const UCHAR* pch, const UCHAR* pchEnd, PCHAR pchOut, ULONG off, ULONG cbOut) {
+    while (pch < pchEnd && *pch && off + 8 < cbOut) {
         ULONG cb = SequenceLength(pch);
         BOOL fControl = cb == 1 ? (*pch < 0x20 && *pch != '\n' && *pch != '\t') || *pch == 0x7F
                                 : cb == 2 && pch[0] == 0xC2 && pch[1] < 0xA0;
         if (!cb || fControl) {
-            memcpy(pchOut + off, SZ_REPLACEMENT, 3);
+            strcpy(pchOut + off, SZ_REPLACEMENT);
             off += 3;
             cb = cb ? cb : 1;
         } else if (*pch == '\t') {
@@ -69,7 +64,26 @@ static void MakeShowable(PCSZ pszPrompt, PCHAR pchOut, ULONG cbOut) {
             off += cb;
         }
         pch += cb;
-        cbTaken += cb;
+    }
+    return off;
+}
+
+// The prompt as the dialog shows it.  One longer than CCH_PROMPT_SHOWN
+// bytes keeps its start and its end, where the question is, with an
+// ellipsis between them.
+static void MakeShowable(PCSZ pszPrompt, PCHAR pchOut, ULONG cbOut) {
+    const UCHAR* pch = reinterpret_cast<const UCHAR*>(pszPrompt);
+    const ULONG cb = ULONG(strlen(pszPrompt));
+    ULONG off = 0;
+    if (cb <= CCH_PROMPT_SHOWN) {
+        off = AppendShowable(pch, pch + cb, pchOut, off, cbOut);
+    } else {
+        off = AppendShowable(pch, pch + CCH_PROMPT_HEAD, pchOut, off, cbOut);
+        strcpy(pchOut + off, "\xE2\x80\xA6");  // an ellipsis: the middle is left out
+        off += 3;
+        const UCHAR* pchTail = pch + cb - CCH_PROMPT_TAIL;
+        for (int i = 0; i < 3 && (*pchTail & 0xC0) == 0x80; i++) pchTail++;  // from a character's start
+        off = AppendShowable(pchTail, pch + cb, pchOut, off, cbOut);
     }
     pchOut[off] = 0;
 }

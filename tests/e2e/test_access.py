@@ -464,6 +464,25 @@ class DialogTest(AccessibilityBus):
         self.assertTrue(self.press("Cancel"))
         self.assertEqual(program.wait(timeout=x11.TIMEOUT), 1)
 
+    def test_a_long_prompt_keeps_its_start_and_the_question_at_its_end(self):
+        cases = [  # (prompt, the label's start, its end)
+            ("Password for the test:", "Password for the test:", "Password for the test:"),
+            ("Host key of é€ " + "x" * 10000 + " ü€ Password for user@host:", "Host key of é€ xx",
+             "x ü€ Password for user@host:"),
+        ]
+        for prompt, start, end in cases:
+            with self.subTest(prompt=prompt[:20]):
+                program = self.start("--askpass", prompt)
+                self.window_of(program)
+                tree = self.dialog_when(lambda d: any(c["role"] == "entry" for c in d["children"]),
+                                        "the password dialog on the bus")
+                name = next(c for c in self.dialog_of(tree)["children"] if c["role"] == "entry")["name"]
+                self.assertTrue(name.startswith(start) and name.endswith(end), name)
+                self.assertLessEqual(len(name), 1000, "the middle of a long prompt is left out")
+                self.assertEqual("\u2026" in name, len(prompt) > 1000)
+                self.key("Escape")
+                self.assertEqual(program.wait(timeout=x11.TIMEOUT), 1)
+
 
 class LateAccessibilityTest(AccessibilityBus):
     """Accessibility switched on after the window is up."""
