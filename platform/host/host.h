@@ -172,6 +172,10 @@ public:
     // Whether the desktop's accessibility bus is named on the display (so
     // assistive technology runs, or may start at any time).
     virtual bool AccessibilityBusAdvertised() { return false; }
+    // How far a window's own area lies inside the place the program knows
+    // for it: the window manager's decorations left of it and below it
+    // (0, 0 without them), so that what is in it is found on the screen.
+    virtual void DecorationsBeside(WindowId, int* left, int* bottom) { *left = *bottom = 0; }
 
     // Audible or visible alarm.
     virtual void Beep() = 0;

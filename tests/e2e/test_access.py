@@ -371,6 +371,46 @@ class AccessibilityTest(AccessibilityBus):
         self.assertIsNone(program.poll())
 
 
+@x11.needs("openbox", "xwininfo")
+class WindowManagerTest(AccessibilityBus):
+    """Extents under a window manager, whose decorations lie around the
+    window: what is on the bus is where the screen shows it."""
+
+    def test_extents_are_where_the_window_and_its_menu_are_on_the_screen(self):
+        self.start_window_manager()
+        program = self.start("echo hello; sleep 300")
+        window = self.window_of(program)
+        self.focus(window)
+
+        def ready(tree):
+            frame = self.frame_of(tree)
+            line = self.child(frame, "Input") if frame else None
+            return line and "focused" in line["states"] and "hello" in line["text"]
+        frame = self.frame_of(self.tree_when(ready, "the window on the bus, its line focused"))
+        left, right, top, bottom = self.frame_extents(window)
+        self.assertTrue(left or top, "openbox decorates the window")
+        x, y, width, height = self.geometry(window)
+        self.assertEqual(frame["extents"], [x, y, width, height])
+        output, line = self.child(frame, "Output"), self.child(frame, "Input")
+        self.assertEqual(output["extents"][:3], [x, y, width])
+        lx, ly, lw, lh = line["extents"]
+        self.assertEqual((lx, lw, ly + lh), (x, width, y + height))
+        cx, cy, cw, ch = output["char0"]
+        self.assertTrue(x <= cx < x + width and y <= cy < y + height and cw > 0 and ch > 0, output["char0"])
+
+        # The menu is a window of its own beside the frame: its items are
+        # inside it, a magnifier finds the focused one there.
+        self.key("shift+F10", "Down")
+        tree = self.tree_when(lambda t: self.focused_items(t), "the menu, an item focused")
+        (menu_window,) = [w for w in self.run_tool("xdotool", "search", "--onlyvisible", "--pid",
+                                                   str(program.pid)).stdout.decode().split() if w != window]
+        self.assertEqual(self.menus(tree)[0]["extents"], list(self.geometry(menu_window)))
+        mx, my, mw, mh = self.geometry(menu_window)
+        ix, iy, iw, ih = self.focused_items(tree)[0]["extents"]
+        self.assertTrue(mx <= ix and ix + iw <= mx + mw and my <= iy and iy + ih <= my + mh and iw > 0 and ih > 0,
+                        (self.geometry(menu_window), (ix, iy, iw, ih)))
+
+
 class HungScreenReaderTest(AccessibilityBus):
 
     def test_a_screen_reader_that_stops_reading_stops_nothing(self):

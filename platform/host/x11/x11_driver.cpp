@@ -212,6 +212,12 @@ int X11Driver::Dpi() const {
     return dpi > 0 ? int(dpi) : 96;
 }
 
+void X11Driver::DecorationsBeside(WindowId w, int* left, int* bottom) {
+    const X11Window* window = Find(w);
+    *left = window ? window->frameLeft : 0;
+    *bottom = window ? window->frameBottom : 0;
+}
+
 // The accessibility bus's launcher names the bus on the root window.
 bool X11Driver::AccessibilityBusAdvertised() {
     if (!display) return false;

@@ -130,6 +130,7 @@ public:
     Paste ReadClipboard(bool primary) override;
     void Beep() override;
     bool AccessibilityBusAdvertised() override;
+    void DecorationsBeside(WindowId w, int* left, int* bottom) override;
     void SetUrgent(WindowId w, bool urgent) override;
     Look DesktopLook() override { return look; }
     std::uint32_t DesktopId(WindowId w) override;

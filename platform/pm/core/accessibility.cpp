@@ -130,6 +130,14 @@ std::uint32_t StatesOf(const Window* w) {
     return states;
 }
 
+// The bottom-left corner of a frame's own area on the screen, platform
+// coordinates: its place is its outer corner, decorations and all.
+POINTL ScreenCorner(const Window* frame) {
+    int left = 0, bottom = 0;
+    if (frame->hostWindow) Host().DecorationsBeside(frame->hostWindow, &left, &bottom);
+    return POINTL{frame->x + left, frame->y + bottom};
+}
+
 bool Geometry(a11y::Id id, long offset, a11y::Box* box) {
     HWND hwnd = HWND(id);
     ULONG item = 0;
@@ -146,8 +154,9 @@ bool Geometry(a11y::Id id, long offset, a11y::Box* box) {
     if (!isItem && offset >= 0 && !LONGFROMMR(WinSendMsg(w->hwnd, WM_ACCESSCHARBOX, MPFROMLONG(offset), MPFROMP(&r))))
         return false;
     const int screenHeight = Host().ScreenHeight();
-    box->x = int(frame->x + origin.x + r.xLeft);
-    box->y = int(screenHeight - (frame->y + origin.y + r.yTop));
+    const POINTL corner = ScreenCorner(frame);
+    box->x = int(corner.x + origin.x + r.xLeft);
+    box->y = int(screenHeight - (corner.y + origin.y + r.yTop));
     box->cx = int(r.xRight - r.xLeft);
     box->cy = int(r.yTop - r.yBottom);
     return true;
@@ -158,7 +167,8 @@ long OffsetAt(a11y::Id id, int x, int y) {
     Window* frame = w ? FrameOfWindow(w) : nullptr;
     if (!w || !frame) return -1;
     const POINTL origin = OriginInFrame(w);
-    POINTL p{x - frame->x - origin.x, Host().ScreenHeight() - y - frame->y - origin.y};
+    const POINTL corner = ScreenCorner(frame);
+    POINTL p{x - corner.x - origin.x, Host().ScreenHeight() - y - corner.y - origin.y};
     return LONGFROMMR(WinSendMsg(w->hwnd, WM_ACCESSOFFSETAT, MPFROMP(&p), MPVOID));
 }
 
