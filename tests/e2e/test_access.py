@@ -564,6 +564,20 @@ class LateAccessibilityTest(AccessibilityBus):
     def test_the_launcher_started_after_the_window(self):
         self.check_found_later(self.start_launcher)
 
+    def test_a_dialog_open_when_the_launcher_starts_is_there_with_its_focus(self):
+        program = self.start("--askpass", "Password for the test:")
+        self.window_of(program)
+        self.start_launcher()
+
+        def focused_field(tree):
+            dialog = self.dialog_of(tree)
+            return dialog and any(c["role"] == "entry" and "focused" in c["states"] for c in dialog["children"])
+        dialog = self.dialog_of(self.tree_when(focused_field, "the dialog on the bus, its field focused"))
+        self.assertTrue({"modal", "active"} <= set(dialog["states"]), dialog["states"])
+        self.assertEqual([(c["role"], c["name"]) for c in dialog["children"]],
+                         [("label", "Password for the test:"), ("entry", "Password for the test:"),
+                          ("push button", "OK"), ("push button", "Cancel")])
+
     def test_a_menu_open_when_the_launcher_starts_is_there_with_its_focus(self):
         program = self.start("sleep 300")
         window = self.window_of(program)
