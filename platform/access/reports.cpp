@@ -467,17 +467,31 @@ bool Reports::AskBox(Id id, long offset, Box* box) {
 }
 
 long Reports::AskOffsetAt(Id id, int x, int y) {
+    const View* v = FindView(id);
+    if (!v) return -1;
     auto q = std::make_shared<Query>();
     q->id = id;
     q->point = true;
     q->x = x;
     q->y = y;
-    if (!Ask(q) || q->answer < 0) return -1;
-    const View* v = FindView(id);
-    if (!v) return -1;
-    std::string_view raw = v->raw.View();
-    const std::size_t bytes = std::min<std::size_t>(std::size_t(q->answer), raw.size());
-    return (v->pane ? v->tailChars : 0) + RawCharCount(raw.substr(0, bytes));
+    if (Ask(q)) {
+        std::string_view raw = v->raw.View();
+        const std::size_t bytes = std::min<std::size_t>(std::size_t(q->answer), raw.size());
+        return (v->pane ? v->tailChars : 0) + RawCharCount(raw.substr(0, bytes));
+    }
+    // A console's line asked about a point over its pane: the pane's last
+    // lines are the front of the line's text.
+    const View* pane = v->pane ? FindView(v->pane) : nullptr;
+    if (!pane) return -1;
+    auto over = std::make_shared<Query>();
+    over->id = v->pane;
+    over->point = true;
+    over->x = x;
+    over->y = y;
+    if (!Ask(over)) return -1;
+    std::string_view paneRaw = pane->raw.View();
+    const long at = RawCharCount(paneRaw.substr(0, std::min<std::size_t>(std::size_t(over->answer), paneRaw.size())));
+    return at >= v->tailStart && at - v->tailStart < v->tailChars ? at - v->tailStart : -1;
 }
 
 bool Reports::Press(Id id) {

@@ -40,6 +40,8 @@ def node(obj):
             out["line0"] = list(text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START))
             out["string0"] = list(text.getStringAtOffset(0, pyatspi.TEXT_GRANULARITY_LINE))
             out["char0"] = list(text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS))
+            x, y, width, height = out["char0"]
+            out["offset_at_char0"] = text.getOffsetAtPoint(x + 1, y + height // 2, pyatspi.DESKTOP_COORDS)
     try:
         action = obj.queryAction()
         out["actions"] = [action.getName(i) for i in range(action.nActions)]

@@ -193,6 +193,10 @@ class AccessibilityTest(AccessibilityBus):
         self.assertEqual(ly + lh, y + height)
         cx, cy, cw, ch = output["char0"]
         self.assertTrue(ox <= cx < ox + ow and oy <= cy < oy + oh and cw > 0 and ch > 0, output["char0"])
+        # The character there is the first, in the pane and in the line's
+        # copy of it (a screen reader's mouse review asks either).
+        self.assertEqual((output["offset_at_char0"], line["offset_at_char0"]), (0, 0))
+        self.assertEqual(line["char0"], output["char0"])
 
         self.focus(window)
         self.type("ls")

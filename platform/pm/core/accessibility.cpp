@@ -169,6 +169,7 @@ long OffsetAt(a11y::Id id, int x, int y) {
     const POINTL origin = OriginInFrame(w);
     const POINTL corner = ScreenCorner(frame);
     POINTL p{x - corner.x - origin.x, Host().ScreenHeight() - y - corner.y - origin.y};
+    if (p.x < 0 || p.y < 0 || p.x >= w->cx || p.y >= w->cy) return -1;  // not over the window
     return LONGFROMMR(WinSendMsg(w->hwnd, WM_ACCESSOFFSETAT, MPFROMP(&p), MPVOID));
 }
 
