@@ -11,6 +11,7 @@
 
 #include "platform/api/dos.h"
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/read_progress.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     do fd = open(pszFileName, OpenFlags(fsOpenFlags, fsOpenMode), 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return dos::ErrorFromErrno(errno);
+    dos::ReadsBeginAnew(fd);
     *phf = HFILE(fd);
     if (pulAction)
         *pulAction = !existed                                                ? FILE_CREATED

@@ -8,6 +8,7 @@
 #include "platform/api/dos.h"
 #include "platform/calls/calls.h"
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/read_progress.h"
 
 namespace {
 constexpr HFILE kFreshHandle = 0xFFFFFFFF;
@@ -25,6 +26,7 @@ APIRET DosDupHandle(HFILE hf, PHFILE phfNew) {
     if (*phfNew == kFreshHandle) {
         int copy = fcntl(from, F_DUPFD_CLOEXEC, kLowestFreshNumber);
         if (copy < 0) return dos::ErrorFromErrno(errno);
+        dos::ReadsBeginAnew(copy);
         *phfNew = static_cast<HFILE>(copy);
         return NO_ERROR;
     }
@@ -41,6 +43,7 @@ APIRET DosDupHandle(HFILE hf, PHFILE phfNew) {
     while (dup2(from, to) < 0) {
         if (errno != EINTR && errno != EBUSY) return dos::ErrorFromErrno(errno);
     }
+    dos::ReadsBeginAnew(to);
     return NO_ERROR;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/api/dos.h"
 #include "platform/calls/calls.h"
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/read_progress.h"
 
 APIRET DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb) {
     if (phfRead == nullptr || phfWrite == nullptr) return ERROR_INVALID_PARAMETER;
@@ -39,6 +40,7 @@ APIRET DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb) {
             return ERROR_NOT_ENOUGH_MEMORY;
         }
     }
+    for (int end : ends) dos::ReadsBeginAnew(end);
     *phfRead = static_cast<HFILE>(ends[0]);
     *phfWrite = static_cast<HFILE>(ends[1]);
     return NO_ERROR;

@@ -69,6 +69,18 @@ void dos::ReadReturns(int fd, unsigned long long cb, bool ended) {
     }
 }
 
+void dos::ReadsBeginAnew(int fd) {
+    TrackedReads* reads = Tracked(fd);
+    if (!reads || reads->moves.load() == 0) return;
+    reads->returned.store(0);
+    reads->ended.store(false);
+    reads->reader.store(Reader::Between);
+    reads->moves.store(0);
+    if (waiters.load() == 0) return;
+    std::lock_guard hold(waitLock);
+    progress.notify_all();
+}
+
 void dos::AwaitReaderTookWhatIsHeld(int fd) {
     TrackedReads* reads = Tracked(fd);
     if (!reads) return;
@@ -91,6 +103,7 @@ void dos::AwaitReaderTookWhatIsHeld(int fd) {
         }
         target = returned + static_cast<unsigned long long>(cbHeld);
         progress.wait(hold, [&] {
+            if (reads->moves.load() == 0) return true;                              // another file now
             if (reads->returned.load() < target) return false;                      // not taken yet
             return reads->reader.load() == Reader::Waiting || reads->ended.load();  // back for more, or done
         });

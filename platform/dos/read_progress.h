@@ -23,4 +23,9 @@ void ReadWaits(int fd);
 void ReadWaited(int fd);
 void ReadReturns(int fd, unsigned long long cb, bool ended);
 
+// Fd now names another file (a pipe made, a file opened, a handle copied
+// onto it): what was read through the number before counts no more, and a
+// thread waiting on the old file's reader waits no longer.
+void ReadsBeginAnew(int fd);
+
 }  // namespace dos

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -116,6 +119,70 @@ TEST_F(HeldReader, AReaderThatMetTheEndIsNotWaitedFor) {
     while (!readerEnded) std::this_thread::yield();
     dos::AwaitReaderTookWhatIsHeld(int(readEnd));
     EXPECT_EQ(PassedOn(), "last");
+}
+
+// A wait for the reader of fd on a thread of its own.  Ends waits at most
+// half a minute for it, so that a wait that never ends fails the test
+// instead of hanging it (the thread is left behind then).
+struct WaitOnItsOwn {
+    std::atomic<pid_t> tid{0};
+    std::promise<void> ended;
+};
+
+std::future<void> StartWait(HFILE fd, std::shared_ptr<WaitOnItsOwn>* started = nullptr) {
+    auto wait = std::make_shared<WaitOnItsOwn>();
+    std::future<void> done = wait->ended.get_future();
+    std::thread([wait, fd] {
+        wait->tid = ThreadId();
+        dos::AwaitReaderTookWhatIsHeld(int(fd));
+        wait->ended.set_value();
+    }).detach();
+    if (started) *started = wait;
+    return done;
+}
+
+bool Ends(const std::future<void>& done) {
+    return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+// A number that named a pipe read to its end, then given another pipe that
+// nothing reads: what was read through the number before does not count,
+// and there is nothing to wait for.
+TEST(ReadProgress, ANumberGivenAnotherPipeForgetsTheReadsOfTheFirst) {
+    HFILE firstRead = 0, firstWrite = 0;
+    ASSERT_EQ(DosCreatePipe(&firstRead, &firstWrite, 16384), NO_ERROR);
+    ULONG cbWritten = 0, cbRead = 0;
+    char buffer[16];
+    ASSERT_EQ(DosWrite(firstWrite, "read", 4, &cbWritten), NO_ERROR);
+    ASSERT_EQ(DosRead(firstRead, buffer, sizeof buffer, &cbRead), NO_ERROR);
+    ASSERT_EQ(cbRead, 4u);
+    DosClose(firstWrite);
+
+    HFILE secondRead = 0, secondWrite = 0;
+    ASSERT_EQ(DosCreatePipe(&secondRead, &secondWrite, 16384), NO_ERROR);
+    ASSERT_EQ(DosWrite(secondWrite, "unread", 6, &cbWritten), NO_ERROR);
+    HFILE reused = firstRead;
+    ASSERT_EQ(DosDupHandle(secondRead, &reused), NO_ERROR);
+    EXPECT_TRUE(Ends(StartWait(reused))) << "waited for a reader of the pipe the number named before";
+
+    DosClose(reused);
+    DosClose(secondRead);
+    DosClose(secondWrite);
+}
+
+// A thread waiting for a held-up reader while the number is given another
+// file: the reader it waited for reads another file now, and the wait ends.
+TEST_F(HeldReader, AWaitEndsWhenTheNumberNamesAnotherFile) {
+    Write("first ");
+    AwaitPassedOn("first ");
+    Write("second");
+    std::shared_ptr<WaitOnItsOwn> wait;
+    std::future<void> done = StartWait(readEnd, &wait);
+    while (!wait->tid) std::this_thread::yield();
+    host_test::AwaitAsleep(wait->tid);
+    ASSERT_NE(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    dos::ReadsBeginAnew(int(readEnd));
+    EXPECT_TRUE(Ends(done)) << "went on waiting for the reader of the file the number named before";
 }
 
 TEST(ReadProgress, APipeNothingReadsIsNotWaitedFor) {
