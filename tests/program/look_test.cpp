@@ -72,44 +72,49 @@ public:
         WinQueryWindowPos(hwnd, &swp);
         return swp;
     }
-    // The pixel at (x, y) of a window, as its top-level window's host shows it.
-    static std::uint32_t Pixel(HWND hwnd, LONG x, LONG y) {
-        pm::Window* w = pm::Find(hwnd);
-        const POINTL origin = pm::OriginInTopLevel(w);
-        const gpi::Surface s = host::headless::State(pm::TopLevel(w)->hostWindow).screen;
-        const LONG sx = origin.x + x, sy = origin.y + y;
-        if (sx < 0 || sy < 0 || sx >= s.Width() || sy >= s.Height()) return 0xFF000000u;  // nothing shown there
-        return s.Row(int(sy))[sx] & 0xFFFFFF;
-    }
+    // A window as its top-level window's host shows it, taken once: the
+    // host hands out a copy of its whole screen on each ask.
+    struct Picture {
+        explicit Picture(HWND hwnd)
+            : screen(host::headless::State(pm::TopLevel(pm::Find(hwnd))->hostWindow).screen),
+              origin(pm::OriginInTopLevel(pm::Find(hwnd))), size(Place(hwnd)) {}
+        // The pixel at (x, y) of the window.
+        std::uint32_t At(LONG x, LONG y) const {
+            const LONG sx = origin.x + x, sy = origin.y + y;
+            if (sx < 0 || sy < 0 || sx >= screen.Width() || sy >= screen.Height())
+                return 0xFF000000u;  // nothing shown there
+            return screen.Row(int(sy))[sx] & 0xFFFFFF;
+        }
+        gpi::Surface screen;
+        POINTL origin;
+        SWP size;
+    };
+    static std::uint32_t Pixel(HWND hwnd, LONG x, LONG y) { return Picture(hwnd).At(x, y); }
     // The run of pixels of one colour from (x, y) of a window along (dx, dy).
     static LONG Run(HWND hwnd, LONG x, LONG y, LONG dx, LONG dy) {
-        const std::uint32_t first = Pixel(hwnd, x, y);
-        const SWP size = Place(hwnd);
+        const Picture shown(hwnd);
+        const std::uint32_t first = shown.At(x, y);
         LONG n = 0;
-        while (x >= 0 && y >= 0 && x < size.cx && y < size.cy && Pixel(hwnd, x, y) == first) x += dx, y += dy, ++n;
+        while (x >= 0 && y >= 0 && x < shown.size.cx && y < shown.size.cy && shown.At(x, y) == first)
+            x += dx, y += dy, ++n;
         return n;
     }
+    static int Grey(std::uint32_t c) { return int(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3; }
     // The lightest of a window's pixels: its text's ink on a dark ground, its ground on a light one.
     static int Lightest(HWND hwnd) {
-        const SWP size = Place(hwnd);
+        const Picture shown(hwnd);
         int most = 0;
-        for (LONG y = 0; y < size.cy; ++y)
-            for (LONG x = 0; x < size.cx; ++x) {
-                const std::uint32_t c = Pixel(hwnd, x, y);
-                most = std::max(most, int(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3);
-            }
+        for (LONG y = 0; y < shown.size.cy; ++y)
+            for (LONG x = 0; x < shown.size.cx; ++x) most = std::max(most, Grey(shown.At(x, y)));
         return most;
     }
     // Its text stands out from the ground: light ink on dark, dark ink on light.
     static bool InkStandsOut(HWND hwnd, bool dark) { return dark ? Lightest(hwnd) > 0xA0 : Darkest(hwnd) < 0x60; }
     static int Darkest(HWND hwnd) {
-        const SWP size = Place(hwnd);
+        const Picture shown(hwnd);
         int least = 255;
-        for (LONG y = 0; y < size.cy; ++y)
-            for (LONG x = 0; x < size.cx; ++x) {
-                const std::uint32_t c = Pixel(hwnd, x, y);
-                least = std::min(least, int(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3);
-            }
+        for (LONG y = 0; y < shown.size.cy; ++y)
+            for (LONG x = 0; x < shown.size.cx; ++x) least = std::min(least, Grey(shown.At(x, y)));
         return least;
     }
 };
