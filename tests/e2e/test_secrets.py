@@ -97,7 +97,14 @@ class SecretsTest(x11.X11TestCase):
         self.key("shift+F10", "End", "Up", "Return")
         # The prompt came at once: the lock shows from the start, and goes when the line is sent.
         self.pane_text_when(window, lambda text: text == "Password: ", "the prompt")
-        with_lock = self.ink_at_the_right_of_the_input_line(window)
+        # The input line is painted in its own time after the pane has the
+        # prompt: the lock is awaited (some 85 pixels of ink at this size),
+        # not taken from whatever picture comes first.
+        def lock_drawn():
+            ink = self.ink_at_the_right_of_the_input_line(window)
+            return ink if ink > 40 else None
+        with_lock = x11.wait_for(lock_drawn, "the lock at the right of the input line",
+                                 seen=lambda: f"{self.ink_at_the_right_of_the_input_line(window)} pixels of ink")
         subprocess.run(["xclip", "-selection", "clipboard"], input=b"before", env=self.env,
                        timeout=x11.TIMEOUT, check=True)
         x11.wait_for(lambda: self.clipboard() == "before", "xclip to offer its text")
