@@ -311,4 +311,135 @@ TEST_F(X11WindowManager, StatesTheWindowManagerSetsArriveAndAreQueried) {
     EXPECT_TRUE(askedToRestore);
 }
 
+// A window manager of the test's own, there before the driver opens: it
+// names itself on the root and takes the requests to map and configure
+// the driver's windows, answering each as the test says.
+class X11ManagedPlacement : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        unsetenv("PM_HOST");
+        std::string why;
+        if (!server.Start(800, 600, why)) {
+            startError = why;
+            return;
+        }
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        wm = XOpenDisplay(server.Display().c_str());
+        if (!wm) {
+            startError = "the test's own connection failed";
+            return;
+        }
+        const Window root = DefaultRootWindow(wm);
+        const Window check = XCreateSimpleWindow(wm, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom supporting = XInternAtom(wm, "_NET_SUPPORTING_WM_CHECK", False);
+        for (const Window on : {root, check})
+            XChangeProperty(wm, on, supporting, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&check), 1);
+        XSelectInput(wm, root, SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(wm, False);
+        if (!host::Current().Open()) startError = host::Current().Error();
+    }
+
+    static void TearDownTestSuite() {
+        host::Current().Close();
+        if (wm) XCloseDisplay(wm);
+        wm = nullptr;
+        server.Stop();
+    }
+
+    void SetUp() override { ASSERT_EQ(startError, ""); }
+
+    void TearDown() override {
+        if (window) driver.DestroyWindow(window);
+    }
+
+    // The next event of type for w on the manager's connection, within 10 s.
+    bool NextFor(Window w, int type, XEvent* found) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!XPending(wm)) {
+                pollfd fd{ConnectionNumber(wm), POLLIN, 0};
+                poll(&fd, 1, 100);
+                continue;
+            }
+            XNextEvent(wm, found);
+            const Window about = found->type == MapRequest         ? found->xmaprequest.window
+                                 : found->type == ConfigureRequest ? found->xconfigurerequest.window
+                                                                   : found->xany.window;
+            if (found->type == type && about == w) return true;
+        }
+        return false;
+    }
+
+    // Serves the driver until an event of kind comes, within 10 s.
+    bool WaitForEvent(host::Event::Kind kind, host::Event* found = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        host::Event event;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!driver.Wait(event, 100) || event.kind != kind) continue;
+            if (found) *found = event;
+            return true;
+        }
+        return false;
+    }
+
+    // What a manager sends a client it moved without resizing: its place on the root.
+    void TellPlace(Window w, int x, int y) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(wm, w, &attributes);
+        XEvent told{};
+        told.xconfigure.type = ConfigureNotify;
+        told.xconfigure.event = w;
+        told.xconfigure.window = w;
+        told.xconfigure.x = x;
+        told.xconfigure.y = y;
+        told.xconfigure.width = attributes.width;
+        told.xconfigure.height = attributes.height;
+        XSendEvent(wm, w, False, StructureNotifyMask, &told);
+    }
+
+    static inline host_test::XvfbServer server;
+    static inline std::string startError;
+    static inline Display* wm = nullptr;
+    host::Driver& driver = host::Current();
+    host::WindowId window = 0;
+};
+
+// The manager may tell the window it stands at its place before mapping it
+// (the place asked for was free).  The place is then reached: the user's
+// first move afterwards is the user's, not a stray place to undo.
+TEST_F(X11ManagedPlacement, AWindowToldItsPlaceBeforeItsMapKeepsTheUsersFirstMove) {
+    window = driver.CreateWindow(host::Geometry{100, 100, 300, 200}, "placed");
+    ASSERT_NE(window, 0u);
+    const Window w = Window(window);
+    driver.Show(window, true, true);
+    XEvent event;
+    ASSERT_TRUE(NextFor(w, MapRequest, &event));
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(wm, w, DefaultRootWindow(wm), 0, 0, &x, &y, &child);
+    TellPlace(w, x, y);
+    XMapWindow(wm, w);
+    XFlush(wm);
+    ASSERT_TRUE(WaitForEvent(host::Event::Exposed));
+
+    // The user drags it 50 pixels right: the manager moves it and says so.
+    XMoveWindow(wm, w, x + 50, y);
+    TellPlace(w, x + 50, y);
+    XFlush(wm);
+    host::Event moved;
+    EXPECT_TRUE(WaitForEvent(host::Event::Moved, &moved)) << "the move was not passed on";
+    EXPECT_EQ(moved.x, 150);
+    EXPECT_EQ(moved.y, 100);
+    // Nor answered by a move back: the driver asked the manager for nothing more.
+    driver.QueryGeometry(window);
+    XSync(wm, False);
+    bool movedBack = false;
+    while (XPending(wm)) {
+        XNextEvent(wm, &event);
+        movedBack |= event.type == ConfigureRequest && event.xconfigurerequest.window == w;
+    }
+    EXPECT_FALSE(movedBack) << "the driver moved the window back to its place";
+}
+
 }  // namespace

@@ -379,7 +379,15 @@ void X11Driver::TranslateConfigure(XEvent& raw, X11Window& window) {
 
 void X11Driver::TranslateMap(X11Window& window) {
     window.mapped = true;
-    if (!WindowManagerRunning()) window.keepsPlace = false;  // nobody else moves it: it is where it was put
+    if (!WindowManagerRunning()) {
+        window.keepsPlace = false;  // nobody else moves it: it is where it was put
+    } else if (window.keepsPlace) {
+        // The window manager may have told the place before it mapped the
+        // window: reached then, the place is kept no longer, and the next
+        // move is someone else's (the user's first drag is not undone).
+        const Geometry now = ServerGeometry(window);
+        if (now.x == window.toldX && now.y == window.toldY) window.keepsPlace = false;
+    }
     if (window.focusOnMap) {
         window.focusOnMap = false;
         // A window manager gives new windows the focus itself.
