@@ -347,6 +347,7 @@ struct PasteCase {
     Paste paste;
     std::string expected;      // what the paste brings
     host::Paste::Fault fault;  // and why it brings nothing
+    bool endsBySize;           // the size ends it, not the time: read on a stopped clock
 };
 
 class WaylandPaste : public WaylandHost, public ::testing::WithParamInterface<PasteCase> {};
@@ -361,11 +362,19 @@ TEST_P(WaylandPaste, AnOfferIsReadWithinBoundsAndTheWindowGoesOn) {
     // Events come in order: once this configure is seen, so is the offer.
     compositor.Configure(400, 300);
     ASSERT_TRUE(Await(host::Event::Resized).has_value());
+    // 64 MiB take a busy machine or a sanitizer longer than the paste's
+    // 5 s: what is refused for its size is read on a stopped clock, so that
+    // the size ends it whatever the machine.  The time ends the others.
+    if (GetParam().endsBySize) timing::StopClock();
     const auto started = Clock::now();
     const host::Paste pasted = driver.ReadClipboard(false);
+    const auto took = Clock::now() - started;
+    timing::RunClock();
     EXPECT_EQ(pasted.text, GetParam().expected);
     EXPECT_EQ(pasted.fault, GetParam().fault);
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(8));
+    if (!GetParam().endsBySize) {
+        EXPECT_LT(took, std::chrono::seconds(8));
+    }
     // The window is still served.
     compositor.Configure(500, 350);
     const std::optional<host::Event> resized = Await(host::Event::Resized);
@@ -374,11 +383,11 @@ TEST_P(WaylandPaste, AnOfferIsReadWithinBoundsAndTheWindowGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, WaylandPaste,
-                         ::testing::Values(PasteCase{"Text", Paste::Text, "pasted text", host::Paste::None},
+                         ::testing::Values(PasteCase{"Text", Paste::Text, "pasted text", host::Paste::None, false},
                                            // Beyond what a paste may be (64 MiB): refused whole.
-                                           PasteCase{"Endless", Paste::Endless, "", host::Paste::TooLarge},
+                                           PasteCase{"Endless", Paste::Endless, "", host::Paste::TooLarge, true},
                                            // An owner that never writes: given up.
-                                           PasteCase{"Silent", Paste::Silent, "", host::Paste::CutShort}),
+                                           PasteCase{"Silent", Paste::Silent, "", host::Paste::CutShort, false}),
                          [](const ::testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
 
 }  // namespace

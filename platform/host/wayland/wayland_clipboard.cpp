@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "platform/host/clock.h"
@@ -217,13 +216,14 @@ Paste WaylandDriver::Receive(const Offer& offer, bool primary) {
     Paste paste;
     std::string& text = paste.text;
     bool whole = false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPasteMs);
+    // The whole paste's bound is on the platform's clock; an owner's silence
+    // is poll's own time.
+    const unsigned long giveUp = ClockMs() + kPasteMs;
     for (;;) {
-        const int left = int(
-            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now()).count());
+        const long left = long(giveUp - ClockMs());
         if (left <= 0) break;
         pollfd fd{ends[0], POLLIN, 0};
-        const int ready = poll(&fd, 1, std::min(left, kIdleMs));
+        const int ready = poll(&fd, 1, int(std::min<long>(left, kIdleMs)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;  // the owner went quiet
         char chunk[65536];
