@@ -6,10 +6,20 @@
 // program's makes a hidden 1x1 window first.  Measured in Xvfb (utime+stime
 // from /proc): SDL's wait alone over 3 idle s costs 50 ms of CPU without a
 // window, 0 with one; this driver's Wait(-1) costs 0 either way.
+#include "platform/clock/clock.h"
 #include "platform/host/sdl/sdl_driver.h"
 #include "platform/host/sdl/sdl_keys.h"
 
 namespace host::sdl {
+
+namespace {
+// Milliseconds left until deadline (the clock's µs), rounded up: a wait for
+// what is left of a millisecond must not end at once.
+int MillisecondsUntil(unsigned long long deadline) {
+    const unsigned long long now = timing::ClockUs();
+    return deadline > now ? int((deadline - now + 999) / 1000) : 0;
+}
+}  // namespace
 
 bool SdlDriver::Poll(Event& event) { return Wait(event, 0); }
 
@@ -21,15 +31,22 @@ bool SdlDriver::Wait(Event& event, int timeoutMs) {
     }
     if (!open) return false;
     if (windows.empty() && !waitAnchor) waitAnchor = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-    const Uint64 deadline = SDL_GetTicks64() + Uint64(timeoutMs > 0 ? timeoutMs : 0);
+    // The deadline is on the platform's clock, in µs: SDL's whole
+    // milliseconds would end a wait up to one early, and a wait ended early
+    // is asked again and again until its time has passed.
+    const unsigned long long deadline = timing::ClockUs() + 1000ull * unsigned(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         SDL_Event raw;
         int got;
         if (timeoutMs < 0) {
             got = SDL_WaitEvent(&raw);
         } else {
-            const Uint64 now = SDL_GetTicks64();
-            got = now < deadline ? SDL_WaitEventTimeout(&raw, int(deadline - now)) : SDL_PollEvent(&raw);
+            const int left = MillisecondsUntil(deadline);
+            got = left > 0 ? SDL_WaitEventTimeout(&raw, left) : SDL_PollEvent(&raw);
+            // SDL may end its wait short of what was asked: the rest is waited
+            // for, but a stopped clock never reaches the deadline, and SDL's
+            // own time was the wait then.
+            if (!got && left > 0 && MillisecondsUntil(deadline) > 0 && !timing::ClockStopped()) continue;
         }
         if (!got) return false;
         if (Translate(raw, event)) return true;
