@@ -586,6 +586,11 @@ class LateAccessibilityTest(AccessibilityBus):
         program = self.start("sleep 300")
         window = self.window_of(program)
         self.focus(window)
+        # The input line's menu (Notify when done is its own): a click puts
+        # the focus there, where right after the start it may not be yet
+        # (the pane's menu opened once, in a run of all the suites).
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height - 4)
         # The menu and its "Size" submenu ("i" its letter) open, on the
         # size after the current one.
         self.key("shift+F10")
