@@ -3,9 +3,11 @@
 // the headless host (set here), so painting includes handing the pixels over.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/ansi/output_interpreter.h"
 #include "platform/api/platform.h"
 
 namespace {
@@ -116,6 +118,41 @@ void BM_AppendColouredLines(benchmark::State& state) {
     AppendChunks(state, chunk, state.range(1) != 0);
 }
 BENCHMARK(BM_AppendColouredLines)->Args({1, 0})->Args({1, 1});
+// The output interpreter alone, on 16 KB chunks of the comparison's
+// coloured flood (80-column numbered lines, a colour change every ten
+// characters cycling through all 16 colours, a reset at each line's end)
+// and of `seq` output: what reading escape sequences costs, without the
+// text model.
+std::string ColouredFloodChunk() {
+    const std::string filler = std::string("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") +
+                               "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string chunk;
+    for (int i = 0;; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%08d ", i);
+        std::string text = number + filler.substr(std::size_t(i % 26), 71);
+        std::string line;
+        for (std::size_t k = 0, at = 0; at < text.size(); ++k, at += 10) {
+            int colour = int((std::size_t(i) + k) % 16);
+            line += "\x1b[" + std::to_string(colour < 8 ? 30 + colour : 90 + colour - 8) + "m" + text.substr(at, 10);
+        }
+        line += "\x1b[0m\n";
+        if (chunk.size() + line.size() > 16384) return chunk;
+        chunk += line;
+    }
+}
+
+void BM_Interpret(benchmark::State& state) {
+    const std::string chunk = state.range(0) == 0 ? ColouredFloodChunk() : FloodChunk(true);
+    pm::mle::OutputInterpreter interpreter;
+    pm::mle::OutputInterpreter::Change change;
+    for (auto _ : state) {
+        interpreter.Interpret(chunk, std::string_view(), &change);
+        benchmark::DoNotOptimize(change.runs.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(chunk.size()));
+}
+BENCHMARK(BM_Interpret)->Arg(0)->Arg(1);
 void BM_AppendLines80AndPaint(benchmark::State& state) { AppendChunks(state, FloodChunk(false), true); }
 BENCHMARK(BM_AppendLines80AndPaint)->Arg(1);
 

@@ -27,6 +27,21 @@ constexpr std::uint32_t kBasicColours[16] = {
     0x666666, 0xF0473C, 0x3FBF3A, 0xE0B000, 0x4F83F0, 0xD15FE0, 0x2EC0D6, 0xFFFFFF,
 };
 
+// The foreground colour each SGR parameter below 128 sets on its own, or
+// kNotAForeground: one branch, taken the same way for the colour changes
+// output is made of, whichever of the 16 colours they cycle through.
+constexpr std::uint32_t kNotAForeground = 0xFFFFFFFFu;
+constexpr std::array<std::uint32_t, 128> kForegroundOf = [] {
+    std::array<std::uint32_t, 128> table{};
+    table.fill(kNotAForeground);
+    for (unsigned k = 0; k < 8; ++k) {
+        table[30 + k] = kBasicColours[k];
+        table[90 + k] = kBasicColours[8 + k];
+    }
+    table[39] = kDefaultColour;
+    return table;
+}();
+
 inline bool IsSpecial(unsigned char c) { return c == kEsc || c == kCr || c == kBs || c == kBel; }
 
 // The first byte at or after i that plain text does not pass through.  Output
@@ -58,6 +73,54 @@ inline bool IsSpecial(unsigned char c) { return c == kEsc || c == kCr || c == kB
         if (IsSpecial(static_cast<unsigned char>(bytes[i]))) return i;
     return n;
 }
+
+#if defined(__SSE2__)
+// Bit k set where text[at + k] is a byte plain text does not pass through.
+[[gnu::always_inline]] inline std::uint64_t SpecialMask64(const char* at) {
+    const __m128i esc = _mm_set1_epi8(char(kEsc)), cr = _mm_set1_epi8(char(kCr));
+    const __m128i bs = _mm_set1_epi8(char(kBs)), bel = _mm_set1_epi8(char(kBel));
+    auto hits = [&](int from) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + from));
+        __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, cr)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, bs), _mm_cmpeq_epi8(v, bel)));
+        return std::uint64_t(unsigned(_mm_movemask_epi8(any)));
+    };
+    return hits(0) | hits(16) << 16 | hits(32) << 32 | hits(48) << 48;
+}
+#endif
+
+// FindSpecial for one pass through a text from front to back, as text with
+// colour changes between short pieces is read.  The special bytes of 64 at
+// a time are found at once and kept as a mask, and each piece's end is read
+// from it: looking afresh from each piece's start put a load, four compares
+// and a bit scan between one piece and the next, every ten bytes or so.
+class SpecialFinder {
+public:
+    explicit SpecialFinder(std::string_view text) : text(text) {}
+
+    // The first byte at or after i that plain text does not pass through.
+    [[gnu::always_inline]] std::size_t Next(std::size_t i) {
+#if defined(__SSE2__)
+        for (;;) {
+            std::size_t offset = i - blockStart;  // wraps to a large number before the block
+            if (offset < 64) {
+                if (std::uint64_t rest = mask >> offset) return i + std::size_t(std::countr_zero(rest));
+                i = blockStart + 64;
+            }
+            if (i + 64 > text.size()) break;
+            blockStart = i;
+            mask = SpecialMask64(text.data() + i);
+        }
+#endif
+        return FindSpecial(text, i);
+    }
+
+private:
+    static constexpr std::size_t kNoBlock = std::size_t(1) << (8 * sizeof(std::size_t) - 1);  // no index comes near
+    std::string_view text;
+    std::size_t blockStart = kNoBlock;  // the 64 bytes the mask is of start here
+    std::uint64_t mask = 0;             // bit k: text[blockStart + k] is special
+};
 
 }  // namespace
 
@@ -289,27 +352,51 @@ void OutputInterpreter::CsiByte(unsigned char c) {
 // byte that needs more (any other sequence, a control character) or the
 // chunk's end: returns where that is.  The attributes, the text's length
 // and the runs' ends are kept in locals meanwhile, as the text's bytes are
-// written through a char pointer, which could alias any member.
+// written through a char pointer, which could alias any member.  The
+// attribute is held field by field, never as a TextAttr in memory: a
+// colour change stores one field, and reading the whole back at once
+// right after cannot be forwarded from that store (a stall at every colour
+// change of a coloured flood, where the profile put most of this loop's time).
 std::size_t OutputInterpreter::ReadText(std::string_view chunk, std::size_t i) {
     const char* bytes = chunk.data();
     const std::size_t n = chunk.size();
-    TextAttr current = attr;
+    std::uint32_t foreground = attr.foreground, background = attr.background;
+    std::uint8_t flags = attr.flags;
     std::size_t length = shownLength, count = runCount;
     AttrRun* room = runs.data();
     std::size_t roomLeft = runs.size() - count;
     bool usual = !replaceLine && count != 0;  // the next piece can start a run of its own at once
+    // The last run's attribute and start, while usual.
+    std::uint32_t lastForeground = 0, lastBackground = 0;
+    std::uint8_t lastFlags = 0;
+    std::size_t lastFrom = 0;
+    auto takeLast = [&] {
+        const AttrRun& last = room[count - 1];
+        lastForeground = last.attr.foreground;
+        lastBackground = last.attr.background;
+        lastFlags = last.attr.flags;
+        lastFrom = last.from;
+    };
+    if (usual) takeLast();
+    SpecialFinder finder(chunk);
     for (;;) {
-        std::size_t next = FindSpecial(chunk, i);
+        std::size_t next = finder.Next(i);
         if (next > i) {
-            // usual: there is a last run (room[count - 1]).
-            if (usual && roomLeft != 0 && room[count - 1].attr != current && room[count - 1].from < length) {
+            bool same = usual && foreground == lastForeground && background == lastBackground && flags == lastFlags;
+            if (usual && roomLeft != 0 && !same && lastFrom < length) {
                 // A new colour: what StartText does then.
                 AttrRun& run = room[count++];
                 run.from = length;
-                run.attr = current;
+                run.attr.foreground = foreground;
+                run.attr.background = background;
+                run.attr.flags = flags;
                 --roomLeft;
-            } else if (!usual || roomLeft == 0 || room[count - 1].attr != current) {
-                attr = current;
+                lastForeground = foreground;
+                lastBackground = background;
+                lastFlags = flags;
+                lastFrom = length;
+            } else if (!same) {
+                attr = TextAttr{foreground, background, flags};
                 shownLength = length;
                 runCount = count;
                 StartText(bytes[i]);
@@ -318,6 +405,7 @@ std::size_t OutputInterpreter::ReadText(std::string_view chunk, std::size_t i) {
                 room = runs.data();
                 roomLeft = runs.size() - count;
                 usual = true;
+                takeLast();
             }
             // Pieces between colour changes are short: copied as one block
             // of kCopySlack bytes where the chunk goes on that far, which
@@ -337,12 +425,18 @@ std::size_t OutputInterpreter::ReadText(std::string_view chunk, std::size_t i) {
             value = value * 10 + int(digit);
         }
         if (k == n || bytes[k] != 'm') break;
-        if (unsigned(value - 30) < 8) current.foreground = kBasicColours[value - 30];  // the most common ones first
-        else if (unsigned(value - 90) < 8) current.foreground = kBasicColours[value - 90 + 8];
-        else if (!ApplyRendition(&current, value)) break;
+        if (std::uint32_t colour = kForegroundOf[std::size_t(value) & 127]; colour != kNotAForeground && value < 128) {
+            foreground = colour;  // the most common ones first
+        } else {
+            TextAttr changed{foreground, background, flags};
+            if (!ApplyRendition(&changed, value)) break;
+            foreground = changed.foreground;
+            background = changed.background;
+            flags = changed.flags;
+        }
         i = k + 1;
     }
-    attr = current;
+    attr = TextAttr{foreground, background, flags};
     shownLength = length;
     runCount = count;
     return i;

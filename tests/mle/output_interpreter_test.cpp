@@ -3,7 +3,9 @@
 // the interpreter reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ansi/output_interpreter.h"
@@ -222,6 +224,83 @@ TEST(OutputInterpreter, TheSameBytesGiveTheSameTextHoweverTheReadsSplitThem) {
         EXPECT_EQ(Pane({c.output.substr(0, n / 3), c.output.substr(n / 3, n / 3), c.output.substr(2 * (n / 3))}),
                   shown);
         EXPECT_EQ(Pane(Bytes(c.output)), shown) << "a byte a read";
+    }
+}
+
+// The text and its attributes after the chunks, kept as the output pane
+// keeps them: each change erases from the end of the line, then inserts.
+Shown StyledPane(const std::vector<std::string>& chunks) {
+    OutputInterpreter interpreter;
+    Shown pane;
+    for (const std::string& chunk : chunks) {
+        const std::size_t feed = pane.text.rfind('\n');
+        const std::size_t lineStart = feed == std::string::npos ? 0 : feed + 1;
+        OutputInterpreter::Change change;
+        interpreter.Interpret(chunk, std::string_view(pane.text).substr(lineStart), &change);
+        EXPECT_LE(change.eraseBytes, pane.text.size() - lineStart);
+        const std::size_t kept = pane.text.size() - std::min(change.eraseBytes, pane.text.size() - lineStart);
+        pane.text.resize(kept);
+        pane.attrs.resize(kept);
+        for (std::size_t k = 0; k < change.runs.size(); ++k) {
+            const AttrRun& run = change.runs[k];
+            const std::size_t end = k + 1 < change.runs.size() ? change.runs[k + 1].from : change.text.size();
+            pane.attrs.insert(pane.attrs.end(), end - run.from, run.attr);
+        }
+        pane.text += change.text;
+    }
+    return pane;
+}
+
+struct EdgeCase {
+    const char* name;
+    std::string inserted;  // put at every offset of coloured text
+};
+
+// Coloured text is read 64 bytes at a time, as far as the chunk has 64 more:
+// whatever comes at any offset from a chunk's start, on either side of
+// those blocks and at the chunk's end, gives the text and attributes it
+// gives a byte at a time, and read whole or split there.
+TEST(OutputInterpreter, WhatComesAtAnyOffsetOfColouredTextActsAsItsBytesOneByOne) {
+    std::string coloured;  // pieces of 7 in the 16 colours, the digits of their changes varied
+    for (int k = 0; coloured.size() < 400; ++k)
+        coloured +=
+            "\x1b[" + std::to_string(k % 16 < 8 ? 30 + k % 8 : 90 + k % 8) + "m" + std::string(7, char('a' + k % 26));
+    const EdgeCase cases[] = {
+        {"nothing", ""},
+        {"a colour change", "\x1b[95m"},
+        {"a reset", "\x1b[0m"},
+        {"the default foreground", "\x1b[39m"},
+        {"three digits", "\x1b[107m"},
+        {"a change of background and style", "\x1b[1;44m"},
+        {"a 256-colour change", "\x1b[38;5;120m"},
+        {"another sequence", "\x1b[2K"},
+        {"a two-byte escape", "\x1b(B"},
+        {"a cut colour change", "\x1b[9"},
+        {"a CR", "\r"},
+        {"CR LF", "\r\n"},
+        {"a BS", "\b"},
+        {"a BEL", "\a"},
+        {"a line feed and a tab", "\n\t"},
+        {"invalid bytes", "\xFF\x80\xC3"},
+        {"a two-byte letter", "\xC3\xA9"},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t offset = 0; offset <= 140; ++offset) {
+            SCOPED_TRACE(offset);
+            for (std::size_t length : {offset + c.inserted.size(), std::size_t(300)}) {
+                const std::string output =
+                    (coloured.substr(0, offset) + c.inserted + coloured.substr(offset)).substr(0, length);
+                const Shown byByte = StyledPane(Bytes(output));
+                const Shown whole = StyledPane({output});
+                EXPECT_EQ(whole.text, byByte.text);
+                EXPECT_TRUE(whole.attrs == byByte.attrs);
+                const Shown split = StyledPane({output.substr(0, offset), output.substr(offset)});
+                EXPECT_EQ(split.text, byByte.text);
+                EXPECT_TRUE(split.attrs == byByte.attrs);
+                if (HasFailure()) return;
+            }
+        }
     }
 }
 
