@@ -4,6 +4,7 @@
 // scale's line width.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/api/platform.h"
@@ -89,6 +90,44 @@ TEST(DialogScale, WindowsBordersAndFocusMarksFollowTheScale) {
         Pump();
     }
     SetScale(1);
+}
+
+// A dialog open while the desktop's scale changes: its windows take the
+// template's places and sizes at the new scale, back and forth, and the
+// dialog keeps its top left corner.
+TEST(DialogScale, AnOpenDialogFollowsAScaleChange) {
+    test::StartHeadless();
+    SetScale(1);
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ScaleDlgProc, 0, ID_TESTDLG, nullptr);
+    ASSERT_NE(dlg, 0u);
+    WinShowWindow(dlg, TRUE);
+    Pump();
+    auto place = [](HWND hwnd) {
+        SWP swp;
+        WinQueryWindowPos(hwnd, &swp);
+        return swp;
+    };
+    const SWP before = place(dlg);
+    const LONG top = before.y + before.cy;
+    for (double scale : {2.0, 1.5, 1.0}) {
+        SCOPED_TRACE(scale);
+        SetScale(scale);
+        auto at = [scale](LONG v) { return LONG(std::lround(double(v) * scale)); };
+        const SWP frame = place(dlg), cancel = place(WinWindowFromID(dlg, DID_CANCEL)),
+                  field = place(WinWindowFromID(dlg, ID_TESTFIELD));
+        EXPECT_EQ(frame.cx, at(320));
+        EXPECT_EQ(frame.cy, at(120));
+        EXPECT_EQ(frame.x, before.x);
+        EXPECT_EQ(frame.y + frame.cy, top);
+        EXPECT_EQ(cancel.x, at(220));
+        EXPECT_EQ(cancel.y, at(10));
+        EXPECT_EQ(cancel.cx, at(90));
+        EXPECT_EQ(cancel.cy, at(30));
+        EXPECT_EQ(field.cx, at(300));
+        EXPECT_EQ(field.cy, at(26));
+    }
+    WinDestroyWindow(dlg);
+    Pump();
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ HWND CreateItem(const DialogItem& item, HWND parent, HWND owner, PFNWP dlgProc, 
         WinCreateWindow(parent, item.className.c_str(), item.text.c_str(), item.style, scaled(item.x), scaled(item.y),
                         scaled(item.cx), scaled(item.cy), owner, HWND_TOP, item.id, ctl, nullptr);
     if (!hwnd) return 0;
+    // A placeholder (no size) is placed by its program's layout, not by us.
+    if (item.cx > 0 && item.cy > 0)
+        if (Window* w = Find(hwnd)) w->templatePlace = {item.x, item.y, item.cx, item.cy};
     if (root && dlgProc) WinSubclassWindow(hwnd, dlgProc);
     for (const DialogItem& child : item.children)
         if (!CreateItem(child, hwnd, hwnd, nullptr, false, scale)) {

@@ -133,6 +133,21 @@ static void ScaleTree(Window* w, double scale) {
         if (Window* c = Find(child)) ScaleTree(c, scale);
 }
 
+// Windows a dialog template placed take the template's places and sizes at
+// the new scale; a top-level one keeps its top left corner where it was.
+static void PlaceFromTemplate(HWND hwnd, bool topLevel) {
+    Window* w = Find(hwnd);
+    if (!w) return;
+    const std::vector<HWND> children = w->children;
+    if (const auto& t = w->templatePlace; t.cx > 0 && t.cy > 0) {
+        auto scaled = [scale = w->scale](LONG v) { return LONG(std::lround(double(v) * scale)); };
+        const LONG cx = scaled(t.cx), cy = scaled(t.cy);
+        const LONG x = topLevel ? w->x : scaled(t.x), y = topLevel ? w->y + w->cy - cy : scaled(t.y);
+        WinSetWindowPos(hwnd, 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+    }
+    for (HWND child : children) PlaceFromTemplate(child, false);
+}
+
 void RelayoutTree(HWND hwnd) {
     Window* w = Find(hwnd);
     if (!w) return;
@@ -151,6 +166,7 @@ void DesktopLookChanged() {
         Window* top = Find(h);
         if (!top) continue;
         ScaleTree(top, desktopScale);
+        if (desktopScale != oldScale) PlaceFromTemplate(h, true);
         RelayoutTree(h);
     }
 }

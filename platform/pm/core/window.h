@@ -54,6 +54,9 @@ struct Window {
     Queue* queue = nullptr;                  // the queue of the thread that made it
     bool destroying = false;                 // WM_DESTROY sent, handle about to go
     double scale = 1.0;                      // what it is drawn at: its top-level window's (see look.h)
+    struct {
+        LONG x = 0, y = 0, cx = 0, cy = 0;
+    } templatePlace;  // where a dialog template put it, at scale 1; cx 0: it was not placed by one
 
     // Top-level windows (children of the desktop) only.
     host::WindowId hostWindow = 0;  // the host's window, 0 for none
