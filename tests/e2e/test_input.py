@@ -161,6 +161,10 @@ class InputTest(x11.X11TestCase):
     def test_with_show_sent_lines_on_the_pane_reads_as_a_transcript(self):
         window = self.window_of(self.start("while read -r line; do echo \"answer to $line\"; done"))
         self.focus(window)
+        # A click puts the focus in the input line (right after the start it
+        # may not be there yet, and the pane's menu has End of input there).
+        x, y, width, height = self.geometry(window)
+        self.click(x + width // 2, y + height - 4)
         # The input line's context menu from the keyboard: the item before its last.  The
         # menu is drawn over the empty pane; once it is gone, the item's
         # command has been handled, for it comes before painting.

@@ -93,6 +93,11 @@ class SecretsTest(x11.X11TestCase):
         x11.wait_for(lambda: self.geometry(window)[1] < 400, "the window at its stored place",
                      seen=lambda: f"the window at {self.geometry(window)}")
         self.focus(window)
+        # The input line's menu: a click puts the focus there first (right
+        # after the start it may not be there yet, and the pane's menu has
+        # End of input where this one has Show sent lines).
+        x, y, width, height = self.client_rect(window)
+        self.click(x + width // 2, y + height - 4)
         # Show sent lines on (one item above the last, Notify when done), so a line sent would show.
         self.key("shift+F10", "End", "Up", "Return")
         # The prompt came at once: the lock shows from the start, and goes when the line is sent.
