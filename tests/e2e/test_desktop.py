@@ -17,9 +17,12 @@ class DesktopCases:
     """The cases both desktops share; mixed into a test case below."""
 
     def await_focus(self, window):
-        x11.wait_for(lambda: self.run_tool("xdotool", "getwindowfocus").stdout.split() == [window.encode()],
-                     "the window to have the keyboard focus",
-                     seen=lambda: "the focus on " + self.run_tool("xdotool", "getwindowfocus").stdout.decode())
+        # While the focus moves it can be on the root for a moment, which
+        # xdotool reports as a failure: not the window yet, asked again.
+        def focus():
+            return self.run_tool("xdotool", "getwindowfocus", check=False).stdout
+        x11.wait_for(lambda: focus().split() == [window.encode()], "the window to have the keyboard focus",
+                     seen=lambda: "the focus on " + focus().decode())
 
     def echo(self, window, line):
         """Types line into the window of a cat and waits until it shows in

@@ -400,7 +400,8 @@ class X11TestCase(unittest.TestCase):
     def focus(self, window):
         """Gives the window the keyboard focus, as a window manager would."""
         self.run_tool("xdotool", "windowfocus", window)
-        wait_for(lambda: self.run_tool("xdotool", "getwindowfocus").stdout.split() == [window.encode()],
+        # A focus on the root for a moment is a failure to xdotool: asked again.
+        wait_for(lambda: self.run_tool("xdotool", "getwindowfocus", check=False).stdout.split() == [window.encode()],
                  "the window to have the focus")
 
     def click(self, x, y):
