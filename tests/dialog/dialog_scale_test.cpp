@@ -94,12 +94,14 @@ TEST(DialogScale, WindowsBordersAndFocusMarksFollowTheScale) {
 
 // A dialog open while the desktop's scale changes: its windows take the
 // template's places and sizes at the new scale, back and forth, and the
-// dialog keeps its top left corner.
+// dialog keeps its top left corner, or moves as far as it must to stay on
+// the screen.
 TEST(DialogScale, AnOpenDialogFollowsAScaleChange) {
     test::StartHeadless();
     SetScale(1);
     HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ScaleDlgProc, 0, ID_TESTDLG, nullptr);
     ASSERT_NE(dlg, 0u);
+    WinSetWindowPos(dlg, 0, 100, 400, 0, 0, SWP_MOVE);  // room below it to grow
     WinShowWindow(dlg, TRUE);
     Pump();
     auto place = [](HWND hwnd) {
@@ -126,6 +128,16 @@ TEST(DialogScale, AnOpenDialogFollowsAScaleChange) {
         EXPECT_EQ(field.cx, at(300));
         EXPECT_EQ(field.cy, at(26));
     }
+    // Near the screen's bottom right corner, it grows onto the screen.
+    RECTL screen;
+    WinQueryWindowRect(HWND_DESKTOP, &screen);
+    WinSetWindowPos(dlg, 0, screen.xRight - 330, 4, 0, 0, SWP_MOVE);
+    SetScale(2);
+    const SWP grown = place(dlg);
+    EXPECT_EQ(grown.cx, 640);
+    EXPECT_EQ(grown.x, screen.xRight - 640);
+    EXPECT_EQ(grown.y, 0);
+    SetScale(1);
     WinDestroyWindow(dlg);
     Pump();
 }

@@ -142,7 +142,13 @@ static void PlaceFromTemplate(HWND hwnd, bool topLevel) {
     if (const auto& t = w->templatePlace; t.cx > 0 && t.cy > 0) {
         auto scaled = [scale = w->scale](LONG v) { return LONG(std::lround(double(v) * scale)); };
         const LONG cx = scaled(t.cx), cy = scaled(t.cy);
-        const LONG x = topLevel ? w->x : scaled(t.x), y = topLevel ? w->y + w->cy - cy : scaled(t.y);
+        LONG x = topLevel ? w->x : scaled(t.x), y = topLevel ? w->y + w->cy - cy : scaled(t.y);
+        if (topLevel) {  // grown past the screen's edges: moved back onto it, as far as it fits
+            RECTL screen;
+            WinQueryWindowRect(HWND_DESKTOP, &screen);
+            x = std::max(LONG(0), std::min(x, screen.xRight - cx));
+            y = std::max(LONG(0), std::min(y, screen.yTop - cy));
+        }
         WinSetWindowPos(hwnd, 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
     }
     for (HWND child : children) PlaceFromTemplate(child, false);
