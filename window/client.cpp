@@ -94,9 +94,26 @@ static BOOL IsPageKey(MPARAM mp1, MPARAM mp2) {
 // Keys the controls leave to their owner: Up and Down in the input line
 // walk its history, PageUp and PageDown there scroll the pane; text typed
 // while the pane has the focus is typed into the input line.
+// F6 moves the focus between the input line and the pane, as between a
+// desktop program's panes: from the keyboard alone, the pane can be reached
+// to select and copy, and read by a screen reader.
+static BOOL IsPaneSwitchKey(MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1);
+    return (fs & KC_VIRTUALKEY) && SHORT2FROMMP(mp2) == VK_F1 + 5 && !(fs & (KC_KEYUP | KC_CTRL | KC_ALT));
+}
+
+static MRESULT SwitchPane(HWND hwnd, HWND hwndFocus) {
+    HWND hwndOutput = WinWindowFromID(hwnd, ID_OUTPUT), hwndInput = WinWindowFromID(hwnd, ID_INPUT);
+    WinSetFocus(HWND_DESKTOP, hwndFocus == hwndOutput ? hwndInput : hwndOutput);
+    return MRFROMLONG(TRUE);
+}
+
 static MRESULT ControlKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     HWND hwndFocus = WinQueryFocus(HWND_DESKTOP);
     if (FindBarKey(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
+    if ((hwndFocus == WinWindowFromID(hwnd, ID_OUTPUT) || hwndFocus == WinWindowFromID(hwnd, ID_INPUT)) &&
+        IsPaneSwitchKey(mp1, mp2))
+        return SwitchPane(hwnd, hwndFocus);
     if (hwndFocus == WinWindowFromID(hwnd, ID_OUTPUT) && IsCtrlLetter(mp1, mp2, 'f')) return OpenFindBar(hwnd);
     if (hwndFocus == WinWindowFromID(hwnd, ID_OUTPUT) && IsCtrlLetter(mp1, mp2, 's')) return SaveOutput(hwnd);
     if (hwndFocus == WinWindowFromID(hwnd, ID_INPUT) && IsHistoryKey(mp1, mp2))

@@ -443,6 +443,25 @@ TEST_F(Input, AMiddleClickInThePanePastesAtTheInputLinesCursor) {
     EXPECT_EQ(FieldText(), "more");
 }
 
+// F6 moves the focus to the pane and back; in the pane, text typed still
+// goes to the input line, and Shift+F6 or Ctrl+F6 move nothing.
+TEST_F(Input, F6MovesTheFocusBetweenTheLineAndThePane) {
+    auto f6 = [this](bool ctrl = false) {
+        Press(VK_F1 + 5, 0, ctrl);
+        PumpPending();
+        return WinQueryFocus(HWND_DESKTOP);
+    };
+    ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), hwndInput);
+    EXPECT_EQ(f6(), hwndOutput);
+    EXPECT_EQ(f6(true), hwndOutput) << "Ctrl+F6";
+    EXPECT_EQ(f6(), hwndInput);
+    EXPECT_EQ(f6(), hwndOutput);
+    Type("typed");
+    PumpPending();
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndInput);
+    EXPECT_EQ(FieldText(), "typed");
+}
+
 TEST_F(Input, APressAloneSendsNothing) {
     Type("wait");
     Key(VK_NEWLINE, 0x0D, false);
