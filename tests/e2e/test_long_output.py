@@ -20,6 +20,17 @@ def flood_line(number):
     return f"{number:06d}: compiling source file {number:06d} of a long and noisy build\n"
 
 
+def open_save_dialog(test, window):
+    """Ctrl+S in the pane of test.program's window; waits for the dialog, a
+    window of the program's own whose field has the focus."""
+    x, y, width, height = test.geometry(window)
+    test.click(x + width // 2, y + height // 3)
+    test.key("ctrl+s")
+    x11.wait_for(lambda: len(test.run_tool("xdotool", "search", "--onlyvisible", "--pid",
+                                           str(test.program.pid), check=False).stdout.split()) >= 2,
+                 "the save dialog to show")
+
+
 @x11.needs("Xvfb", "xdotool", "xclip", "openbox")
 class LongOutputTest(x11.X11TestCase):
 
@@ -42,13 +53,7 @@ class LongOutputTest(x11.X11TestCase):
 
     def save_output(self, window, path):
         """Ctrl+S in the pane, the dialog's name replaced by path, Enter; waits for the file."""
-        x, y, width, height = self.geometry(window)
-        self.click(x + width // 2, y + height // 3)
-        self.key("ctrl+s")
-        # The dialog is a window of the program's own; its field has the focus.
-        x11.wait_for(lambda: len(self.run_tool("xdotool", "search", "--onlyvisible", "--pid",
-                                               str(self.program.pid), check=False).stdout.split()) >= 2,
-                     "the save dialog to show")
+        open_save_dialog(self, window)
         self.key("ctrl+a", "BackSpace")
         self.type(str(path))
         self.key("Return")
@@ -345,12 +350,7 @@ class SaveFailureTest(test_access.AccessibilityBus):
         self.focus(window)
         self.tree_when(lambda tree: any("\n20000\n" in text for text in self.texts(tree)), "the output on the bus")
 
-        x, y, width, height = self.geometry(window)
-        self.click(x + width // 2, y + height // 3)
-        self.key("ctrl+s")
-        x11.wait_for(lambda: len(self.run_tool("xdotool", "search", "--onlyvisible", "--pid",
-                                               str(self.program.pid), check=False).stdout.split()) >= 2,
-                     "the save dialog to show")
+        open_save_dialog(self, window)
         cases = [
             (self.scratch, "That is a folder: give a file name in it."),
             (full / "out.txt", "Not saved: the disk is full."),

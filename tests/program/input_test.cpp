@@ -39,6 +39,17 @@ public:
         Key(vk, character, false, shift, false, ctrl);
         Key(vk, character, true, shift, false, ctrl);
     }
+    // What the command read once at least cb bytes came, and what followed
+    // them when nothing was pending any more.
+    std::string ReadAtLeast(std::size_t cb) {
+        std::string got;
+        PumpUntil([&] {
+            got += ReadInput();
+            return got.size() >= cb;
+        });
+        PumpPending();
+        return got + ReadInput();
+    }
     void Up() { Press(VK_UP); }
     void Down() { Press(VK_DOWN); }
     void Ctrl(char letter) { Press(0, unsigned(letter), true); }
@@ -214,13 +225,7 @@ TEST_F(Input, HistoryPasteLimitAndTypingInThePane) {
         ASSERT_TRUE(PumpUntil([&] { return test::PaneText(hwndOutput) == "some output\n"; }));
         const int beeps = host::headless::Beeps();
         c.keys(*this);
-        std::string got;
-        PumpUntil([&] {
-            got += ReadInput();
-            return got.size() >= c.sent.size();
-        });
-        PumpPending();
-        got += ReadInput();
+        const std::string got = ReadAtLeast(c.sent.size());
         EXPECT_EQ(got, c.sent);
         EXPECT_EQ(FieldText(), c.field);
         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), c.inPane ? hwndOutput : hwndInput);
@@ -261,13 +266,7 @@ TEST_F(Input, APasteArrivesWholeAndInOrderOrNotAtAll) {
         Type("typed");
         c.paste(*this);
         PumpPending();
-        std::string got;
-        PumpUntil([&] {
-            got += ReadInput();
-            return got.size() >= c.sent.size();
-        });
-        PumpPending();
-        got += ReadInput();
+        const std::string got = ReadAtLeast(c.sent.size());
         EXPECT_EQ(got.size(), c.sent.size());
         EXPECT_TRUE(got == c.sent) << "the lines differ or came out of order";
         EXPECT_EQ(FieldText(), c.sent.empty() ? "typed" : "");
@@ -394,13 +393,8 @@ TEST_F(Input, EnterReleasedSendsTheLineWithALineFeedAndEmptiesTheField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.keys(*this);
-        std::string got;
-        ASSERT_TRUE(PumpUntil([&] {
-            got += ReadInput();
-            return got.size() >= c.sent.size();
-        })) << got;
-        PumpPending();
-        got += ReadInput();
+        const std::string got = ReadAtLeast(c.sent.size());
+        ASSERT_GE(got.size(), c.sent.size()) << got;
         EXPECT_EQ(got, c.sent);
         EXPECT_EQ(FieldText(), "");
     }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/pm/core/window.h"
 #include "tests/portal/fake_portal.h"
@@ -100,22 +101,23 @@ public:
         return n;
     }
     static int Grey(std::uint32_t c) { return int(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3; }
-    // The lightest of a window's pixels: its text's ink on a dark ground, its ground on a light one.
-    static int Lightest(HWND hwnd) {
+    // The darkest and the lightest of a window's pixels, as greys.
+    static std::pair<int, int> GreyRange(HWND hwnd) {
         const Picture shown(hwnd);
-        int most = 0;
+        int least = 255, most = 0;
         for (LONG y = 0; y < shown.size.cy; ++y)
-            for (LONG x = 0; x < shown.size.cx; ++x) most = std::max(most, Grey(shown.At(x, y)));
-        return most;
+            for (LONG x = 0; x < shown.size.cx; ++x) {
+                const int grey = Grey(shown.At(x, y));
+                least = std::min(least, grey);
+                most = std::max(most, grey);
+            }
+        return {least, most};
     }
-    // Its text stands out from the ground: light ink on dark, dark ink on light.
-    static bool InkStandsOut(HWND hwnd, bool dark) { return dark ? Lightest(hwnd) > 0xA0 : Darkest(hwnd) < 0x60; }
-    static int Darkest(HWND hwnd) {
-        const Picture shown(hwnd);
-        int least = 255;
-        for (LONG y = 0; y < shown.size.cy; ++y)
-            for (LONG x = 0; x < shown.size.cx; ++x) least = std::min(least, Grey(shown.At(x, y)));
-        return least;
+    // Its text stands out from the ground: light ink on dark (the lightest
+    // pixel is its ink), dark ink on light (the darkest is).
+    static bool InkStandsOut(HWND hwnd, bool dark) {
+        const auto [darkest, lightest] = GreyRange(hwnd);
+        return dark ? lightest > 0xA0 : darkest < 0x60;
     }
 };
 
